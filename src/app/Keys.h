@@ -1,0 +1,74 @@
+// Settings keys, notification names and fixed values shared by every component.
+// Each key is stored under its own name in the settings file.
+#pragma once
+
+namespace Keys {
+constexpr const char* SETTS_USERNAME = "SETTS_USERNAME";
+constexpr const char* SETTS_PASSWORD = "SETTS_PASSWORD";
+constexpr const char* SETTS_CAM_NAME = "SETTS_CAM_NAME";
+constexpr const char* SETTS_FOLDER = "SETTS_FOLDER";
+constexpr const char* SETTS_APP_VERSION = "SETTS_APP_VERSION";
+constexpr const char* SETTS_LIVE_LIST = "SETTS_LIVE_LIST";
+constexpr const char* SETTS_LIVE_THUMB = "SETTS_LIVE_THUMB";
+constexpr const char* SETTS_FIRST_RUN = "SETTS_FIRST_RUN";
+constexpr const char* SETTS_STAMP = "SETTS_STAMP";
+constexpr const char* SETTS_TYPE = "SETTS_TYPE";
+constexpr const char* SETTS_ARCHIVE_RATE = "SETTS_ARCHIVE_RATE";
+constexpr const char* SETTS_ARCHIVE_RATE_INDEX = "SETTS_ARCHIVE_RATE_INDEX";
+constexpr const char* SETTS_ARCHIVE_INDEX = "SETTS_ARCHIVE_INDEX";
+constexpr const char* SETTS_CATEGORY = "SETTS_CATEGORY";
+constexpr const char* SETTS_DEVICES = "SETTS_DEVICES";
+constexpr const char* SETTS_DEVICE_MONIKERS = "SETTS_DEVICE_MONIKERS";
+constexpr const char* SETTS_DEVICE_STATES = "SETTS_DEVICE_STATES";
+constexpr const char* SETTS_HTTP_PORT = "SETTS_HTTP_PORT";
+constexpr const char* SETTS_REMOTE_ON = "SETTS_REMOTE_ON";
+constexpr const char* SETTS_UPNP = "SETTS_UPNP";
+constexpr const char* SETTS_VERIFIED = "SETTS_VERIFIED";
+constexpr const char* SETTS_USER_ID = "SETTS_USER_ID";
+constexpr const char* SETTS_CAM_ID = "SETTS_CAM_ID";
+constexpr const char* SETTS_ARCHIVE = "SETTS_ARCHIVE";
+constexpr const char* SETTS_SECURE = "SETTS_SECURE";
+constexpr const char* SETTS_HTTP_HOST = "SETTS_HTTP_HOST";
+constexpr const char* SETTS_ARCHIVE_SERVER = "SETTS_ARCHIVE_SERVER";
+constexpr const char* SETTS_ARCHIVE_PORT = "SETTS_ARCHIVE_PORT";
+
+// Keys of the camera-list notification payloads; never stored.
+constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";
+constexpr const char* SETTS_DEV_MONIKER = "SETTS_DEV_MONIKER";
+constexpr const char* SETTS_DEV_INDEX = "SETTS_DEV_INDEX";
+
+constexpr const char* NOTIF_VERIFIED = "NOTIF_VERIFIED";
+constexpr const char* NOTIF_NOT_VERIFIED = "NOTIF_NOT_VERIFIED";
+constexpr const char* NOTIF_LAUNCHED = "NOTIF_LAUNCHED";
+constexpr const char* NOTIF_GOT_SERVERS = "NOTIF_GOT_SERVERS";
+constexpr const char* NOTIF_HEARTBEAT = "NOTIF_HEARTBEAT";
+constexpr const char* NOTIF_ARCHIVE = "NOTIF_ARCHIVE";
+constexpr const char* NOTIF_CAM_ADD = "NOTIF_CAM_ADD";
+constexpr const char* NOTIF_CAM_ADD2 = "NOTIF_CAM_ADD2";
+constexpr const char* NOTIF_CAM_ADD3 = "NOTIF_CAM_ADD3";
+constexpr const char* NOTIF_CAM_DELETE = "NOTIF_CAM_DELETE";
+constexpr const char* NOTIF_CAM_EDIT = "NOTIF_CAM_EDIT";
+constexpr const char* NOTIF_CAM_CLEAR = "NOTIF_CAM_CLEAR";
+constexpr const char* NOTIF_REQ_IMG = "NOTIF_REQ_IMG";
+constexpr const char* NOTIF_REQ_ARC_IMG = "NOTIF_REQ_ARC_IMG";
+constexpr const char* NOTIF_XMPP_MSG = "NOTIF_XMPP_MSG";
+constexpr const char* NOTIF_XMPP_STAT = "NOTIF_XMPP_STAT";
+constexpr const char* NOTIF_HTTP_COMMANDS = "NOTIF_HTTP_COMMANDS";
+constexpr const char* NOTIF_REMOTE_CHECK = "NOTIF_REMOTE_CHECK";
+constexpr const char* NOTIF_REMOTE_CHECK2 = "NOTIF_REMOTE_CHECK2";
+constexpr const char* NOTIF_CHANGE_SERVER_PORT = "NOTIF_CHANGE_SERVER_PORT";
+
+// The port mapper's events travel on the bus under these names; the shared
+// mapper is the sender, so observers can filter on it.
+constexpr const char* PORT_MAPPING_DID_CHANGE = "PortMapperDidChangeMappingStatus";
+constexpr const char* PORT_MAPPER_DID_START_WORK = "PortMapperDidStartWork";
+constexpr const char* PORT_MAPPER_DID_FINISH_WORK = "PortMapperDidFinishWork";
+// The capture layer's hot-plug events.
+constexpr const char* CAPTURE_DEVICE_CONNECTED = "CaptureDeviceWasConnected";
+constexpr const char* CAPTURE_DEVICE_DISCONNECTED = "CaptureDeviceWasDisconnected";
+
+constexpr const char* NEW_INSTALL = "NEW_INSTALL";
+constexpr const char* REMOTE_CHECK_ON = "REMOTE_CHECK_ON";
+constexpr const char* REMOTE_CHECK_OFF = "REMOTE_CHECK_OFF";
+constexpr const char* CAMERA_STATE = "0";
+} // namespace Keys

@@ -1,0 +1,10 @@
+// Alerts as QMessageBox dialogs.
+#pragma once
+
+#include "platform/Alerts.h"
+
+class QtAlerts : public Alerts {
+public:
+    void show(Style style, const QString& message, const QString& informativeText, QWidget* parent) override;
+    void showErrorSheet(const QString& errorDescription, QWidget* window) override;
+};

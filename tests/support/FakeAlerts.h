@@ -1,0 +1,40 @@
+// Alerts and Browser for tests: answered at once, everything recorded.
+#pragma once
+
+#include "platform/Alerts.h"
+#include "platform/Browser.h"
+
+#include <functional>
+#include <vector>
+
+class FakeAlerts : public Alerts {
+public:
+    struct Shown {
+        Style style;
+        QString message;
+        QString informativeText;
+        bool sheet = false;
+    };
+    std::vector<Shown> shown;
+    // Runs inside show(), as if the user dismissed the alert.
+    std::function<void(const Shown&)> onShow;
+
+    void show(Style style, const QString& message, const QString& informativeText, QWidget*) override
+    {
+        shown.push_back({ style, message, informativeText, false });
+        if (onShow)
+            onShow(shown.back());
+    }
+    void showErrorSheet(const QString& errorDescription, QWidget*) override
+    {
+        shown.push_back({ Style::Warning, errorDescription, {}, true });
+        if (onShow)
+            onShow(shown.back());
+    }
+};
+
+class FakeBrowser : public Browser {
+public:
+    std::vector<QUrl> opened;
+    void open(const QUrl& url) override { opened.push_back(url); }
+};
