@@ -1,0 +1,18 @@
+// Creates the service objects MainController owns, so tests can hand it fakes.
+#pragma once
+
+#include "remote/JabberApi.h"
+#include "service/WebServiceApis.h"
+
+#include <memory>
+
+class ServiceFactory {
+public:
+    virtual ~ServiceFactory() = default;
+    virtual std::unique_ptr<GetServersApi> createGetServers() = 0;
+    virtual std::unique_ptr<HeartbeatApi> createHeartbeat() = 0;
+    virtual std::unique_ptr<LiveImageApi> createLiveImage() = 0;
+    virtual std::unique_ptr<ArchiveApi> createArchive() = 0;
+    virtual std::unique_ptr<RemoteCheckApi> createRemoteCheck() = 0;
+    virtual std::unique_ptr<JabberApi> createJabber() = 0;
+};

@@ -1,0 +1,93 @@
+#include "capture/CameraData.h"
+
+#include "app/Keys.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+CameraData::CameraData(SettingsStore& settings)
+    : settings(settings)
+{
+}
+
+void CameraData::addNewDevice(const QVariantMap& payload)
+{
+    QStringList described;
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+        const QString valueText = it.value().canConvert<DeviceMoniker>()
+            ? it.value().value<DeviceMoniker>().displayName
+            : it.value().toString();
+        described << QStringLiteral("%1 = %2").arg(it.key(), valueText);
+    }
+    Log::verbose(QStringLiteral("CameraData: addNewDevice: %1").arg(described.join(QStringLiteral("; "))));
+    mydevices.append(payload.value(Keys::SETTS_DEV_NAME).toString());
+    if (!deviceMonikers)
+        deviceMonikers = DeviceMonikerList();
+    deviceMonikers->append(payload.value(Keys::SETTS_DEV_MONIKER).value<DeviceMoniker>());
+    deviceStates.append(QString::fromLatin1(Keys::CAMERA_STATE));
+}
+
+void CameraData::decodeMonikerArchive(const std::optional<QByteArray>& data)
+{
+    Log::verbose(QStringLiteral("CameraData: decodeMonikerArchive: Decoding data to NSMutableArray"));
+    if (!data) {
+        Log::verbose(QStringLiteral("CameraData: decodeMonikerArchive: Data is nil create new array."));
+        deviceMonikers = DeviceMonikerList();
+        return;
+    }
+    Log::verbose(QStringLiteral("CameraData: decodeMonikerArchive: Data is not nil."));
+    if (data->isEmpty()) {
+        Log::verbose(QStringLiteral("CameraData: decodeMonikerArchive: Data is empty create new array."));
+        deviceMonikers = DeviceMonikerList();
+        return;
+    }
+    Log::verbose(QStringLiteral("CameraData: decodeMonikerArchive: Data length is %1").arg(data->size()));
+    if (auto decoded = decodeMonikers(*data))
+        deviceMonikers = *decoded;
+}
+
+void CameraData::encodeMonikerArchive()
+{
+    Log::verbose(QStringLiteral(
+        "CameraData: encodeMonikerArchive: Encoding NSMutableArray to NSData for user default storage."));
+    settings.setValue(Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(deviceMonikers.value_or(DeviceMonikerList())));
+}
+
+QString CameraData::heartbeatNames() const
+{
+    const QString names = mydevices.join(QLatin1Char(';'));
+    Log::verbose(QStringLiteral("CameraData: heartbeatNames: %1").arg(names));
+    return names;
+}
+
+QString CameraData::heartbeatStates() const
+{
+    QStringList states;
+    for (int i = 0; i < deviceStates.size(); ++i)
+        states << QString::fromLatin1(Keys::CAMERA_STATE);
+    const QString text = states.join(QLatin1Char(';'));
+    Log::verbose(QStringLiteral("CameraData: heartbeatStates: %1").arg(text));
+    return text;
+}
+
+QByteArray CameraData::encodeMonikers(const DeviceMonikerList& monikers)
+{
+    QJsonArray array;
+    for (const auto& moniker : monikers)
+        array.append(moniker.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<DeviceMonikerList> CameraData::decodeMonikers(const QByteArray& data)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    DeviceMonikerList monikers;
+    for (const auto& element : document.array())
+        monikers.append(DeviceMoniker::fromJson(element.toObject()));
+    return monikers;
+}
