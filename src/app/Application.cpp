@@ -7,9 +7,9 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/NullPortMapper.h"
-#include "platform/OfflineHttpClient.h"
 #include "platform/Platform.h"
 #include "platform/QtAlerts.h"
+#include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
@@ -29,7 +29,7 @@ Application::Application(const CommandLineOptions& options)
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
-    , http(std::make_unique<OfflineHttpClient>())
+    , http(std::make_unique<QtHttpClient>())
     , alerts(std::make_unique<QtAlerts>())
     , browser(std::make_unique<DesktopBrowser>())
     , platform(std::make_unique<Platform>(Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config }))
