@@ -143,7 +143,10 @@ std::optional<QString> FrameGrabber::stampText() const
     if (!settings.boolValue(QString::fromLatin1(Keys::SETTS_STAMP)))
         return std::nullopt;
     // Stamping on before the clock has run draws nothing, as stamping off.
-    return timestamp.get();
+    QString text = timestamp.get();
+    if (text.isNull())
+        return std::nullopt;
+    return text;
 }
 
 QImage FrameGrabber::prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text)

@@ -1,22 +1,19 @@
-// The current date-and-time text drawn on stamped frames. The controller's
-// clock replaces it on the main thread; stamp paths read it on any thread.
-// Owned by the controller; the frame grabber holds a reference.
+// The date and time text the stamps draw. The main controller's clock writes
+// it on the main thread; renderers on any thread read a copy. Owned by MainController.
 #pragma once
 
 #include <QString>
 
 #include <mutex>
-#include <optional>
 
 class TimestampText {
 public:
-    void set(const QString& text)
+    void set(QString text)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        current = text;
+        current.swap(text);
     }
-    // None until the clock has run once.
-    std::optional<QString> get() const
+    QString get() const
     {
         std::lock_guard<std::mutex> lock(mutex);
         return current;
@@ -24,5 +21,5 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::optional<QString> current;
+    QString current;
 };
