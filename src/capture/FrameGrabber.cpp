@@ -9,7 +9,7 @@
 #include <algorithm>
 
 FrameGrabber::FrameGrabber(const CurrentFrame& frame, const SettingsStore& settings, Scheduler& scheduler,
-                           const TimestampText& timestamp, const QRectF& stampRect)
+    const TimestampText& timestamp, const QRectF& stampRect)
     : currentFrame(frame)
     , settings(settings)
     , scheduler(scheduler)
@@ -80,15 +80,18 @@ void FrameGrabber::dropTimer(TimerHandle* timer)
 {
     if (imageTimer == timer)
         imageTimer = nullptr;
-    auto found = std::find_if(grabTimers.begin(), grabTimers.end(),
-                              [timer](const Timer& owned) { return owned.get() == timer; });
+    auto found = std::find_if(
+        grabTimers.begin(), grabTimers.end(), [timer](const Timer& owned) { return owned.get() == timer; });
     if (found == grabTimers.end())
         return;
     (*found)->invalidate();
     grabTimers.erase(found);
 }
 
-int FrameGrabber::pendingGrabs() const { return static_cast<int>(grabTimers.size()); }
+int FrameGrabber::pendingGrabs() const
+{
+    return static_cast<int>(grabTimers.size());
+}
 
 void FrameGrabber::captureFrame(bool forArchive)
 {

@@ -30,7 +30,7 @@ public:
 
     // `stampRect` is the preview's rectangle, which sizes every stamp.
     FrameGrabber(const CurrentFrame& frame, const SettingsStore& settings, Scheduler& scheduler,
-                 const TimestampText& timestamp, const QRectF& stampRect);
+        const TimestampText& timestamp, const QRectF& stampRect);
     ~FrameGrabber();
 
     // Where the JPEGs of the two upload paths go (the clients' sendImage).

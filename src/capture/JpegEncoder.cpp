@@ -52,8 +52,8 @@ QByteArray JpegEncoder::encode(const QImage& image)
     unsigned char* output = handle->buffer;
     unsigned long size = handle->capacity;
     const int result = tjCompress2(handle->compressor, source.constBits(), source.width(),
-                                   static_cast<int>(source.bytesPerLine()), source.height(), pixelFormat, &output,
-                                   &size, TJSAMP_420, quality, TJFLAG_NOREALLOC);
+        static_cast<int>(source.bytesPerLine()), source.height(), pixelFormat, &output, &size, TJSAMP_420,
+        quality, TJFLAG_NOREALLOC);
     if (result != 0) {
         Log::error(QStringLiteral("MainController: sendImage: JPEG encoding failed - %1")
                        .arg(QString::fromLocal8Bit(tjGetErrorStr2(handle->compressor))));

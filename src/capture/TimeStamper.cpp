@@ -40,7 +40,8 @@ QImage TimeStamper::composite(const QImage& frame, const QImage& overlay, const 
         : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter;
     if (result.isNull() || !painter.begin(&result)) {
-        logFailure(QStringLiteral("cannot draw on a frame of %1 x %2").arg(frame.width()).arg(frame.height()));
+        logFailure(
+            QStringLiteral("cannot draw on a frame of %1 x %2").arg(frame.width()).arg(frame.height()));
         return frame;
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);

@@ -4,25 +4,28 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "service/FrameUpload.h"
+#include "service/FrameUploader.h"
 
 Archive::Archive(const Platform& platform)
     : settings(platform.settings)
     , bus(platform.bus)
     , scheduler(platform.scheduler)
-    , http(platform.http)
+    , uploader(platform.http, platform.settings)
 {
 }
 
-// Dropping the request cancels it and detaches its handlers.
+// The uploader cancels the upload in flight and detaches its handlers.
 Archive::~Archive() = default;
 
-void Archive::initArchive() { buildURL(); }
+void Archive::initArchive()
+{
+    buildURL();
+}
 
 void Archive::buildURL()
 {
-    archiveURL_ = FrameUpload::serverUrl(serverDetails_.archiveDomain, serverDetails_.archivePort,
-                                         QStringLiteral("/webcams2/Archive"));
+    archiveURL_ = FrameUploader::serverUrl(
+        serverDetails_.archiveDomain, serverDetails_.archivePort, QStringLiteral("/webcams2/Archive"));
     Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(archiveURL_.toString()));
 }
 
@@ -63,9 +66,9 @@ void Archive::requestImage()
 void Archive::sendImage(const QByteArray& jpeg)
 {
     Log::verbose(QStringLiteral("Archive: sendImage: sending image with form request."));
-    req = FrameUpload::post(http, settings, archiveURL_, jpeg,
-                            HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
-                                            [this](const HttpError& error) { requestFailed(error); } });
+    uploader.send(archiveURL_, jpeg,
+        HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
+            [this](const HttpError& error) { requestFailed(error); } });
 }
 
 void Archive::requestFinished(const HttpResponse& response)
@@ -76,6 +79,8 @@ void Archive::requestFinished(const HttpResponse& response)
 
 void Archive::requestFailed(const HttpError& error)
 {
-    Log::error(QStringLiteral("Archive: requestFailed: Reflector error (%1) = %2").arg(errorCount_).arg(error.description));
+    Log::error(QStringLiteral("Archive: requestFailed: Reflector error (%1) = %2")
+                   .arg(errorCount_)
+                   .arg(error.description));
     ++errorCount_;
 }

@@ -3,9 +3,9 @@
 // Main thread. Owned by the main controller.
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "service/FrameUploader.h"
 #include "service/WebServiceApis.h"
 
 #include <QUrl>
@@ -30,13 +30,12 @@ public:
     int archiveCount() const { return archiveCount_; }
 
 private:
-    SettingsStore& settings;
+    const SettingsStore& settings;
     NotificationBus& bus;
     Scheduler& scheduler;
-    HttpClient& http;
+    FrameUploader uploader;
     ServerDetails serverDetails_;
     QUrl archiveURL_;
-    HttpRequestPtr req;
     Timer archiveTimer;
     bool broadcasting_ = false;
     int errorCount_ = 0;

@@ -3,17 +3,16 @@
 #include "app/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
-#include "service/FrameUpload.h"
+#include "service/FrameUploader.h"
 
 LiveImage::LiveImage(const Platform& platform)
-    : settings(platform.settings)
-    , bus(platform.bus)
+    : bus(platform.bus)
     , scheduler(platform.scheduler)
-    , http(platform.http)
+    , uploader(platform.http, platform.settings)
 {
 }
 
-// Dropping the request cancels it and detaches its handlers.
+// The uploader cancels the upload in flight and detaches its handlers.
 LiveImage::~LiveImage() = default;
 
 void LiveImage::startReflector()
@@ -31,8 +30,8 @@ void LiveImage::startReflector()
 
 void LiveImage::buildURL()
 {
-    reflectorURL_
-        = FrameUpload::serverUrl(serverDetails_.imgDomain, serverDetails_.imgPort, QStringLiteral("/webcams2/Reflector"));
+    reflectorURL_ = FrameUploader::serverUrl(
+        serverDetails_.imgDomain, serverDetails_.imgPort, QStringLiteral("/webcams2/Reflector"));
     Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(reflectorURL_.toString()));
 }
 
@@ -48,9 +47,9 @@ void LiveImage::sendImage(const QByteArray& jpeg)
     Log::verbose(QStringLiteral("LiveImage: sendImage: sending image with form request."));
     // Replacing an upload still in flight cancels it, so only one upload ever
     // drives the loop.
-    req = FrameUpload::post(http, settings, reflectorURL_, jpeg,
-                            HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
-                                            [this](const HttpError& error) { requestFailed(error); } });
+    uploader.send(reflectorURL_, jpeg,
+        HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
+            [this](const HttpError& error) { requestFailed(error); } });
 }
 
 void LiveImage::requestFinished(const HttpResponse& response)
@@ -62,7 +61,9 @@ void LiveImage::requestFinished(const HttpResponse& response)
 
 void LiveImage::requestFailed(const HttpError& error)
 {
-    Log::error(QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = %2").arg(errorCount_).arg(error.description));
+    Log::error(QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = %2")
+                   .arg(errorCount_)
+                   .arg(error.description));
     ++errorCount_;
     uploadEnded();
 }
@@ -93,8 +94,8 @@ void LiveImage::setStatus(bool status)
 void LiveImage::checkStatus()
 {
     ++checkCount_;
-    Log::verbose(
-        QStringLiteral("LiveImage: checkStatus: time since last broadcast command = %1 minute(s).").arg(checkCount_));
+    Log::verbose(QStringLiteral("LiveImage: checkStatus: time since last broadcast command = %1 minute(s).")
+                     .arg(checkCount_));
     if (checkCount_ > 1) {
         checkCount_ = 0;
         broadcasting_ = false;

@@ -3,9 +3,9 @@
 // Main thread. Owned by the main controller.
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "service/FrameUploader.h"
 #include "service/WebServiceApis.h"
 
 #include <QUrl>
@@ -32,13 +32,11 @@ public:
     bool loopRunning() const { return loopRunning_; }
 
 private:
-    SettingsStore& settings;
     NotificationBus& bus;
     Scheduler& scheduler;
-    HttpClient& http;
+    FrameUploader uploader;
     ServerDetails serverDetails_;
     QUrl reflectorURL_;
-    HttpRequestPtr req;
     Timer checkTimer;
     bool broadcasting_ = false;
     bool loopRunning_ = false;

@@ -26,8 +26,8 @@ struct Harness {
 
     Harness()
     {
-        grabber = std::make_unique<FrameGrabber>(frame, *test.settings, test.scheduler, timestamp,
-                                                 QRectF(0, 0, 320, 240));
+        grabber = std::make_unique<FrameGrabber>(
+            frame, *test.settings, test.scheduler, timestamp, QRectF(0, 0, 320, 240));
         grabber->setLiveImageSink([this](const QByteArray& jpeg) { live.push_back(jpeg); });
         grabber->setArchiveSink([this](const QByteArray& jpeg) { archive.push_back(jpeg); });
     }
@@ -90,7 +90,8 @@ private slots:
         h.test.scheduler.advance(10s);
         QCOMPARE(h.live.size() + h.archive.size(), size_t(1));
         if (forArchive) {
-            QVERIFY(log.contains(QStringLiteral("MainController: archiveImageRequest: archive image requested")));
+            QVERIFY(
+                log.contains(QStringLiteral("MainController: archiveImageRequest: archive image requested")));
             QVERIFY(!log.contains(QStringLiteral("MainController: getImage: called.")));
         } else {
             QVERIFY(log.contains(QStringLiteral("MainController: imageRequest: reflector image requested")));

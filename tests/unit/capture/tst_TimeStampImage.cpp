@@ -75,8 +75,8 @@ private slots:
         QTest::newRow("not Latin-1 kept") << QStringLiteral("5 \u0444\u0435\u0432\u0440. 2010 \u5348\u5f8c")
                                           << QStringLiteral("5 \u0444\u0435\u0432\u0440. 2010 \u5348\u5f8c");
         // An emoji is two UTF-16 units; a cut through it drops it whole.
-        QTest::newRow("pair at the cut") << QString(98, QLatin1Char('a')) + QStringLiteral("\U0001F600")
-                                         << QString(98, QLatin1Char('a'));
+        QTest::newRow("pair at the cut")
+            << QString(98, QLatin1Char('a')) + QStringLiteral("\U0001F600") << QString(98, QLatin1Char('a'));
     }
     void drawnText()
     {

@@ -37,7 +37,8 @@ private slots:
     {
         // A stamp lower than the frame puts its band where the stamp's top is.
         TimeStamper stamper(QRectF(0, 0, 320, 120), QStringLiteral("addTimeStamp3"));
-        const QImage stamped = stamper.stamp(FrameGrabber::wrap(TestFrames::solid(320, 240, grey)), QString());
+        const QImage stamped
+            = stamper.stamp(FrameGrabber::wrap(TestFrames::solid(320, 240, grey)), QString());
         QCOMPARE(stamped.pixel(10, 119), grey | 0xff000000u);
         QVERIFY(qRed(stamped.pixel(10, 120)) < 100);
         QVERIFY(qRed(stamped.pixel(10, 139)) < 100);

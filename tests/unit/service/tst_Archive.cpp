@@ -1,7 +1,7 @@
 #include "service/Archive.h"
 
 #include "app/Keys.h"
-#include "service/FrameUpload.h"
+#include "service/FrameUploader.h"
 
 #include "LogCapture.h"
 #include "TestPlatform.h"
@@ -22,9 +22,8 @@ struct Harness {
         archive = std::make_unique<Archive>(test.platform());
         archive->setServerDetails(ServerDetails { "img.test", "8081", "arc.test", "8082", "xmpp.test" });
         archive->initArchive();
-        test.bus.addObserver(this, Keys::NOTIF_REQ_ARC_IMG, [this](const Notification&) {
-            requestedAt << static_cast<int>(test.scheduler.now() / 1min);
-        });
+        test.bus.addObserver(this, Keys::NOTIF_REQ_ARC_IMG,
+            [this](const Notification&) { requestedAt << static_cast<int>(test.scheduler.now() / 1min); });
     }
     void minutes(int count) { test.scheduler.advance(std::chrono::minutes(count)); }
     void setRate(int rate) { test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, rate); }
@@ -117,8 +116,9 @@ private slots:
         h.archive->sendImage("jpeg bytes");
         auto& upload = h.test.http.last();
         QCOMPARE(upload.url, h.archive->archiveURL());
-        QCOMPARE(upload.timeout, std::chrono::milliseconds(FrameUpload::timeout));
-        const std::vector<std::pair<QString, QString>> fields { { "id", "NEW_INSTALL" }, { "path", "webcams" } };
+        QCOMPARE(upload.timeout, std::chrono::milliseconds(FrameUploader::timeout));
+        const std::vector<std::pair<QString, QString>> fields { { "id", "NEW_INSTALL" },
+            { "path", "webcams" } };
         QCOMPARE(upload.form.fields, fields);
         QCOMPARE(upload.form.files.at(0).fieldName, QStringLiteral("frame"));
         QCOMPARE(upload.form.files.at(0).data, QByteArray("jpeg bytes"));
@@ -133,7 +133,8 @@ private slots:
         h.minutes(5);
         h.archive->sendImage("one");
         h.test.http.failLast(QStringLiteral("Host unreachable"));
-        QVERIFY(log.contains(QStringLiteral("Archive: requestFailed: Reflector error (0) = Host unreachable")));
+        QVERIFY(
+            log.contains(QStringLiteral("Archive: requestFailed: Reflector error (0) = Host unreachable")));
         QCOMPARE(h.archive->errorCount(), 1);
         h.minutes(4);
         QCOMPARE(h.test.http.count(), 1);
@@ -142,7 +143,8 @@ private slots:
         QCOMPARE(h.requestedAt, (QList<int> { 5, 10 }));
         h.archive->sendImage("two");
         h.test.http.failLast(QStringLiteral("Host unreachable"));
-        QVERIFY(log.contains(QStringLiteral("Archive: requestFailed: Reflector error (1) = Host unreachable")));
+        QVERIFY(
+            log.contains(QStringLiteral("Archive: requestFailed: Reflector error (1) = Host unreachable")));
         h.archive->sendImage("three");
         h.test.http.finishLast("ok");
         QCOMPARE(h.archive->errorCount(), 0);

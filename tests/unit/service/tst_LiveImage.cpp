@@ -1,7 +1,7 @@
 #include "service/LiveImage.h"
 
 #include "app/Keys.h"
-#include "service/FrameUpload.h"
+#include "service/FrameUploader.h"
 
 #include "LogCapture.h"
 #include "TestPlatform.h"
@@ -153,8 +153,9 @@ private slots:
         for (int failure = 0; failure < 4; ++failure) {
             h.deliver();
             h.refuse();
-            const QString line = QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = Connection refused")
-                                     .arg(failure);
+            const QString line
+                = QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = Connection refused")
+                      .arg(failure);
             QVERIFY2(log.contains(line), qPrintable(line));
             QCOMPARE(log.flagOf(line), Log::Flag::Error);
             QCOMPARE(h.requests, failure + 2);
@@ -171,7 +172,7 @@ private slots:
         h.live->setStatus(true);
         h.deliver();
         // The client gives up after the upload's time-out and reports it.
-        QCOMPARE(h.test.http.last().timeout, std::chrono::milliseconds(FrameUpload::timeout));
+        QCOMPARE(h.test.http.last().timeout, std::chrono::milliseconds(FrameUploader::timeout));
         h.test.http.failLast(QStringLiteral("Operation timed out"), true);
         QCOMPARE(h.live->errorCount(), 1);
         QCOMPARE(h.requests, 2);
@@ -190,7 +191,8 @@ private slots:
         h.live->startReflector();
         h.live->setStatus(true);
         h.test.scheduler.advance(60s);
-        QVERIFY(log.contains(QStringLiteral("LiveImage: checkStatus: time since last broadcast command = 1 minute(s).")));
+        QVERIFY(log.contains(
+            QStringLiteral("LiveImage: checkStatus: time since last broadcast command = 1 minute(s).")));
         QVERIFY(h.live->broadcasting());
         h.test.scheduler.advance(60s);
         QVERIFY(!h.live->broadcasting());
