@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/Keys.h"
 #include "app/ServiceFactory.h"
+#include "app/WindowFactory.h"
 #include "platform/Alerts.h"
 #include "platform/Log.h"
 #include "platform/MediumDateTime.h"
@@ -170,8 +171,8 @@ void MainController::broadcasterVerified()
     if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
         settings.setBool(Keys::SETTS_FIRST_RUN, false);
         Log::verbose(QStringLiteral("MainController: broadcasterVerified: Run the first run wizard."));
-        if (env.windows)
-            env.windows->showFirstRunWizard();
+        if (env.windowFactory)
+            env.windowFactory->createFirstRunWizard();
     }
     if (needsServers)
         startDiscovery("broadcasterVerified");

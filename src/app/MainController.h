@@ -26,6 +26,7 @@ class LiveImageApi;
 class PortMapper;
 class RemoteCheckApi;
 class ServiceFactory;
+class WindowFactory;
 struct Notification;
 
 // How another subsystem's operations plug in (capture selection, frame grab,
@@ -48,6 +49,8 @@ public:
         ServiceFactory& services;
         // The other windows; may be null (tests that do not need them).
         AppWindows* windows = nullptr;
+        // Opens the first-run wizard; may be null.
+        WindowFactory* windowFactory = nullptr;
         // The shared port mapper, the sender its bus events are filtered on.
         PortMapper* portMapper = nullptr;
         // The clock's time source; tests step it.
