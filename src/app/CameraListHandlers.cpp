@@ -10,18 +10,6 @@
 #include "service/WebServiceApis.h"
 
 namespace {
-QString describe(const QVariantMap& payload)
-{
-    QStringList described;
-    for (auto it = payload.begin(); it != payload.end(); ++it) {
-        const QString valueText = it.value().canConvert<DeviceMoniker>()
-            ? it.value().value<DeviceMoniker>().displayName
-            : it.value().toString();
-        described << QStringLiteral("%1 = %2").arg(it.key(), valueText);
-    }
-    return QStringLiteral("{ %1 }").arg(described.join(QStringLiteral("; ")));
-}
-
 void removeIfPresent(QStringList& list, int row)
 {
     if (row < list.size())
@@ -49,7 +37,7 @@ void CameraListHandlers::logLengths() const
 void CameraListHandlers::addToCameraList(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("MainController: addToCameraList: add camera data = %1").arg(describe(payload)));
+    Log::verbose(QStringLiteral("MainController: addToCameraList: add camera data = %1").arg(CameraData::describe(payload)));
     logLengths();
     CameraData& cameras = host.cameraData();
     host.setVideoDevices(host.videoDevices() + QStringList { payload.value(Keys::SETTS_DEV_NAME).toString() });
@@ -83,7 +71,7 @@ bool CameraListHandlers::rowOf(const QVariantMap& payload, const char* operation
 void CameraListHandlers::deleteFromCameraList(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("MainController: deleteFromCameraList: deleting %1").arg(describe(payload)));
+    Log::verbose(QStringLiteral("MainController: deleteFromCameraList: deleting %1").arg(CameraData::describe(payload)));
     logLengths();
     int row = 0;
     if (!rowOf(payload, "deleteFromCameraList", &row))
@@ -122,7 +110,7 @@ void CameraListHandlers::lastCameraGone()
 void CameraListHandlers::editCameraList(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("MainController: editCameraList: editing %1").arg(describe(payload)));
+    Log::verbose(QStringLiteral("MainController: editCameraList: editing %1").arg(CameraData::describe(payload)));
     int row = 0;
     if (!rowOf(payload, "editCameraList", &row))
         return;

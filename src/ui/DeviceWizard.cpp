@@ -5,12 +5,11 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "ui/LinkedView.h"
+#include "ui/WindowLook.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 
 DeviceWizard::DeviceWizard(const Platform& platform, CaptureDevices& captureDevices, const char* className)
@@ -45,8 +44,8 @@ void DeviceWizard::setUp(const Outlets& outlets)
     ui.cboCameras->addItems(deviceNames);
     ui.cboCameras->setCurrentIndex(deviceNames.isEmpty() ? -1 : 0);
     setCurrentView(current);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    WindowLook::centre(this);
+    WindowLook::applyBackground(this);
 
     connect(ui.butNext, &QPushButton::clicked, this, &DeviceWizard::nextStep);
     connect(ui.butPrevious, &QPushButton::clicked, this, &DeviceWizard::previousStep);
