@@ -12,7 +12,7 @@ CameraData::CameraData(SettingsStore& settings)
 {
 }
 
-void CameraData::addNewDevice(const QVariantMap& payload)
+QString CameraData::describe(const QVariantMap& payload)
 {
     QStringList described;
     for (auto it = payload.begin(); it != payload.end(); ++it) {
@@ -21,7 +21,12 @@ void CameraData::addNewDevice(const QVariantMap& payload)
             : it.value().toString();
         described << QStringLiteral("%1 = %2").arg(it.key(), valueText);
     }
-    Log::verbose(QStringLiteral("CameraData: addNewDevice: %1").arg(described.join(QStringLiteral("; "))));
+    return QStringLiteral("{ %1 }").arg(described.join(QStringLiteral("; ")));
+}
+
+void CameraData::addNewDevice(const QVariantMap& payload)
+{
+    Log::verbose(QStringLiteral("CameraData: addNewDevice: %1").arg(describe(payload)));
     mydevices.append(payload.value(Keys::SETTS_DEV_NAME).toString());
     if (!deviceMonikers)
         deviceMonikers = DeviceMonikerList();

@@ -31,6 +31,9 @@ public:
     std::optional<DeviceMonikerList> deviceMonikers;
     QStringList deviceStates;
 
+    // A payload as one log text; a moniker shows as its display name.
+    static QString describe(const QVariantMap& payload);
+
     static QByteArray encodeMonikers(const DeviceMonikerList& monikers);
     // Nothing when the bytes are not a stored moniker list.
     static std::optional<DeviceMonikerList> decodeMonikers(const QByteArray& data);

@@ -1,0 +1,79 @@
+#include "app/Application.h"
+
+#include "app/Keys.h"
+#include "app/MainController.h"
+#include "app/MainWindowView.h"
+#include "app/PlaceholderWindowFactory.h"
+#include "app/StationServiceFactory.h"
+#include "app/ZelvanorAppDelegate.h"
+#include "platform/Browser.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/NullPortMapper.h"
+#include "platform/Platform.h"
+#include "platform/QtAlerts.h"
+#include "platform/QtHttpClient.h"
+#include "platform/QtScheduler.h"
+#include "platform/SecretStore.h"
+#include "platform/SettingsStore.h"
+#include "platform/TerminationSignals.h"
+
+#include <QApplication>
+
+Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
+    : secrets(std::make_unique<MemorySecretStore>())
+    , settings(std::make_unique<SettingsStore>(
+          options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
+    , bus(std::make_unique<NotificationBus>())
+    , portMapper(std::make_unique<NullPortMapper>())
+    , windows(std::make_unique<PlaceholderWindowFactory>())
+    , delegate(std::make_unique<ZelvanorAppDelegate>(
+          *settings, *bus, *portMapper, *windows,
+          options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
+    , config(CommandLine::configuration(options, *settings))
+    , scheduler(std::make_unique<QtScheduler>())
+    , http(std::make_unique<QtHttpClient>())
+    , alerts(std::make_unique<QtAlerts>())
+    , browser(std::make_unique<DesktopBrowser>())
+    , platform(std::make_unique<Platform>(Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config }))
+    , terminationSignals(std::make_unique<TerminationSignals>())
+{
+    settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
+    QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
+                     [this](int) { closeAllWindowsAndQuit(); });
+    createMainWindow(makeWindows);
+}
+
+Application::~Application()
+{
+    Log::shutDown();
+}
+
+int Application::run()
+{
+    QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
+    // Launching finishes once the event loop runs, so a window closed during
+    // the launch flow can end the application.
+    QMetaObject::invokeMethod(
+        qApp, [this] { delegate->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    return QApplication::exec();
+}
+
+// The window and its controller exist, with every observer registered, before
+// launching finishes and the delegate posts NOTIF_VERIFIED and NOTIF_LAUNCHED.
+void Application::createMainWindow(const WindowSetFactory& makeWindows)
+{
+    windowSet = makeWindows(*platform);
+    services = std::make_unique<StationServiceFactory>(*platform);
+    controller = std::make_unique<MainController>(MainController::Environment {
+        *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
+    controller->awakeFromNib();
+    windowSet->mainWindow().show();
+}
+
+void Application::closeAllWindowsAndQuit()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,55 @@
+// The composition root: builds the platform objects, the delegate and the
+// windows in start order, and runs the event loop. Main thread; owned by main().
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/WindowSet.h"
+#include "platform/Configuration.h"
+
+#include <memory>
+
+class Alerts;
+class Browser;
+class HttpClient;
+class MainController;
+class NotificationBus;
+class PortMapper;
+class Scheduler;
+class SecretStore;
+class ServiceFactory;
+class SettingsStore;
+class TerminationSignals;
+class WindowFactory;
+class ZelvanorAppDelegate;
+struct Platform;
+
+class Application {
+public:
+    // `makeWindows` builds the windows of the run (the ui layer).
+    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows);
+    ~Application();
+
+    int run();
+
+private:
+    std::unique_ptr<SecretStore> secrets;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<NotificationBus> bus;
+    std::unique_ptr<PortMapper> portMapper;
+    std::unique_ptr<WindowFactory> windows;
+    std::unique_ptr<ZelvanorAppDelegate> delegate;
+    Configuration config;
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<Alerts> alerts;
+    std::unique_ptr<Browser> browser;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<TerminationSignals> terminationSignals;
+    // The windows outlive the controller, which talks to them to the end.
+    std::unique_ptr<WindowSet> windowSet;
+    std::unique_ptr<ServiceFactory> services;
+    std::unique_ptr<MainController> controller;
+
+    void createMainWindow(const WindowSetFactory& makeWindows);
+    void closeAllWindowsAndQuit();
+};

@@ -1,0 +1,157 @@
+#include "app/CommandLine.h"
+
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+#include <optional>
+
+namespace {
+// Option name -> key in the [Configuration] group.
+const QList<QPair<QString, QString>>& valueOptions()
+{
+    static const QList<QPair<QString, QString>> options {
+        { QStringLiteral("service-host"), QStringLiteral("serviceHost") },
+        { QStringLiteral("site-host"), QStringLiteral("siteHost") },
+        { QStringLiteral("support-email"), QStringLiteral("supportEmail") },
+        { QStringLiteral("xmpp-port"), QStringLiteral("xmppPort") },
+        { QStringLiteral("xmpp-ca"), QStringLiteral("xmppCa") },
+    };
+    return options;
+}
+
+std::optional<int> portNumber(const QString& text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+QString xdgDirectory(const char* variable, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    // The base directory specification ignores relative paths.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return value;
+    return QDir::homePath() + QLatin1Char('/') + fallback;
+}
+
+CommandLineOptions failure(const QString& error)
+{
+    CommandLineOptions options;
+    options.action = CommandLineOptions::Action::Fail;
+    options.error = error;
+    return options;
+}
+} // namespace
+
+CommandLineOptions CommandLine::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption({ QStringLiteral("settings"), {}, QStringLiteral("FILE") });
+    parser.addOption({ QStringLiteral("log-dir"), {}, QStringLiteral("DIR") });
+    parser.addOption({ QStringLiteral("test-camera"), {} });
+    parser.addOption({ QStringLiteral("version"), {} });
+    parser.addOption({ { QStringLiteral("help"), QStringLiteral("h") }, {} });
+    for (const auto& option : valueOptions())
+        parser.addOption({ option.first, {}, QStringLiteral("VALUE") });
+
+    if (!parser.parse(QStringList { QStringLiteral("zelvanor") } + arguments))
+        return failure(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return failure(QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
+
+    CommandLineOptions options;
+    if (parser.isSet(QStringLiteral("help")))
+        options.action = CommandLineOptions::Action::ShowHelp;
+    else if (parser.isSet(QStringLiteral("version")))
+        options.action = CommandLineOptions::Action::ShowVersion;
+    options.settingsFile = parser.value(QStringLiteral("settings"));
+    options.logDirectory = parser.value(QStringLiteral("log-dir"));
+    options.testCamera = parser.isSet(QStringLiteral("test-camera"));
+    for (const auto& option : valueOptions()) {
+        if (parser.isSet(option.first))
+            options.configuration.insert(option.second, parser.value(option.first));
+    }
+    if (options.configuration.contains(QStringLiteral("xmppPort"))
+        && !portNumber(options.configuration.value(QStringLiteral("xmppPort"))))
+        return failure(QStringLiteral("--xmpp-port needs a port number from 1 to 65535"));
+    return options;
+}
+
+QString CommandLine::usage()
+{
+    return QStringLiteral(
+        "Usage: zelvanor [options]\n"
+        "\n"
+        "  --settings FILE        settings file (default %1)\n"
+        "  --log-dir DIR          directory of the log files (default %2)\n"
+        "  --service-host HOST    the service's web host, host[:port] or https://host[:port]\n"
+        "  --site-host HOST       the maker's web site host\n"
+        "  --support-email ADDR   the support e-mail address shown in messages\n"
+        "  --xmpp-port PORT       port of the service's XMPP server (default 5222)\n"
+        "  --xmpp-ca FILE         an extra CA certificate to trust for XMPP\n"
+        "  --test-camera          list the built-in test pattern camera\n"
+        "  --version              print the version and exit\n"
+        "  --help                 print this help and exit\n"
+        "\n"
+        "Configuration values not given as options are read from the [Configuration]\n"
+        "group of the settings file (serviceHost, siteHost, supportEmail, xmppPort,\n"
+        "xmppCa, viewerUserName).\n")
+        .arg(defaultSettingsFile(), defaultLogDirectory());
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("Zelvanor %1\n").arg(QStringLiteral(ZELVANOR_VERSION));
+}
+
+QString CommandLine::defaultSettingsFile()
+{
+    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Zelvanor/Zelvanor.conf");
+}
+
+QString CommandLine::defaultLogDirectory()
+{
+    return xdgDirectory("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/Zelvanor/logs");
+}
+
+Configuration CommandLine::configuration(const CommandLineOptions& options, const SettingsStore& settings)
+{
+    auto lookUp = [&](const QString& key) -> std::optional<QString> {
+        if (options.configuration.contains(key))
+            return options.configuration.value(key);
+        const QVariant stored = settings.value(QStringLiteral("Configuration/") + key);
+        if (stored.isValid())
+            return stored.toString();
+        return std::nullopt;
+    };
+    Configuration config;
+    if (auto value = lookUp(QStringLiteral("serviceHost")))
+        config.serviceHost = *value;
+    if (auto value = lookUp(QStringLiteral("siteHost")))
+        config.siteHost = *value;
+    if (auto value = lookUp(QStringLiteral("supportEmail")))
+        config.supportEmail = *value;
+    if (auto value = lookUp(QStringLiteral("xmppCa")))
+        config.xmppCaFile = *value;
+    if (auto value = lookUp(QStringLiteral("viewerUserName")))
+        config.viewerUserName = *value;
+    if (auto value = lookUp(QStringLiteral("xmppPort"))) {
+        if (auto port = portNumber(*value))
+            config.xmppPort = *port;
+        else
+            Log::warning(QStringLiteral("CommandLine: configuration: xmppPort %1 is not a port, using %2")
+                             .arg(*value)
+                             .arg(config.xmppPort));
+    }
+    config.testCamera = options.testCamera;
+    config.settingsFile = settings.filePath();
+    config.logDirectory = options.logDirectory.isEmpty() ? defaultLogDirectory() : options.logDirectory;
+    return config;
+}

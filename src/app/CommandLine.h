@@ -1,0 +1,38 @@
+// Parses the program's arguments and resolves the configuration of a run:
+// an option, else the settings file's [Configuration] group, else the default.
+// Pure functions; used by main() before any Qt application exists.
+#pragma once
+
+#include "platform/Configuration.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class SettingsStore;
+
+struct CommandLineOptions {
+    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    Action action = Action::Run;
+    // Why parsing failed, for Action::Fail.
+    QString error;
+    QString settingsFile;
+    QString logDirectory;
+    bool testCamera = false;
+    // Configuration values given as options, keyed as in [Configuration].
+    QMap<QString, QString> configuration;
+};
+
+namespace CommandLine {
+// `arguments` without the program name.
+CommandLineOptions parse(const QStringList& arguments);
+QString usage();
+QString versionText();
+
+// $XDG_CONFIG_HOME/Zelvanor/Zelvanor.conf (default ~/.config).
+QString defaultSettingsFile();
+// $XDG_STATE_HOME/Zelvanor/logs (default ~/.local/state).
+QString defaultLogDirectory();
+
+Configuration configuration(const CommandLineOptions& options, const SettingsStore& settings);
+} // namespace CommandLine

@@ -1,0 +1,354 @@
+#include "app/MainController.h"
+
+#include "app/AppWindows.h"
+#include "app/Keys.h"
+#include "app/ServiceFactory.h"
+#include "app/WindowFactory.h"
+#include "platform/Alerts.h"
+#include "platform/Log.h"
+#include "platform/MediumDateTime.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto tickInterval = 1000ms;
+
+QString describeList(const QStringList& list)
+{
+    return QStringLiteral("(%1)").arg(list.join(QStringLiteral(", ")));
+}
+} // namespace
+
+MainController::MainController(Environment environment)
+    : env(std::move(environment))
+    , settings(env.platform.settings)
+    , bus(env.platform.bus)
+{
+}
+
+MainController::~MainController()
+{
+    bus.removeObserver(this);
+    clearTimer();
+    env.view.setEvents(nullptr);
+}
+
+void MainController::awakeFromNib()
+{
+    Log::warning(QStringLiteral("MainController: awakeFromNib: Starting"));
+    env.view.setEvents(this);
+    env.view.centre();
+    env.view.applyWindowBackground();
+    env.view.setBroadcastName(settings.text(Keys::SETTS_CAM_NAME));
+    env.view.setStatusLamp(false);
+    env.view.setDirectStatusLamp(false);
+    env.view.setStatusButtonTitleColor(Qt::white);
+
+    loadCameraList();
+    servicesStarted = false;
+    hasCameras = !deviceNames.isEmpty();
+    settings.setBool(Keys::SETTS_STAMP, false);
+
+    fire();
+    tickTimer = env.platform.scheduler.repeating(tickInterval, [this] { fire(); });
+
+    setUpCapture();
+    if (!cameras->mydevices.isEmpty())
+        openSelectedCamera();
+    registerObservers();
+    Log::warning(QStringLiteral("MainController: awakeFromNib: Complete"));
+}
+
+void MainController::loadCameraList()
+{
+    const QStringList storedNames = settings.list(Keys::SETTS_DEVICES);
+    Log::warning(QStringLiteral("MainController: awakeFromNib: Devices = %1").arg(describeList(storedNames)));
+
+    cameras = std::make_unique<CameraData>(settings);
+    cameras->mydevices = storedNames;
+    cameras->deviceStates = settings.list(Keys::SETTS_DEVICE_STATES);
+    if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
+        cameras->deviceMonikers = DeviceMonikerList();
+    } else {
+        const QVariant stored = settings.value(Keys::SETTS_DEVICE_MONIKERS);
+        cameras->decodeMonikerArchive(stored.isValid() ? std::optional<QByteArray>(stored.toByteArray())
+                                                       : std::nullopt);
+    }
+    setVideoDevices(storedNames);
+
+    const int monikerCount = cameras->deviceMonikers ? static_cast<int>(cameras->deviceMonikers->size()) : 0;
+    Log::warning(QStringLiteral("Array lengths = %1, %2, %3, %4")
+                     .arg(deviceNames.size())
+                     .arg(cameras->mydevices.size())
+                     .arg(monikerCount)
+                     .arg(cameras->deviceStates.size()));
+}
+
+void MainController::setVideoDevices(const QStringList& names)
+{
+    deviceNames = names;
+    const int selected = env.view.selectedCameraIndex();
+    env.view.setCameraNames(deviceNames);
+    // The pop-up keeps a valid selection whenever it lists a camera.
+    if (!deviceNames.isEmpty())
+        env.view.selectCamera(selected >= 0 && selected < deviceNames.size() ? selected : 0);
+}
+
+void MainController::setUpCapture()
+{
+    // The stamps are as large as the preview is now; they do not follow it later.
+    grabber = std::make_unique<FrameGrabber>(frame, settings, env.platform.scheduler, timestampText,
+                                             QRectF(env.view.captureViewFrame()));
+    grabber->setLiveImageSink([this](const QByteArray& jpeg) {
+        if (liveImage)
+            liveImage->sendImage(jpeg);
+    });
+    grabber->setArchiveSink([this](const QByteArray& jpeg) {
+        if (archiver)
+            archiver->sendImage(jpeg);
+    });
+    // Not built yet: the capture session with its preview and its frame output.
+}
+
+void MainController::openSelectedCamera() { setSelectedDevice(0); }
+
+void MainController::setSelectedDevice(int /*index*/)
+{
+    // Not built yet: the capture collaborator opens the pop-up's selection.
+}
+
+void MainController::closeCamera()
+{
+    // Not built yet: the capture collaborator closes the open camera and stops the session.
+}
+
+void MainController::cameraSelectionChanged(int index) { setSelectedDevice(index); }
+
+void MainController::registerObservers()
+{
+    auto on = [this](const char* name, void (MainController::*handler)(const Notification&),
+                     const void* sender = nullptr) {
+        bus.addObserver(
+            this, QString::fromLatin1(name), [this, handler](const Notification& n) { (this->*handler)(n); },
+            sender);
+    };
+    bus.addObserver(this, Keys::NOTIF_VERIFIED, [this](const Notification&) { broadcasterVerified(); });
+    bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { broadcasterNotVerified(); });
+    bus.addObserver(this, Keys::NOTIF_ARCHIVE, [this](const Notification&) { updateArchive(); });
+    bus.addObserver(this, Keys::NOTIF_HEARTBEAT, [this](const Notification&) { updateHeartbeat(); });
+    bus.addObserver(this, Keys::NOTIF_LAUNCHED, [this](const Notification&) { appFinishedLoading(); });
+    bus.addObserver(this, Keys::NOTIF_GOT_SERVERS, [this](const Notification& n) {
+        if (!n.object.canConvert<ServerDetails>()) {
+            Log::error(QStringLiteral("MainController: receivedServers: the notification carries no server details"));
+            return;
+        }
+        receivedServers(n.object.value<ServerDetails>());
+    });
+    on(Keys::NOTIF_CAM_ADD, &MainController::addToCameraList);
+    on(Keys::NOTIF_CAM_DELETE, &MainController::deleteFromCameraList);
+    on(Keys::NOTIF_CAM_EDIT, &MainController::editCameraList);
+    on(Keys::NOTIF_REQ_ARC_IMG, &MainController::archiveImageRequest);
+    on(Keys::NOTIF_REQ_IMG, &MainController::imageRequest);
+    on(Keys::NOTIF_XMPP_MSG, &MainController::receivedXMPPMessage);
+    on(Keys::NOTIF_XMPP_STAT, &MainController::receivedXMPPStatus);
+    on(Keys::NOTIF_HTTP_COMMANDS, &MainController::receivedHTTPCommand);
+    on(Keys::PORT_MAPPING_DID_CHANGE, &MainController::portMappingDidChange);
+    on(Keys::PORT_MAPPER_DID_START_WORK, &MainController::portMappingDidStartWork, env.portMapper);
+    on(Keys::PORT_MAPPER_DID_FINISH_WORK, &MainController::portMappingDidFinish, env.portMapper);
+    on(Keys::NOTIF_REMOTE_CHECK, &MainController::receivedStatus);
+    on(Keys::NOTIF_CHANGE_SERVER_PORT, &MainController::changeServerPort);
+}
+
+void MainController::appFinishedLoading()
+{
+    Log::verbose(QStringLiteral("MainController: appFinishedLoading: If verified get the reflector servers."));
+    if (!isVerified) {
+        needsServers = true;
+        isOnline = false;
+        return;
+    }
+    startDiscovery("appFinishedLoading");
+}
+
+void MainController::broadcasterVerified()
+{
+    Log::verbose(QStringLiteral("MainController: broadcasterVerified: Logged in successfully."));
+    isVerified = true;
+    if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
+        settings.setBool(Keys::SETTS_FIRST_RUN, false);
+        Log::verbose(QStringLiteral("MainController: broadcasterVerified: Run the first run wizard."));
+        if (env.windowFactory)
+            env.windowFactory->createFirstRunWizard();
+    }
+    if (needsServers)
+        startDiscovery("broadcasterVerified");
+}
+
+// Starts the local server and asks for the server addresses; once per run.
+void MainController::startDiscovery(const char* operation)
+{
+    const QString prefix = QStringLiteral("MainController: %1: ").arg(QLatin1String(operation));
+    Log::verbose(prefix + QStringLiteral("start local http server"));
+    startHTTPServer();
+    Log::verbose(prefix + QStringLiteral("get reflector server info"));
+    gs = env.services.createGetServers();
+    gs->getServers();
+    needsServers = false;
+}
+
+void MainController::broadcasterNotVerified()
+{
+    Log::verbose(QStringLiteral("MainController: broadcasterNotVerified: Logged in failed or cancelled."));
+    isVerified = false;
+    env.platform.alerts.show(Alerts::Style::Warning, QStringLiteral("Login Error"),
+                             QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
+                                            "The app will now close."));
+    if (env.windows)
+        env.windows->closePreferencesWindow();
+    env.view.closeWindow();
+}
+
+void MainController::receivedServers(const ServerDetails& received)
+{
+    details = ServerDetails {};
+    details.imgDomain = received.imgDomain;
+    details.imgPort = received.imgPort;
+    details.archiveDomain = received.archiveDomain;
+    details.archivePort = received.archivePort;
+    details.xmppDomain = received.xmppDomain;
+    hasServerDetails = true;
+    Log::warning(QStringLiteral("MainController: receivedServers: Server details = %1").arg(received.output()));
+    settings.setValue(Keys::SETTS_ARCHIVE_SERVER, details.archiveDomain);
+    settings.setValue(Keys::SETTS_ARCHIVE_PORT, details.archivePort);
+    startWebcamServices();
+    Log::verbose(QStringLiteral("MainController: receivedServers: release get servers class"));
+    gs.reset();
+}
+
+void MainController::startWebcamServices()
+{
+    Log::verbose(QStringLiteral("MainController: startWebcamServices: start all services if conditions are ready"));
+    if (!isVerified || needsServers || !hasCameras)
+        return;
+    if (servicesStarted) {
+        resumeServices();
+        return;
+    }
+    // The clients would otherwise be created with empty addresses; the
+    // discovery answer starts them instead.
+    if (!hasServerDetails) {
+        Log::verbose(QStringLiteral("MainController: startWebcamServices: waiting for the server details"));
+        return;
+    }
+    firstFullStart();
+}
+
+void MainController::firstFullStart()
+{
+    Log::warning(QStringLiteral("MainController: startWebcamServices: start jabber connection"));
+    jb = env.services.createJabber();
+    jb->setServerDetails(details);
+    jb->startJabber();
+
+    Log::warning(QStringLiteral("MainController: startWebcamServices: start heartbeat"));
+    hb = env.services.createHeartbeat();
+    hb->setServerDetails(details);
+    hb->setCameraData(cameras.get());
+    hb->sendHeartbeat();
+
+    Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
+    liveImage = env.services.createLiveImage();
+    liveImage->setServerDetails(details);
+    liveImage->startReflector();
+
+    Log::warning(QStringLiteral("MainController: startWebcamServices: init archive"));
+    archiver = env.services.createArchive();
+    archiver->setServerDetails(details);
+    archiver->initArchive();
+    if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
+        Log::warning(QStringLiteral("MainController: startWebcamServices: start archive"));
+        archiver->startArchive();
+    }
+
+    Log::warning(QStringLiteral("MainController: startWebcamServices: services started set online to green"));
+    isOnline = true;
+    env.view.setStatusLamp(true);
+    servicesStarted = true;
+}
+
+void MainController::resumeServices()
+{
+    hb->setStopHB(false);
+    // A chain that ended while suspended would leave the station unlisted.
+    if (!hb->chainPending())
+        hb->sendHeartbeat();
+    jb->goOnline();
+    if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
+        Log::warning(QStringLiteral("MainController: startWebcamServices: start archive"));
+        archiver->startArchive();
+    }
+    isOnline = true;
+    env.view.setStatusLamp(true);
+}
+
+void MainController::updateArchive()
+{
+    Log::verbose(QStringLiteral("MainController: updateArchive: Updated archive settings."));
+    const bool archiving = settings.boolValue(Keys::SETTS_ARCHIVE);
+    const bool uploading = archiver && archiver->broadcasting();
+    Log::verbose(QStringLiteral("MainController: updateArchive: currently broadcasting = %1").arg(uploading ? 1 : 0));
+    if (uploading && !archiving)
+        archiver->stopArchive();
+    else if (!uploading && archiving && archiver)
+        archiver->startArchive();
+}
+
+void MainController::updateHeartbeat()
+{
+    Log::verbose(QStringLiteral("MainController: updateHeartbeat: Send updated settings to server."));
+    env.view.setBroadcastName(settings.text(Keys::SETTS_CAM_NAME));
+    if (hb)
+        hb->saveSettingsHeartbeat();
+}
+
+void MainController::fire() { timestampText.set(MediumDateTime::format(env.now())); }
+
+void MainController::clearTimer()
+{
+    if (tickTimer)
+        tickTimer->invalidate();
+    tickTimer.reset();
+}
+
+void MainController::windowWillClose()
+{
+    closeCamera();
+    Log::warning(QStringLiteral("MainController: windowWillClose: saving camera data."));
+    cameras->encodeMonikerArchive();
+    settings.setValue(Keys::SETTS_DEVICES, cameras->mydevices);
+    settings.setValue(Keys::SETTS_DEVICE_STATES, cameras->deviceStates);
+    settings.flush();
+}
+
+void MainController::setRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { rc = std::move(check); }
+
+// Slots owned by other subsystems; each is "not built yet" until its
+// collaborator lands (see the header).
+void MainController::addToCameraList(const Notification&) { }
+void MainController::deleteFromCameraList(const Notification&) { }
+void MainController::editCameraList(const Notification&) { }
+void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
+void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
+void MainController::receivedXMPPMessage(const Notification&) { }
+void MainController::receivedXMPPStatus(const Notification&) { }
+void MainController::receivedHTTPCommand(const Notification&) { }
+void MainController::portMappingDidChange(const Notification&) { }
+void MainController::portMappingDidStartWork(const Notification&) { }
+void MainController::portMappingDidFinish(const Notification&) { }
+void MainController::receivedStatus(const Notification&) { }
+void MainController::changeServerPort(const Notification&) { }
+void MainController::startHTTPServer() { }

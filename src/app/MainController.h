@@ -1,0 +1,169 @@
+// The hub of the station: owns the camera list, the server details and the
+// service objects, observes the bus and decides when the web services start.
+// Main thread (only currentFrame and timestampText are touched elsewhere). One per run, owned by Application.
+#pragma once
+
+#include "app/MainWindowView.h"
+#include "capture/CameraData.h"
+#include "capture/CurrentFrame.h"
+#include "capture/FrameGrabber.h"
+#include "capture/TimestampText.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+#include "service/ServerDetails.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class AppWindows;
+class ArchiveApi;
+class GetServersApi;
+class HeartbeatApi;
+class JabberApi;
+class LiveImageApi;
+class PortMapper;
+class RemoteCheckApi;
+class ServiceFactory;
+class WindowFactory;
+struct Notification;
+
+// How another subsystem's operations plug in (capture selection, frame grab,
+// camera-list handlers, commands, port mapping, window actions):
+//  1. Put the logic in a class of your own folder (capture/, remote/, ...) with
+//     a narrow host interface beside it naming what it needs from the hub in
+//     its own terms (flags, view calls, "send a settings heartbeat" ...).
+//  2. MainController implements that host (privately) by forwarding to its
+//     state below, and owns your class as a std::unique_ptr made in its
+//     constructor from Environment; add the seams you need to Environment.
+//  3. Do not subscribe to the bus yourself: registerObservers() already routes
+//     each name of the wiring table to the handler slot of the same name
+//     below; make the slot call your class. Slots still doing nothing are
+//     marked "not built yet".
+class MainController : private MainWindowEvents {
+public:
+    struct Environment {
+        Platform platform;
+        MainWindowView& view;
+        ServiceFactory& services;
+        // The other windows; may be null (tests that do not need them).
+        AppWindows* windows = nullptr;
+        // Opens the first-run wizard; may be null.
+        WindowFactory* windowFactory = nullptr;
+        // The shared port mapper, the sender its bus events are filtered on.
+        PortMapper* portMapper = nullptr;
+        // The clock's time source; tests step it.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    };
+
+    explicit MainController(Environment environment);
+    ~MainController() override;
+    MainController(const MainController&) = delete;
+    MainController& operator=(const MainController&) = delete;
+
+    // Once the window exists and before launching finishes.
+    void awakeFromNib();
+
+    void appFinishedLoading();
+    void broadcasterVerified();
+    void broadcasterNotVerified();
+    void receivedServers(const ServerDetails& details);
+    void startWebcamServices();
+    void updateArchive();
+    void updateHeartbeat();
+    void fire();
+    void clearTimer();
+    void windowWillClose() override;
+
+    // Handler slots of the other subsystems (see the comment above).
+    void addToCameraList(const Notification& notification);
+    void deleteFromCameraList(const Notification& notification);
+    void editCameraList(const Notification& notification);
+    void archiveImageRequest(const Notification& notification);
+    void imageRequest(const Notification& notification);
+    void receivedXMPPMessage(const Notification& notification);
+    void receivedXMPPStatus(const Notification& notification);
+    void receivedHTTPCommand(const Notification& notification);
+    void portMappingDidChange(const Notification& notification);
+    void portMappingDidStartWork(const Notification& notification);
+    void portMappingDidFinish(const Notification& notification);
+    void receivedStatus(const Notification& notification);
+    void changeServerPort(const Notification& notification);
+    void startHTTPServer();
+    // Opens the camera selected in the pop-up; the index passed is not consulted.
+    void setSelectedDevice(int index);
+
+    bool verified() const { return isVerified; }
+    bool needServers() const { return needsServers; }
+    bool online() const { return isOnline; }
+    void setOnline(bool value) { isOnline = value; }
+    bool hasCamera() const { return hasCameras; }
+    void setHasCamera(bool value) { hasCameras = value; }
+    bool serviceStarted() const { return servicesStarted; }
+    bool broadcasting() const { return isBroadcasting; }
+    void setBroadcasting(bool value) { isBroadcasting = value; }
+    // Whether a discovery answer has arrived in this run.
+    bool haveServerDetails() const { return hasServerDetails; }
+
+    const ServerDetails& serverDetails() const { return details; }
+    CameraData& cameraData() { return *cameras; }
+    const QStringList& videoDevices() const { return deviceNames; }
+    void setVideoDevices(const QStringList& names);
+    QString timestamp() const { return timestampText.get(); }
+    TimestampText& timestampSource() { return timestampText; }
+    CurrentFrame& currentFrame() { return frame; }
+    // Frames as JPEG for the local server and the stamped preview; null
+    // before awakeFromNib.
+    FrameGrabber* frameGrabber() const { return grabber.get(); }
+
+    // The service objects; null until created.
+    JabberApi* jabber() const { return jb.get(); }
+    HeartbeatApi* heartbeat() const { return hb.get(); }
+    LiveImageApi* reflector() const { return liveImage.get(); }
+    ArchiveApi* archive() const { return archiver.get(); }
+    GetServersApi* getServers() const { return gs.get(); }
+    RemoteCheckApi* remoteCheck() const { return rc.get(); }
+    void setRemoteCheck(std::unique_ptr<RemoteCheckApi> check);
+
+    MainWindowView& view() { return env.view; }
+    const Environment& environment() const { return env; }
+
+private:
+    Environment env;
+    SettingsStore& settings;
+    NotificationBus& bus;
+
+    bool isVerified = false;
+    bool needsServers = false;
+    bool isOnline = false;
+    bool hasCameras = false;
+    bool servicesStarted = false;
+    bool isBroadcasting = false;
+    bool hasServerDetails = false;
+
+    ServerDetails details;
+    std::unique_ptr<CameraData> cameras;
+    QStringList deviceNames;
+    std::unique_ptr<ArchiveApi> archiver;
+    std::unique_ptr<HeartbeatApi> hb;
+    std::unique_ptr<LiveImageApi> liveImage;
+    std::unique_ptr<GetServersApi> gs;
+    std::unique_ptr<JabberApi> jb;
+    std::unique_ptr<RemoteCheckApi> rc;
+    CurrentFrame frame;
+    TimestampText timestampText;
+    Timer tickTimer;
+    std::unique_ptr<FrameGrabber> grabber;
+
+    void loadCameraList();
+    void setUpCapture();
+    void openSelectedCamera();
+    void closeCamera();
+    void registerObservers();
+    void startDiscovery(const char* operation);
+    void firstFullStart();
+    void resumeServices();
+    void cameraSelectionChanged(int index) override;
+};

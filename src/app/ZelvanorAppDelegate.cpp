@@ -1,0 +1,52 @@
+#include "app/ZelvanorAppDelegate.h"
+
+#include "app/Defaults.h"
+#include "app/Keys.h"
+#include "app/WindowFactory.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/PortMapper.h"
+#include "platform/SettingsStore.h"
+
+ZelvanorAppDelegate::ZelvanorAppDelegate(SettingsStore& settings, NotificationBus& bus, PortMapper& portMapper,
+                                         WindowFactory& windows, const QString& logDirectory)
+    : settings(settings)
+    , bus(bus)
+    , portMapper(portMapper)
+    , windows(windows)
+{
+    settings.registerDefaults(Defaults::registered());
+    Log::setUp(logDirectory);
+}
+
+void ZelvanorAppDelegate::applicationDidFinishLaunching()
+{
+    using namespace Keys;
+    Log::info(QStringLiteral("Zelvanor version %1: applicationDidFinishLaunching: App Launched.")
+                  .arg(settings.text(SETTS_APP_VERSION)));
+    if (settings.boolValue(SETTS_VERIFIED)) {
+        Log::verbose(QStringLiteral("applicationDidFinishLaunching: App is verifed."));
+        bus.post(NOTIF_VERIFIED);
+        // The controller may already have opened the wizard while handling the post.
+        if (settings.boolValue(SETTS_FIRST_RUN)) {
+            Log::verbose(QStringLiteral("applicationDidFinishLaunching: Launching the first run wizard."));
+            settings.setBool(SETTS_FIRST_RUN, false);
+            windows.createFirstRunWizard();
+        }
+    } else {
+        Log::verbose(QStringLiteral("applicationDidFinishLaunching: Launching the Login Window."));
+        windows.createLoginWindow();
+    }
+    portMapper.start();
+    bus.post(NOTIF_LAUNCHED);
+}
+
+void ZelvanorAppDelegate::applicationWillTerminate()
+{
+    portMapper.stopAndWait();
+}
+
+bool ZelvanorAppDelegate::applicationShouldTerminateAfterLastWindowClosed() const
+{
+    return true;
+}

@@ -1,0 +1,130 @@
+#include "ui/NATController.h"
+
+#include "app/Keys.h"
+#include "platform/Alerts.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "ui/WindowLook.h"
+#include "ui_NATWindow.h"
+
+#include <QEvent>
+#include <QRegularExpression>
+
+using namespace Keys;
+
+namespace {
+constexpr std::size_t keptChecks = 8;
+
+// The port typed, or nothing when it is not a whole number from 0 to 65535.
+std::optional<int> parsePort(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,5}$"));
+    const QString trimmed = text.trimmed();
+    if (!digits.match(trimmed).hasMatch())
+        return std::nullopt;
+    const int port = trimmed.toInt();
+    if (port > 65535)
+        return std::nullopt;
+    return port;
+}
+} // namespace
+
+NATController::NATController(Platform platform, RemoteCheckFactory createRemoteCheck, ExternalAddress externalAddress)
+    : platform(platform)
+    , createRemoteCheck(std::move(createRemoteCheck))
+    , externalAddress(std::move(externalAddress))
+    , window(std::make_unique<QWidget>())
+    , ui(std::make_unique<Ui::NATWindow>())
+{
+    ui->setupUi(window.get());
+    connect(ui->butSave, &QPushButton::clicked, this, &NATController::save);
+    connect(ui->butCancel, &QPushButton::clicked, this, &NATController::cancel);
+    // The indicator only shows the outcome; a click must not change it.
+    connect(ui->lblStatus, &QCheckBox::clicked, this, [this](bool checked) { ui->lblStatus->setChecked(!checked); });
+    window->installEventFilter(this);
+
+    Log::verbose(QStringLiteral("NATController: awakeFromNib: Starting"));
+    WindowLook::centre(window.get());
+    WindowLook::applyBackground(window.get());
+    WindowLook::setTextColor(ui->chkUPnP, Qt::white);
+    WindowLook::setTextColor(ui->lblStatus, Qt::white);
+    running = false;
+    platform.bus.addObserver(this, NOTIF_REMOTE_CHECK2,
+                             [this](const Notification& n) { receivedStatus(n.object.toString()); });
+}
+
+NATController::~NATController()
+{
+    platform.bus.removeObserver(this);
+}
+
+bool NATController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window.get() && event->type() == QEvent::WindowActivate)
+        windowDidBecomeKey();
+    return QObject::eventFilter(watched, event);
+}
+
+void NATController::windowDidBecomeKey()
+{
+    ui->txtPort->setText(QString::number(platform.settings.intValue(SETTS_HTTP_PORT)));
+    ui->chkUPnP->setChecked(platform.settings.intValue(SETTS_UPNP) == 1);
+    if (!running)
+        testRemoteConn();
+}
+
+void NATController::testRemoteConn()
+{
+    Log::verbose(QStringLiteral("NATController: testRemoteConn: Test remote connection to http://%1:%2/test.cgi")
+                     .arg(externalAddress ? externalAddress() : QString())
+                     .arg(platform.settings.intValue(SETTS_HTTP_PORT)));
+    if (createRemoteCheck) {
+        if (checks.size() >= keptChecks)
+            checks.erase(checks.begin());
+        checks.push_back(createRemoteCheck());
+        checks.back()->checkRemoteConn();
+    }
+    running = true;
+}
+
+void NATController::receivedStatus(const QString& payload)
+{
+    Log::verbose(QStringLiteral("NATController: Remote Status = %1").arg(payload));
+    const bool reachable = payload == QLatin1String(REMOTE_CHECK_ON);
+    ui->lblStatus->setChecked(reachable);
+    ui->lblStatus->setText(reachable ? tr("Direct access available") : tr("Direct access unavailable"));
+    running = false;
+}
+
+void NATController::save()
+{
+    Log::verbose(QStringLiteral("NATController: save"));
+    const QString oldText = QString::number(platform.settings.intValue(SETTS_HTTP_PORT));
+    const QString newText = ui->txtPort->text();
+    const bool changed = newText != oldText;
+    const std::optional<int> port = parsePort(newText);
+    if (changed && !port) {
+        platform.alerts.show(Alerts::Style::Informational, tr("Invalid port"),
+                             tr("The port must be a whole number from 0 to 65535 (0 lets the system choose a free "
+                                "port)."),
+                             window.get());
+        return;
+    }
+    platform.settings.setBool(SETTS_UPNP, ui->chkUPnP->isChecked());
+    if (changed) {
+        Log::verbose(QStringLiteral("NATController: save: New HTTP Port = %1").arg(newText));
+        platform.settings.setValue(SETTS_HTTP_PORT, *port);
+        platform.bus.post(NOTIF_HEARTBEAT);
+        platform.bus.post(NOTIF_CHANGE_SERVER_PORT);
+    }
+    window->close();
+    running = false;
+}
+
+void NATController::cancel()
+{
+    Log::verbose(QStringLiteral("NATController: cancel"));
+    window->close();
+    running = false;
+}

@@ -1,0 +1,392 @@
+#include "ui/PreferencesController.h"
+
+#include "app/Keys.h"
+#include "capture/CameraData.h"
+#include "platform/Alerts.h"
+#include "platform/Browser.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "ui/TextSheet.h"
+#include "ui/WindowLook.h"
+#include "ui_PreferencesWindow.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QUrl>
+
+using namespace Keys;
+
+// Resources in a static library need an explicit reference to be linked in;
+// the macro declares a global function, so this cannot sit in a namespace.
+static void loadImages()
+{
+    Q_INIT_RESOURCE(images);
+}
+
+PreferencesController::PreferencesController(Platform platform, std::function<void()> openAddCameraWizard)
+    : platform(platform)
+    , openAddCameraWizard(std::move(openAddCameraWizard))
+    , window(std::make_unique<QWidget>())
+    , ui(std::make_unique<Ui::PreferencesWindow>())
+{
+    loadImages();
+    ui->setupUi(window.get());
+    renameSheet = new TextSheet(tr("New name for the camera"), false, window.get());
+    passwordSheet = new TextSheet(tr("New visitor password"), true, window.get());
+    for (const QString& category : categories())
+        ui->cboCategory->addItem(category);
+    window->installEventFilter(this);
+    connectActions();
+    awakeFromNib();
+}
+
+PreferencesController::~PreferencesController()
+{
+    platform.bus.removeObserver(this);
+    req.reset(); // cancels and detaches a request in flight
+}
+
+QStringList PreferencesController::categories()
+{
+    return { tr("People"),  tr("Home"),    tr("Outdoors"), tr("Nature & Wildlife"), tr("Weather"),
+             tr("Traffic"), tr("Business"), tr("Events"),  tr("Pets"),              tr("Other") };
+}
+
+void PreferencesController::connectActions()
+{
+    connect(ui->butShowBroadcaster, &QPushButton::clicked, this, &PreferencesController::switchToBroadcaster);
+    connect(ui->butShowArchive, &QPushButton::clicked, this, &PreferencesController::switchToArchive);
+    connect(ui->butShowCameras, &QPushButton::clicked, this, &PreferencesController::switchToAddCams);
+    connect(ui->butSave1, &QPushButton::clicked, this, &PreferencesController::saveSettings1);
+    connect(ui->butSave2, &QPushButton::clicked, this, &PreferencesController::saveSettings2);
+    connect(ui->butArchive, &QPushButton::clicked, this, &PreferencesController::switchArchiveState);
+    connect(ui->butClearArchive, &QPushButton::clicked, this, &PreferencesController::clearArchive);
+    connect(ui->butArchiveAdmin, &QPushButton::clicked, this, &PreferencesController::archiveAdmin);
+    connect(ui->butAddCam, &QPushButton::clicked, this, &PreferencesController::addCam);
+    connect(ui->butDeleteCam, &QPushButton::clicked, this, &PreferencesController::deleteCam);
+    connect(ui->butEditCam, &QPushButton::clicked, this, &PreferencesController::editCam);
+    connect(ui->butVisitorPassword, &QPushButton::clicked, this, &PreferencesController::setVisitorPassword);
+    connect(ui->butShowPassword, &QPushButton::clicked, this, &PreferencesController::showPassword);
+    connect(ui->tblCams, &QTableWidget::cellClicked, this,
+            [this](int row, int) { tableViewSelected(row); });
+    connect(renameSheet, &TextSheet::saveRequested, this, &PreferencesController::saveMyCustomSheet);
+    connect(renameSheet, &TextSheet::cancelRequested, this, &PreferencesController::closeMyCustomSheet);
+    connect(passwordSheet, &TextSheet::saveRequested, this, &PreferencesController::saveMyPassSheet);
+    connect(passwordSheet, &TextSheet::cancelRequested, this, &PreferencesController::closeMyPassSheet);
+}
+
+void PreferencesController::awakeFromNib()
+{
+    Log::verbose(QStringLiteral("PreferencesController: awakeFromNib: Starting"));
+    rates = { 5, 10, 20, 30, 35 };
+    for (int rate : rates)
+        ui->cboArcRate->addItem(tr("%1 minutes").arg(rate));
+    devices = platform.settings.list(SETTS_DEVICES);
+    for (QAbstractButton* box : { ui->chkLiveList, ui->chkLiveThumb, ui->chkSecure, ui->chkStamp })
+        WindowLook::setTextColor(box, Qt::white);
+    switchToBroadcaster();
+    WindowLook::centre(window.get());
+    WindowLook::applyBackground(window.get());
+    platform.bus.addObserver(this, NOTIF_CAM_ADD2, [this](const Notification& n) { addToCameraList(n); });
+    platform.bus.addObserver(this, NOTIF_CAM_ADD3, [this](const Notification& n) { addWizardCamera(n); });
+    platform.bus.addObserver(this, NOTIF_CAM_CLEAR, [this](const Notification&) { clearCameraList(); });
+    statsError = false;
+    Log::verbose(QStringLiteral("PreferencesController: awakeFromNib: Ended"));
+}
+
+bool PreferencesController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window.get() && event->type() == QEvent::WindowActivate)
+        windowDidBecomeKey();
+    return QObject::eventFilter(watched, event);
+}
+
+void PreferencesController::switchToBroadcaster()
+{
+    ui->contentBox->setCurrentWidget(ui->view1);
+    ui->butShowBroadcaster->setChecked(true);
+}
+
+void PreferencesController::switchToArchive()
+{
+    ui->contentBox->setCurrentWidget(ui->view2);
+    ui->butShowArchive->setChecked(true);
+}
+
+void PreferencesController::switchToAddCams()
+{
+    ui->contentBox->setCurrentWidget(ui->view3);
+    ui->butShowCameras->setChecked(true);
+}
+
+void PreferencesController::windowDidBecomeKey()
+{
+    Log::verbose(QStringLiteral("PreferencesController: windowDidBecomeKey: called"));
+    initAddCamBox();
+    initArchiveBox();
+    initBroadcasterBox();
+}
+
+void PreferencesController::initAddCamBox()
+{
+    reloadTable();
+    // The archive camera pop-up lists the cameras; its selection is kept.
+    const int selected = ui->cboArcCam->currentIndex();
+    ui->cboArcCam->clear();
+    ui->cboArcCam->addItems(devices);
+    if (selected >= 0 && selected < devices.size())
+        ui->cboArcCam->setCurrentIndex(selected);
+}
+
+void PreferencesController::reloadTable()
+{
+    ui->tblCams->setRowCount(devices.size());
+    for (int row = 0; row < devices.size(); ++row)
+        ui->tblCams->setItem(row, 0, new QTableWidgetItem(devices.at(row)));
+}
+
+void PreferencesController::initArchiveBox()
+{
+    Log::verbose(QStringLiteral("PreferencesController: initArchiveBox: check archive stats"));
+    checkArchiveStats();
+    const bool on = platform.settings.boolValue(SETTS_ARCHIVE);
+    Log::verbose(on ? QStringLiteral("PreferencesController: initArchiveBox: archive is on")
+                    : QStringLiteral("PreferencesController: initArchiveBox: archive is off"));
+    showArchiveState(on);
+    archiveOn = on;
+    const int rateIndex = platform.settings.intValue(SETTS_ARCHIVE_RATE_INDEX);
+    if (rateIndex != -1 && rateIndex >= 0 && rateIndex < ui->cboArcRate->count())
+        ui->cboArcRate->setCurrentIndex(rateIndex);
+}
+
+void PreferencesController::initBroadcasterBox()
+{
+    ui->txtName->setText(platform.settings.text(SETTS_CAM_NAME));
+    const int category = platform.settings.intValue(SETTS_CATEGORY);
+    if (category != -1 && category >= 0 && category < ui->cboCategory->count())
+        ui->cboCategory->setCurrentIndex(category);
+    ui->chkLiveList->setChecked(platform.settings.intValue(SETTS_LIVE_LIST) == 1);
+    ui->chkLiveThumb->setChecked(platform.settings.intValue(SETTS_LIVE_THUMB) == 1);
+    ui->chkSecure->setChecked(platform.settings.intValue(SETTS_SECURE) == 1);
+    ui->chkStamp->setChecked(platform.settings.intValue(SETTS_STAMP) == 1);
+}
+
+void PreferencesController::showArchiveState(bool on)
+{
+    ui->lblArchiveState->setText(on ? tr("Archive is on") : tr("Archive is off"));
+    // The image shows the action a click will take.
+    ui->butArchive->setIcon(QIcon(on ? QStringLiteral(":/images/turn_off.png") : QStringLiteral(":/images/turn_on.png")));
+    ui->butArchive->setProperty("imageName", on ? QStringLiteral("turn_off.png") : QStringLiteral("turn_on.png"));
+}
+
+QString PreferencesController::archiveStatsUrl(const QString& command) const
+{
+    return QStringLiteral("http://%1:%2/webcams2/ArchiveStats?id=%3&path=webcams&cmd=%4")
+        .arg(platform.settings.text(SETTS_ARCHIVE_SERVER), platform.settings.text(SETTS_ARCHIVE_PORT),
+             QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_FOLDER))), command);
+}
+
+void PreferencesController::checkArchiveStats()
+{
+    const QString url = archiveStatsUrl(QStringLiteral("IMG_COUNT"));
+    Log::verbose(QStringLiteral("PreferencesController: checkArchiveStats: %1").arg(url));
+    if (!platform.settings.contains(SETTS_ARCHIVE_SERVER) || statsError)
+        return;
+    req = platform.http.get(QUrl(url), HttpClient::defaultTimeout,
+                            { [this](const HttpResponse& response) {
+                                 const QString text = tr("You have %1 image(s) archived (limit 288)").arg(response.text);
+                                 Log::verbose(QStringLiteral(
+                                     "PreferencesController: statsRequestFinished: Stats request - %1.")
+                                                  .arg(text));
+                                 ui->lblArchiveStatus->setText(text);
+                                 statsError = false;
+                             },
+                              [this](const HttpError& error) {
+                                  Log::warning(QStringLiteral(
+                                      "PreferencesController: statsRequestFailed: Stats request failed - %1")
+                                                   .arg(error.description));
+                                  statsError = true;
+                                  platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
+                              } });
+}
+
+void PreferencesController::clearArchive()
+{
+    const QString url = archiveStatsUrl(QStringLiteral("CLEAN"));
+    Log::verbose(QStringLiteral("PreferencesController: clearArchive: %1").arg(url));
+    req = platform.http.get(QUrl(url), HttpClient::defaultTimeout,
+                            { [this](const HttpResponse&) {
+                                 Log::verbose(QStringLiteral("PreferencesController: cleanRequestFinished: Clean "
+                                                             "request completed - checking stats."));
+                                 checkArchiveStats();
+                                 statsError = false;
+                             },
+                              [this](const HttpError& error) {
+                                  Log::warning(QStringLiteral(
+                                      "PreferencesController: cleanRequestFailed: Clean request failed - %1")
+                                                   .arg(error.description));
+                                  statsError = true;
+                                  platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
+                              } });
+}
+
+void PreferencesController::archiveAdmin()
+{
+    const QString url = platform.config.serviceBaseUrl()
+        + QStringLiteral("/arcAdmin.php?id=%1&path=webcams&camID=%2")
+              .arg(QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_FOLDER))),
+                   QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_CAM_ID))));
+    Log::verbose(QStringLiteral("PreferencesController: archiveAdmin: %1").arg(url));
+    platform.browser.open(QUrl(url));
+}
+
+void PreferencesController::switchArchiveState()
+{
+    Log::verbose(QStringLiteral("PreferencesController: switchArchiveState: archive was %1").arg(archiveOn ? 1 : 0));
+    archiveOn = !archiveOn;
+    Log::verbose(QStringLiteral("PreferencesController: switchArchiveState: archive is now %1").arg(archiveOn ? 1 : 0));
+    showArchiveState(archiveOn);
+}
+
+void PreferencesController::saveSettings1()
+{
+    Log::verbose(QStringLiteral("PreferencesController: saveSettings1: called."));
+    platform.settings.setValue(SETTS_CAM_NAME, ui->txtName->text());
+    platform.settings.setValue(SETTS_CATEGORY, ui->cboCategory->currentIndex());
+    platform.settings.setBool(SETTS_LIVE_LIST, ui->chkLiveList->isChecked());
+    platform.settings.setBool(SETTS_LIVE_THUMB, ui->chkLiveThumb->isChecked());
+    platform.settings.setBool(SETTS_SECURE, ui->chkSecure->isChecked());
+    platform.settings.setBool(SETTS_STAMP, ui->chkStamp->isChecked());
+    if (platform.settings.flush())
+        Log::verbose(QStringLiteral("PreferencesController: saveSettings1: Settings saved."));
+    else
+        Log::warning(QStringLiteral("PreferencesController: saveSettings1: Settings failed to save."));
+    platform.bus.post(NOTIF_HEARTBEAT);
+    window->close();
+}
+
+void PreferencesController::saveSettings2()
+{
+    platform.settings.setValue(SETTS_ARCHIVE_INDEX, ui->cboArcCam->currentIndex());
+    const int rateIndex = ui->cboArcRate->currentIndex();
+    // Without a chosen rate the stored one is kept.
+    if (rateIndex >= 0 && rateIndex < rates.size()) {
+        platform.settings.setValue(SETTS_ARCHIVE_RATE_INDEX, rateIndex);
+        platform.settings.setValue(SETTS_ARCHIVE_RATE, rates.at(rateIndex));
+    }
+    platform.settings.setBool(SETTS_ARCHIVE, archiveOn);
+    if (platform.settings.flush())
+        Log::verbose(QStringLiteral("PreferencesController: saveSettings2: Settings saved."));
+    else
+        Log::warning(QStringLiteral("PreferencesController: saveSettings2: Settings failed to save."));
+    platform.bus.post(NOTIF_ARCHIVE);
+    window->close();
+}
+
+void PreferencesController::addToCameraList(const Notification& notification)
+{
+    const QVariantMap payload = notification.object.toMap();
+    Log::verbose(QStringLiteral("PreferencesController: addToCameraList: %1").arg(CameraData::describe(payload)));
+    devices.append(payload.value(SETTS_DEV_NAME).toString());
+    platform.bus.post(NOTIF_CAM_ADD, payload);
+}
+
+void PreferencesController::addWizardCamera(const Notification& notification)
+{
+    const QVariantMap payload = notification.object.toMap();
+    Log::verbose(QStringLiteral("PreferencesController: addWizardCamera: %1").arg(CameraData::describe(payload)));
+    devices.append(payload.value(SETTS_DEV_NAME).toString());
+}
+
+void PreferencesController::clearCameraList()
+{
+    Log::verbose(QStringLiteral("PreferencesController: clearCameraList: release and clear"));
+    devices = platform.settings.list(SETTS_DEVICES);
+}
+
+void PreferencesController::addCam()
+{
+    Log::verbose(QStringLiteral("Opening add cam wizard"));
+    if (openAddCameraWizard)
+        openAddCameraWizard();
+}
+
+void PreferencesController::deleteCam()
+{
+    const int row = ui->tblCams->currentRow();
+    Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete row %1").arg(row));
+    if (row < 0 || row >= devices.size())
+        return;
+    const QVariantMap payload { { SETTS_DEV_NAME, devices.at(row) }, { SETTS_DEV_INDEX, row } };
+    Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete device %1").arg(devices.at(row)));
+    platform.bus.post(NOTIF_CAM_DELETE, payload);
+    devices.removeAt(row);
+    reloadTable();
+}
+
+void PreferencesController::editCam()
+{
+    const int row = ui->tblCams->currentRow();
+    Log::verbose(QStringLiteral("PreferencesController: editCam: Selected row %1").arg(row));
+    if (row < 0 || row >= devices.size())
+        return;
+    Log::verbose(QStringLiteral("PreferencesController: editCam: Old Name %1").arg(devices.at(row)));
+    editIndex = row;
+    renameSheet->open();
+}
+
+void PreferencesController::saveMyCustomSheet()
+{
+    const QString name = renameSheet->field()->text();
+    const QVariantMap payload { { SETTS_DEV_NAME, name }, { SETTS_DEV_INDEX, editIndex } };
+    Log::verbose(QStringLiteral("PreferencesController: saveMyCustomSheet: Edit device %1").arg(name));
+    platform.bus.post(NOTIF_CAM_EDIT, payload);
+    if (editIndex >= 0 && editIndex < devices.size())
+        devices[editIndex] = name;
+    reloadTable();
+    didEndSheet(renameSheet);
+}
+
+void PreferencesController::closeMyCustomSheet()
+{
+    didEndSheet(renameSheet);
+}
+
+void PreferencesController::setVisitorPassword()
+{
+    passwordSheet->open();
+}
+
+void PreferencesController::saveMyPassSheet()
+{
+    platform.settings.setValue(SETTS_PASSWORD, passwordSheet->field()->text());
+    didEndSheet(passwordSheet);
+}
+
+void PreferencesController::closeMyPassSheet()
+{
+    didEndSheet(passwordSheet);
+}
+
+void PreferencesController::didEndSheet(TextSheet* sheet)
+{
+    Log::verbose(QStringLiteral("PreferencesController: didEndSheet"));
+    if (sheet == passwordSheet)
+        sheet->field()->clear(); // the typed password does not linger in the widget
+    sheet->hide();
+}
+
+void PreferencesController::showPassword()
+{
+    platform.alerts.show(Alerts::Style::Informational, tr("Password Admin"),
+                         tr("Your password is - %1").arg(platform.settings.text(SETTS_PASSWORD)), window.get());
+}
+
+void PreferencesController::tableViewSelected(int row)
+{
+    Log::verbose(QStringLiteral("PreferencesController: tableViewSelected: User just clicked on row %1").arg(row));
+}

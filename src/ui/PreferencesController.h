@@ -1,0 +1,88 @@
+// The preferences window: broadcaster, archive and camera panes. Main thread;
+// one instance for the whole run, owned by the application's window set.
+#pragma once
+
+#include "platform/HttpClient.h"
+#include "platform/Platform.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class PreferencesWindow;
+}
+class QWidget;
+class TextSheet;
+struct Notification;
+
+class PreferencesController : public QObject {
+    Q_OBJECT
+public:
+    // `openAddCameraWizard` creates and shows a new add-camera wizard.
+    PreferencesController(Platform platform, std::function<void()> openAddCameraWizard);
+    ~PreferencesController() override;
+
+    QWidget* preferencesWindow() const { return window.get(); }
+    Ui::PreferencesWindow& form() const { return *ui; }
+
+    void switchToBroadcaster();
+    void switchToArchive();
+    void switchToAddCams();
+    void windowDidBecomeKey();
+    void saveSettings1();
+    void saveSettings2();
+    void switchArchiveState();
+    void clearArchive();
+    void archiveAdmin();
+    void addCam();
+    void deleteCam();
+    void editCam();
+    void saveMyCustomSheet();
+    void closeMyCustomSheet();
+    void setVisitorPassword();
+    void saveMyPassSheet();
+    void closeMyPassSheet();
+    void showPassword();
+    void tableViewSelected(int row);
+
+    const QStringList& mydevices() const { return devices; }
+    const QList<int>& arcRates() const { return rates; }
+    bool archiveState() const { return archiveOn; }
+    bool archiveStatsError() const { return statsError; }
+    TextSheet* editSheet() const { return renameSheet; }
+    TextSheet* editPassSheet() const { return passwordSheet; }
+
+    static QStringList categories();
+
+private:
+    Platform platform;
+    std::function<void()> openAddCameraWizard;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Ui::PreferencesWindow> ui;
+    TextSheet* renameSheet; // owned by the window
+    TextSheet* passwordSheet;
+    HttpRequestPtr req;
+    QStringList devices;
+    QList<int> rates;
+    bool archiveOn = false;
+    bool statsError = false;
+    int editIndex = -1;
+
+    void awakeFromNib();
+    void connectActions();
+    void initAddCamBox();
+    void initArchiveBox();
+    void initBroadcasterBox();
+    void checkArchiveStats();
+    void showArchiveState(bool on);
+    void reloadTable();
+    void didEndSheet(TextSheet* sheet);
+    QString archiveStatsUrl(const QString& command) const;
+    void addToCameraList(const Notification& notification);
+    void addWizardCamera(const Notification& notification);
+    void clearCameraList();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

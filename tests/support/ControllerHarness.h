@@ -1,0 +1,56 @@
+// A MainController over a whole platform of fakes, with its clock on a
+// counter that moves one second per reading. Tests call awakeFromNib().
+#pragma once
+
+#include "FakeMainWindowView.h"
+#include "FakeServices.h"
+#include "TestPlatform.h"
+
+#include "app/MainController.h"
+
+#include <memory>
+
+struct ControllerHarness {
+    TestPlatform test;
+    FakeMainWindowView view;
+    FakeAppWindows windows;
+    FakeWindowFactory windowFactory;
+    FakeServiceFactory services;
+    QDateTime clock { QDate(2010, 1, 5), QTime(14, 7, 9) };
+    int clockReadings = 0;
+    std::unique_ptr<MainController> controller;
+
+    MainController& make()
+    {
+        controller = std::make_unique<MainController>(MainController::Environment {
+            test.platform(), view, services, &windows, &windowFactory, nullptr, [this] {
+                ++clockReadings;
+                return clock.addSecs(clockReadings - 1);
+            } });
+        return *controller;
+    }
+    MainController& start()
+    {
+        make().awakeFromNib();
+        return *controller;
+    }
+    SettingsStore& settings() { return *test.settings; }
+    void post(const char* name, const QVariant& object = {}) { test.bus.post(QString::fromLatin1(name), object); }
+
+    static ServerDetails sampleServers()
+    {
+        return ServerDetails { QStringLiteral("img.test"), QStringLiteral("8081"), QStringLiteral("arc.test"),
+                               QStringLiteral("8082"), QStringLiteral("xmpp.test") };
+    }
+    void answerDiscovery() { post("NOTIF_GOT_SERVERS", QVariant::fromValue(sampleServers())); }
+    // Stores one saved camera as a previous run would have.
+    void saveCameras(const QStringList& names)
+    {
+        settings().setValue(QStringLiteral("SETTS_DEVICES"), names);
+        QStringList states;
+        for (int i = 0; i < names.size(); ++i)
+            states << QStringLiteral("0");
+        settings().setValue(QStringLiteral("SETTS_DEVICE_STATES"), states);
+        settings().setBool(QStringLiteral("SETTS_FIRST_RUN"), false);
+    }
+};

@@ -1,0 +1,82 @@
+// MainWindowView, AppWindows and WindowFactory for tests: every call is recorded; closing
+// runs the window-close event as the real window does.
+#pragma once
+
+#include "app/AppWindows.h"
+#include "app/MainWindowView.h"
+#include "app/WindowFactory.h"
+
+class FakeMainWindowView : public MainWindowView {
+public:
+    MainWindowEvents* events = nullptr;
+    bool centred = false;
+    bool background = false;
+    bool shown = false;
+    int closeCount = 0;
+    QPoint origin { 100, 200 };
+    QString broadcastName;
+    int broadcastNameChanges = 0;
+    bool status = false;
+    bool directStatus = false;
+    QColor statusButtonTitle;
+    QStringList cameraNames;
+    int selected = -1;
+    QRect captureFrame { 0, 0, 320, 240 };
+    int previewImages = 0;
+
+    void setEvents(MainWindowEvents* receiver) override { events = receiver; }
+    void centre() override { centred = true; }
+    void applyWindowBackground() override { background = true; }
+    void show() override { shown = true; }
+    void closeWindow() override
+    {
+        ++closeCount;
+        if (events)
+            events->windowWillClose();
+    }
+    QPoint frameOrigin() const override { return origin; }
+    void setBroadcastName(const QString& name) override
+    {
+        broadcastName = name;
+        ++broadcastNameChanges;
+    }
+    void setStatusLamp(bool on) override { status = on; }
+    bool statusLamp() const override { return status; }
+    void setDirectStatusLamp(bool on) override { directStatus = on; }
+    bool directStatusLamp() const override { return directStatus; }
+    void setStatusButtonTitleColor(const QColor& color) override { statusButtonTitle = color; }
+    void setCameraNames(const QStringList& names) override
+    {
+        cameraNames = names;
+        if (selected >= names.size())
+            selected = names.isEmpty() ? -1 : 0;
+    }
+    int selectedCameraIndex() const override { return selected; }
+    void selectCamera(int index) override { selected = index; }
+    QRect captureViewFrame() const override { return captureFrame; }
+    void setPreviewImage(const QImage&) override { ++previewImages; }
+};
+
+class FakeAppWindows : public AppWindows {
+public:
+    int preferencesClosed = 0;
+    bool statusVisible = false;
+    QPoint statusOrigin;
+
+    void closePreferencesWindow() override { ++preferencesClosed; }
+    bool statusPanelVisible() const override { return statusVisible; }
+    void showStatusPanelAt(const QPoint& at) override
+    {
+        statusVisible = true;
+        statusOrigin = at;
+    }
+    void closeStatusPanel() override { statusVisible = false; }
+};
+
+class FakeWindowFactory : public WindowFactory {
+public:
+    int loginWindows = 0;
+    int firstRunWizards = 0;
+    void createLoginWindow() override { ++loginWindows; }
+    void createFirstRunWizard() override { ++firstRunWizards; }
+};

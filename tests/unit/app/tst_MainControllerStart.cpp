@@ -1,0 +1,236 @@
+// The start sequence of the main controller against fake services.
+#include "ControllerHarness.h"
+#include "LogCapture.h"
+
+#include "app/Keys.h"
+#include "platform/SettingsStore.h"
+
+#include <QtTest>
+
+namespace {
+const QStringList fullStart {
+    "create Jabber", "Jabber.setServerDetails", "Jabber.startJabber",
+    "create Heartbeat", "Heartbeat.setServerDetails", "Heartbeat.setCameraData", "Heartbeat.sendHeartbeat",
+    "create LiveImage", "LiveImage.setServerDetails", "LiveImage.startReflector",
+    "create Archive", "Archive.setServerDetails", "Archive.initArchive",
+};
+
+QStringList withoutDiscovery(const QStringList& calls)
+{
+    QStringList rest;
+    for (const QString& call : calls) {
+        if (!call.contains(QLatin1String("GetServers")))
+            rest << call;
+    }
+    return rest;
+}
+} // namespace
+
+class TestMainControllerStart : public QObject {
+    Q_OBJECT
+private slots:
+    void awakeFromNibPreparesWindowAndLogs()
+    {
+        LogCapture log;
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.settings().setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Garden"));
+        h.start();
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.first(), QStringLiteral("MainController: awakeFromNib: Starting"));
+        QCOMPARE(lines.last(), QStringLiteral("MainController: awakeFromNib: Complete"));
+        QCOMPARE(log.flagOf(lines.last()), Log::Flag::Warning);
+        QVERIFY(log.contains("MainController: awakeFromNib: Devices = (Front)"));
+        QVERIFY(log.contains("Array lengths = 1, 1, 0, 1"));
+        QVERIFY(h.view.centred);
+        QVERIFY(h.view.background);
+        QCOMPARE(h.view.broadcastName, QStringLiteral("Garden"));
+        QVERIFY(!h.view.status);
+        QVERIFY(!h.view.directStatus);
+        QCOMPARE(h.view.statusButtonTitle, QColor(Qt::white));
+        QCOMPARE(h.view.cameraNames, QStringList { "Front" });
+        QCOMPARE(h.view.selected, 0);
+        QVERIFY(h.controller->hasCamera());
+        QVERIFY(!h.controller->serviceStarted());
+    }
+
+    void verifiedAtLaunchWithSavedCameras_data()
+    {
+        QTest::addColumn<bool>("archiving");
+        QTest::newRow("archive off") << false;
+        QTest::newRow("archive on") << true;
+    }
+    void verifiedAtLaunchWithSavedCameras()
+    {
+        QFETCH(bool, archiving);
+        ControllerHarness h;
+        h.saveCameras({ "Front", "Back" });
+        h.settings().setBool(Keys::SETTS_ARCHIVE, archiving);
+        h.start();
+        h.post(Keys::NOTIF_VERIFIED);
+        QCOMPARE(h.services.journal.calls, QStringList {});
+        h.post(Keys::NOTIF_LAUNCHED);
+        QCOMPARE(h.services.journal.calls, (QStringList { "create GetServers", "GetServers.getServers" }));
+        QVERIFY(!h.controller->needServers());
+
+        h.services.journal.clear();
+        h.answerDiscovery();
+        QStringList expected = fullStart;
+        if (archiving)
+            expected << "Archive.startArchive";
+        QCOMPARE(h.services.journal.calls, expected);
+        QVERIFY(h.controller->online());
+        QVERIFY(h.view.status);
+        QVERIFY(h.controller->serviceStarted());
+        QCOMPARE(h.services.lastJabber->details.xmppDomain, QStringLiteral("xmpp.test"));
+        QCOMPARE(h.services.lastHeartbeat->cameraData, &h.controller->cameraData());
+        QCOMPARE(h.services.lastLiveImage->details.imgPort, QStringLiteral("8081"));
+        QCOMPARE(h.services.lastArchive->details.archiveDomain, QStringLiteral("arc.test"));
+        QCOMPARE(h.settings().text(Keys::SETTS_ARCHIVE_SERVER), QStringLiteral("arc.test"));
+        QCOMPARE(h.settings().text(Keys::SETTS_ARCHIVE_PORT), QStringLiteral("8082"));
+        QVERIFY(!h.controller->getServers());
+    }
+
+    void verifiedAtLaunchWithoutCameraStartsOnFirstCamera()
+    {
+        ControllerHarness h;
+        h.start();
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_LAUNCHED);
+        h.answerDiscovery();
+        QCOMPARE(withoutDiscovery(h.services.journal.calls), QStringList {});
+        QVERIFY(!h.controller->online());
+
+        // What the camera list does when the first camera is added.
+        h.controller->setHasCamera(true);
+        h.controller->startWebcamServices();
+        QCOMPARE(withoutDiscovery(h.services.journal.calls), fullStart);
+        QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
+    }
+
+    void firstCameraWhileDiscoveryPendingWaitsForTheAnswer()
+    {
+        ControllerHarness h;
+        h.start();
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_LAUNCHED);
+        h.controller->setHasCamera(true);
+        h.controller->startWebcamServices();
+        QCOMPARE(withoutDiscovery(h.services.journal.calls), QStringList {});
+        QVERIFY(!h.controller->serviceStarted());
+
+        h.answerDiscovery();
+        QCOMPARE(withoutDiscovery(h.services.journal.calls), fullStart);
+        QCOMPARE(h.services.lastJabber->details.xmppDomain, QStringLiteral("xmpp.test"));
+    }
+
+    void notVerifiedAtLaunchThenSignedIn()
+    {
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.start();
+        h.post(Keys::NOTIF_LAUNCHED);
+        QVERIFY(h.controller->needServers());
+        QVERIFY(!h.controller->online());
+        QCOMPARE(h.services.journal.calls, QStringList {});
+
+        h.post(Keys::NOTIF_VERIFIED);
+        QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
+        QVERIFY(!h.controller->needServers());
+        h.post(Keys::NOTIF_VERIFIED);
+        QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
+
+        h.answerDiscovery();
+        QVERIFY(h.controller->serviceStarted());
+    }
+
+    void firstSignInOpensTheFirstRunWizardOnce()
+    {
+        ControllerHarness h;
+        h.start();
+        QVERIFY(h.settings().boolValue(Keys::SETTS_FIRST_RUN));
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_VERIFIED);
+        QCOMPARE(h.windowFactory.firstRunWizards, 1);
+        QVERIFY(!h.settings().boolValue(Keys::SETTS_FIRST_RUN));
+    }
+
+    void signInWindowClosedEndsTheRun()
+    {
+        LogCapture log;
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.start();
+        h.post(Keys::NOTIF_LAUNCHED);
+        h.post(Keys::NOTIF_NOT_VERIFIED);
+        QCOMPARE(int(h.test.alerts.shown.size()), 1);
+        const auto& alert = h.test.alerts.shown.front();
+        QCOMPARE(alert.style, Alerts::Style::Warning);
+        QCOMPARE(alert.message, QStringLiteral("Login Error"));
+        QCOMPARE(alert.informativeText,
+                 QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
+                                "The app will now close."));
+        QCOMPARE(h.windows.preferencesClosed, 1);
+        QCOMPARE(h.view.closeCount, 1);
+        QVERIFY(log.contains("MainController: windowWillClose: saving camera data."));
+        QVERIFY(!h.controller->verified());
+    }
+
+    void resumeAfterSuspension_data()
+    {
+        QTest::addColumn<bool>("chainPending");
+        QTest::addColumn<bool>("archiving");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("chain ended") << false << false
+                                     << QStringList { "Heartbeat.setStopHB(0)", "Heartbeat.sendHeartbeat",
+                                                      "Jabber.goOnline" };
+        QTest::newRow("chain pending") << true << false
+                                       << QStringList { "Heartbeat.setStopHB(0)", "Jabber.goOnline" };
+        QTest::newRow("archiving") << true << true
+                                   << QStringList { "Heartbeat.setStopHB(0)", "Jabber.goOnline",
+                                                    "Archive.startArchive" };
+    }
+    void resumeAfterSuspension()
+    {
+        QFETCH(bool, chainPending);
+        QFETCH(bool, archiving);
+        QFETCH(QStringList, expected);
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.start();
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_LAUNCHED);
+        h.answerDiscovery();
+        // What the camera list does when the last camera is deleted.
+        h.controller->setHasCamera(false);
+        h.controller->setOnline(false);
+        h.view.setStatusLamp(false);
+        h.services.lastHeartbeat->setStopHB(true);
+        h.services.lastHeartbeat->pending = chainPending;
+        h.settings().setBool(Keys::SETTS_ARCHIVE, archiving);
+        h.services.journal.clear();
+
+        h.controller->setHasCamera(true);
+        h.controller->startWebcamServices();
+        QCOMPARE(h.services.journal.calls, expected);
+        QVERIFY(h.controller->online());
+        QVERIFY(h.view.status);
+    }
+
+    void serversNotificationWithoutDetailsIsRefused()
+    {
+        LogCapture log;
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.start();
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_LAUNCHED);
+        h.post(Keys::NOTIF_GOT_SERVERS, QStringLiteral("garbage"));
+        QVERIFY(!h.controller->serviceStarted());
+        QVERIFY(!h.controller->haveServerDetails());
+        QVERIFY(log.contains("MainController: receivedServers: the notification carries no server details"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainControllerStart)
+#include "tst_MainControllerStart.moc"
