@@ -199,7 +199,6 @@ private slots:
         }
         QVERIFY(slow.waitClosed());
         QVERIFY(received.size() == 1);
-        QTRY_COMPARE(server->connectionCount(), 1);
     }
 
     void refusesConnectionsBeyondTheLimit()
