@@ -6,6 +6,7 @@
 #include "app/MainWindowView.h"
 #include "capture/CameraData.h"
 #include "capture/CurrentFrame.h"
+#include "capture/FrameGrabber.h"
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -113,6 +114,9 @@ public:
     QString timestamp() const { return timestampText.get(); }
     TimestampText& timestampSource() { return timestampText; }
     CurrentFrame& currentFrame() { return frame; }
+    // Frames as JPEG for the local server and the stamped preview; null
+    // before awakeFromNib.
+    FrameGrabber* frameGrabber() const { return grabber.get(); }
 
     // The service objects; null until created.
     JabberApi* jabber() const { return jb.get(); }
@@ -151,6 +155,7 @@ private:
     CurrentFrame frame;
     TimestampText timestampText;
     Timer tickTimer;
+    std::unique_ptr<FrameGrabber> grabber;
 
     void loadCameraList();
     void setUpCapture();

@@ -1,5 +1,8 @@
 #include "app/StationServiceFactory.h"
 
+#include "service/Archive.h"
+#include "service/LiveImage.h"
+
 namespace {
 // Stand-ins until each client lands; they keep the start sequence running.
 class IdleGetServers : public GetServersApi {
@@ -19,31 +22,6 @@ public:
 
 private:
     bool stop = false;
-};
-
-class IdleLiveImage : public LiveImageApi {
-public:
-    void setServerDetails(const ServerDetails&) override { }
-    void startReflector() override { }
-    void setStatus(bool value) override { status = value; }
-    bool broadcasting() const override { return status; }
-    void sendImage(const QByteArray&) override { }
-
-private:
-    bool status = false;
-};
-
-class IdleArchive : public ArchiveApi {
-public:
-    void setServerDetails(const ServerDetails&) override { }
-    void initArchive() override { }
-    void startArchive() override { running = true; }
-    void stopArchive() override { running = false; }
-    bool broadcasting() const override { return running; }
-    void sendImage(const QByteArray&) override { }
-
-private:
-    bool running = false;
 };
 
 class IdleRemoteCheck : public RemoteCheckApi {
@@ -69,9 +47,9 @@ std::unique_ptr<GetServersApi> StationServiceFactory::createGetServers() { retur
 
 std::unique_ptr<HeartbeatApi> StationServiceFactory::createHeartbeat() { return std::make_unique<IdleHeartbeat>(); }
 
-std::unique_ptr<LiveImageApi> StationServiceFactory::createLiveImage() { return std::make_unique<IdleLiveImage>(); }
+std::unique_ptr<LiveImageApi> StationServiceFactory::createLiveImage() { return std::make_unique<LiveImage>(platform); }
 
-std::unique_ptr<ArchiveApi> StationServiceFactory::createArchive() { return std::make_unique<IdleArchive>(); }
+std::unique_ptr<ArchiveApi> StationServiceFactory::createArchive() { return std::make_unique<Archive>(platform); }
 
 std::unique_ptr<RemoteCheckApi> StationServiceFactory::createRemoteCheck()
 {
