@@ -10,9 +10,11 @@
 
 class Alerts;
 class Browser;
+class CaptureDevices;
 class HttpClient;
 class MainController;
 class NotificationBus;
+class PlaceholderWindowFactory;
 class PortMapper;
 class Scheduler;
 class SecretStore;
@@ -36,13 +38,14 @@ private:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
     std::unique_ptr<PortMapper> portMapper;
-    std::unique_ptr<WindowFactory> windows;
+    std::unique_ptr<PlaceholderWindowFactory> windows;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     Configuration config;
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<Browser> browser;
+    std::unique_ptr<CaptureDevices> captureDevices;
     std::unique_ptr<Platform> platform;
     std::unique_ptr<TerminationSignals> terminationSignals;
     // The windows outlive the controller, which talks to them to the end.

@@ -3,8 +3,10 @@
 // Main thread (only currentFrame and timestampText are touched elsewhere). One per run, owned by Application.
 #pragma once
 
+#include "app/CameraListHost.h"
 #include "app/MainWindowView.h"
 #include "capture/CameraData.h"
+#include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameGrabber.h"
 #include "capture/TimestampText.h"
@@ -20,6 +22,8 @@
 
 class AppWindows;
 class ArchiveApi;
+class CameraListHandlers;
+class CaptureControl;
 class GetServersApi;
 class HeartbeatApi;
 class JabberApi;
@@ -42,7 +46,8 @@ struct Notification;
 //     each name of the wiring table to the handler slot of the same name
 //     below; make the slot call your class. Slots still doing nothing are
 //     marked "not built yet".
-class MainController : private MainWindowEvents {
+// The public accessors of the same names also serve CaptureHost and CameraListHost.
+class MainController : private MainWindowEvents, private CaptureHost, private CameraListHost {
 public:
     struct Environment {
         Platform platform;
@@ -156,6 +161,9 @@ private:
     TimestampText timestampText;
     Timer tickTimer;
     std::unique_ptr<FrameGrabber> grabber;
+    std::unique_ptr<CameraListHandlers> cameraList;
+    // Last, so the camera closes before the frame and the grabber go.
+    std::unique_ptr<CaptureControl> capture;
 
     void loadCameraList();
     void setUpCapture();
@@ -166,4 +174,7 @@ private:
     void firstFullStart();
     void resumeServices();
     void cameraSelectionChanged(int index) override;
+    int selectedCameraIndex() const override;
+    QWidget* sheetWindow() const override;
+    void showOffline() override;
 };

@@ -19,10 +19,14 @@ void showSelfOwnedWindow(const QString& title, const QString& text)
 
 void PlaceholderWindowFactory::createLoginWindow()
 {
+    if (target)
+        return target->createLoginWindow();
     showSelfOwnedWindow(QStringLiteral("Sign In"), QStringLiteral("Sign in to your webcam account."));
 }
 
 void PlaceholderWindowFactory::createFirstRunWizard()
 {
+    if (target)
+        return target->createFirstRunWizard();
     showSelfOwnedWindow(QStringLiteral("Welcome"), QStringLiteral("Set up your first camera."));
 }

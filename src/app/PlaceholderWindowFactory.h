@@ -1,5 +1,5 @@
 // Stand-in windows for the sign-in window and the first-run wizard, until the
-// real ones are plugged in. Main thread; owned by Application.
+// ui layer's windows exist; then it forwards to them. Main thread; owned by Application.
 #pragma once
 
 #include "app/WindowFactory.h"
@@ -8,4 +8,9 @@ class PlaceholderWindowFactory : public WindowFactory {
 public:
     void createLoginWindow() override;
     void createFirstRunWizard() override;
+    // Not owned; null returns to the stand-ins.
+    void forwardTo(WindowFactory* windows) { target = windows; }
+
+private:
+    WindowFactory* target = nullptr;
 };

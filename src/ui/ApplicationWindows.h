@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/AppWindows.h"
+#include "app/WindowFactory.h"
 #include "app/WindowSet.h"
 #include "platform/Platform.h"
 
@@ -13,13 +14,19 @@ class AboutController;
 class MainWindow;
 class StatusPanel;
 
-class ApplicationWindows : public WindowSet, public AppWindows {
+class ApplicationWindows : public WindowSet, public AppWindows, public WindowFactory {
 public:
     explicit ApplicationWindows(const Platform& platform);
     ~ApplicationWindows() override;
 
     MainWindowView& mainWindow() override;
     AppWindows& appWindows() override { return *this; }
+    WindowFactory* launchWindows() override { return this; }
+
+    void createLoginWindow() override;
+    void createFirstRunWizard() override;
+    // For the preferences window's add-camera button.
+    void openAddCameraWizard();
 
     void closePreferencesWindow() override;
     bool statusPanelVisible() const override;
@@ -33,6 +40,7 @@ public:
     static WindowSetFactory factory();
 
 private:
+    Platform platform;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<StatusPanel> status;
     std::unique_ptr<AboutController> aboutController;

@@ -2,6 +2,7 @@
 // counter that moves one second per reading. Tests call awakeFromNib().
 #pragma once
 
+#include "FakeCapture.h"
 #include "FakeMainWindowView.h"
 #include "FakeServices.h"
 #include "TestPlatform.h"
@@ -16,14 +17,20 @@ struct ControllerHarness {
     FakeAppWindows windows;
     FakeWindowFactory windowFactory;
     FakeServiceFactory services;
+    // The controller gets a capture layer only when a test asks for one.
+    FakeCaptureDevices capture { &test.bus };
+    bool withCapture = false;
     QDateTime clock { QDate(2010, 1, 5), QTime(14, 7, 9) };
     int clockReadings = 0;
     std::unique_ptr<MainController> controller;
 
     MainController& make()
     {
+        Platform platform = test.platform();
+        if (withCapture)
+            platform.capture = &capture;
         controller = std::make_unique<MainController>(MainController::Environment {
-            test.platform(), view, services, &windows, &windowFactory, nullptr, [this] {
+            platform, view, services, &windows, &windowFactory, nullptr, [this] {
                 ++clockReadings;
                 return clock.addSecs(clockReadings - 1);
             } });
