@@ -57,8 +57,7 @@ void CameraData::encodeMonikerArchive()
 {
     Log::verbose(QStringLiteral(
         "CameraData: encodeMonikerArchive: Encoding NSMutableArray to NSData for user default storage."));
-    settings.setValue(
-        Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(deviceMonikers.value_or(DeviceMonikerList())));
+    settings.setValue(Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(deviceMonikers.value_or(DeviceMonikerList())));
 }
 
 QString CameraData::heartbeatNames() const
