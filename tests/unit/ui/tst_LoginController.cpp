@@ -180,8 +180,8 @@ private slots:
     void failedFlushStillVerifies()
     {
         Fixture f;
-        QDir(f.test.directory.path()).mkdir("unwritable.conf");
-        f.test.settings = std::make_unique<SettingsStore>(f.test.directory.filePath("unwritable.conf"));
+        // Nothing can be created below a device file, so the flush fails.
+        f.test.settings = std::make_unique<SettingsStore>("/dev/null/Zelvanor.conf");
         f.test.settings->setSecretStore(&f.test.secrets, SETTS_PASSWORD);
         f.open();
         f.signInWith("bob", "s3cret");
