@@ -69,6 +69,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();
+    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
     windowSet->mainWindow().show();
 }
 
