@@ -25,6 +25,7 @@ void ControlPalette::applyDark(QWidget* window)
 void ControlPalette::makeLamp(QCheckBox* box)
 {
     box->setStyleSheet(QStringLiteral(
+        "QCheckBox { color: #f2f3f5; spacing: 6px; }"
         "QCheckBox::indicator { width: 14px; height: 14px; border-radius: 8px;"
         " border: 1px solid #0d0e10; background: qradialgradient(cx:0.4, cy:0.35, radius:0.7,"
         " fx:0.4, fy:0.35, stop:0 #6b6f77, stop:1 #3b3e44); }"
