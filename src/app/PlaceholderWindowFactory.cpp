@@ -30,3 +30,9 @@ void PlaceholderWindowFactory::createFirstRunWizard()
         return target->createFirstRunWizard();
     showSelfOwnedWindow(QStringLiteral("Welcome"), QStringLiteral("Set up your first camera."));
 }
+
+void PlaceholderWindowFactory::createAddCameraWizard()
+{
+    if (target)
+        target->createAddCameraWizard();
+}

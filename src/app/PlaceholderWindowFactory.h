@@ -8,6 +8,7 @@ class PlaceholderWindowFactory : public WindowFactory {
 public:
     void createLoginWindow() override;
     void createFirstRunWizard() override;
+    void createAddCameraWizard() override;
     // Not owned; null returns to the stand-ins.
     void forwardTo(WindowFactory* windows) { target = windows; }
 
