@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "ui/ApplicationWindows.h"
 
 #include <QApplication>
 
@@ -29,6 +30,6 @@ int main(int argc, char** argv)
     QApplication qtApplication(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvanor"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
-    Application application(options);
+    Application application(options, ApplicationWindows::factory());
     return application.run();
 }

@@ -1,4 +1,5 @@
-// The application's other windows, as the main controller reaches them.
+// The application's long-lived windows beside the main one, as the main
+// controller reaches them.
 // Main thread. Implemented in ui over the real windows; tests use a fake.
 #pragma once
 
@@ -7,8 +8,6 @@
 class AppWindows {
 public:
     virtual ~AppWindows() = default;
-    // Creates the first-run wizard and shows it; it releases itself on close.
-    virtual void showFirstRunWizard() = 0;
     virtual void closePreferencesWindow() = 0;
 
     // The status panel, which lives for the whole run.

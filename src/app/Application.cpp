@@ -1,7 +1,10 @@
 #include "app/Application.h"
 
 #include "app/Keys.h"
+#include "app/MainController.h"
+#include "app/MainWindowView.h"
 #include "app/PlaceholderWindowFactory.h"
+#include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
 #include "platform/Log.h"
@@ -17,7 +20,7 @@
 
 #include <QApplication>
 
-Application::Application(const CommandLineOptions& options)
+Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
     : secrets(std::make_unique<MemorySecretStore>())
     , settings(std::make_unique<SettingsStore>(
           options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
@@ -38,7 +41,7 @@ Application::Application(const CommandLineOptions& options)
     settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
-    createMainWindow();
+    createMainWindow(makeWindows);
 }
 
 Application::~Application()
@@ -57,7 +60,17 @@ int Application::run()
     return QApplication::exec();
 }
 
-void Application::createMainWindow() { }
+// The window and its controller exist, with every observer registered, before
+// launching finishes and the delegate posts NOTIF_VERIFIED and NOTIF_LAUNCHED.
+void Application::createMainWindow(const WindowSetFactory& makeWindows)
+{
+    windowSet = makeWindows(*platform);
+    services = std::make_unique<StationServiceFactory>(*platform);
+    controller = std::make_unique<MainController>(MainController::Environment {
+        *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
+    controller->awakeFromNib();
+    windowSet->mainWindow().show();
+}
 
 void Application::closeAllWindowsAndQuit()
 {

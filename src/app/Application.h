@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/WindowSet.h"
 #include "platform/Configuration.h"
 
 #include <memory>
@@ -10,10 +11,12 @@
 class Alerts;
 class Browser;
 class HttpClient;
+class MainController;
 class NotificationBus;
 class PortMapper;
 class Scheduler;
 class SecretStore;
+class ServiceFactory;
 class SettingsStore;
 class TerminationSignals;
 class WindowFactory;
@@ -22,7 +25,8 @@ struct Platform;
 
 class Application {
 public:
-    explicit Application(const CommandLineOptions& options);
+    // `makeWindows` builds the windows of the run (the ui layer).
+    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows);
     ~Application();
 
     int run();
@@ -41,7 +45,11 @@ private:
     std::unique_ptr<Browser> browser;
     std::unique_ptr<Platform> platform;
     std::unique_ptr<TerminationSignals> terminationSignals;
+    // The windows outlive the controller, which talks to them to the end.
+    std::unique_ptr<WindowSet> windowSet;
+    std::unique_ptr<ServiceFactory> services;
+    std::unique_ptr<MainController> controller;
 
-    void createMainWindow();
+    void createMainWindow(const WindowSetFactory& makeWindows);
     void closeAllWindowsAndQuit();
 };

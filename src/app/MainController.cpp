@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/Keys.h"
 #include "app/ServiceFactory.h"
+#include "app/WindowFactory.h"
 #include "platform/Alerts.h"
 #include "platform/Log.h"
 #include "platform/MediumDateTime.h"
@@ -99,8 +100,18 @@ void MainController::setVideoDevices(const QStringList& names)
 
 void MainController::setUpCapture()
 {
-    // Not built yet: the three timestamp renderers for env.view.captureViewFrame(),
-    // then the capture session with its preview and its frame output.
+    // The stamps are as large as the preview is now; they do not follow it later.
+    grabber = std::make_unique<FrameGrabber>(frame, settings, env.platform.scheduler, timestampText,
+                                             QRectF(env.view.captureViewFrame()));
+    grabber->setLiveImageSink([this](const QByteArray& jpeg) {
+        if (liveImage)
+            liveImage->sendImage(jpeg);
+    });
+    grabber->setArchiveSink([this](const QByteArray& jpeg) {
+        if (archiver)
+            archiver->sendImage(jpeg);
+    });
+    // Not built yet: the capture session with its preview and its frame output.
 }
 
 void MainController::openSelectedCamera() { setSelectedDevice(0); }
@@ -170,8 +181,8 @@ void MainController::broadcasterVerified()
     if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
         settings.setBool(Keys::SETTS_FIRST_RUN, false);
         Log::verbose(QStringLiteral("MainController: broadcasterVerified: Run the first run wizard."));
-        if (env.windows)
-            env.windows->showFirstRunWizard();
+        if (env.windowFactory)
+            env.windowFactory->createFirstRunWizard();
     }
     if (needsServers)
         startDiscovery("broadcasterVerified");
@@ -330,8 +341,8 @@ void MainController::setRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { rc 
 void MainController::addToCameraList(const Notification&) { }
 void MainController::deleteFromCameraList(const Notification&) { }
 void MainController::editCameraList(const Notification&) { }
-void MainController::archiveImageRequest(const Notification&) { }
-void MainController::imageRequest(const Notification&) { }
+void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
+void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
 void MainController::receivedXMPPMessage(const Notification&) { }
 void MainController::receivedXMPPStatus(const Notification&) { }
 void MainController::receivedHTTPCommand(const Notification&) { }

@@ -6,6 +6,7 @@
 #include "app/MainWindowView.h"
 #include "capture/CameraData.h"
 #include "capture/CurrentFrame.h"
+#include "capture/FrameGrabber.h"
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -26,6 +27,7 @@ class LiveImageApi;
 class PortMapper;
 class RemoteCheckApi;
 class ServiceFactory;
+class WindowFactory;
 struct Notification;
 
 // How another subsystem's operations plug in (capture selection, frame grab,
@@ -48,6 +50,8 @@ public:
         ServiceFactory& services;
         // The other windows; may be null (tests that do not need them).
         AppWindows* windows = nullptr;
+        // Opens the first-run wizard; may be null.
+        WindowFactory* windowFactory = nullptr;
         // The shared port mapper, the sender its bus events are filtered on.
         PortMapper* portMapper = nullptr;
         // The clock's time source; tests step it.
@@ -110,6 +114,9 @@ public:
     QString timestamp() const { return timestampText.get(); }
     TimestampText& timestampSource() { return timestampText; }
     CurrentFrame& currentFrame() { return frame; }
+    // Frames as JPEG for the local server and the stamped preview; null
+    // before awakeFromNib.
+    FrameGrabber* frameGrabber() const { return grabber.get(); }
 
     // The service objects; null until created.
     JabberApi* jabber() const { return jb.get(); }
@@ -148,6 +155,7 @@ private:
     CurrentFrame frame;
     TimestampText timestampText;
     Timer tickTimer;
+    std::unique_ptr<FrameGrabber> grabber;
 
     void loadCameraList();
     void setUpCapture();

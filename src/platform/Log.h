@@ -1,15 +1,30 @@
-// The logging facade: four flags, every flag passes. Error lines are written
-// synchronously; the others are queued, in order. Any thread.
+// The logging facade: four flags, every flag passes. Lines go to the console
+// and, once set up, to a rolling log file. Error lines are on their way out
+// when the call returns; the others are queued, in order. Any thread.
 #pragma once
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 namespace Log {
 enum class Flag { Error, Warning, Info, Verbose };
 
-// Console logging only until a directory is given; a directory that cannot
-// be created leaves console logging alone, with one warning.
-void setUp(const QString& logDirectory);
+struct FileOptions {
+    std::chrono::seconds rollPeriod { 24 * 60 * 60 };
+    int maxFiles = 3;
+    // Decides when the file rolls; the wall clock unless a test moves it on.
+    std::function<std::chrono::system_clock::time_point()> clock;
+};
+
+// Adds the file logger in `logDirectory` (console only when empty). A
+// directory or file that cannot be created leaves the console alone, with one
+// warning. Lines logged before the first set-up are copied into the file.
+void setUp(const QString& logDirectory, const FileOptions& options = {});
+// The file being written; empty when there is none.
+QString currentFile();
+// Writes out every queued line; later lines are written synchronously.
 void shutDown();
 
 void write(Flag flag, const QString& message);

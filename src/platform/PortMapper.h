@@ -2,6 +2,7 @@
 // work runs on a thread of its own and the events arrive on the main thread.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,9 @@ public:
     virtual int localPort() const = 0;
     virtual int externalPort() const = 0;
 };
+
+// A status change travels on the bus with the mapping as its payload.
+Q_DECLARE_METATYPE(PortMapping*)
 
 class PortMapper {
 public:

@@ -1,22 +1,30 @@
 #include "platform/SecretStore.h"
 
-std::optional<QString> MemorySecretStore::read(const QString& key)
+SecretStore::ReadResult MemorySecretStore::read(const QString& key)
 {
-    if (key != storedKey)
-        return std::nullopt;
-    return storedValue;
+    if (!available)
+        return { Outcome::Unavailable, {} };
+    if (!stored || key != storedKey)
+        return { Outcome::NotFound, {} };
+    return { Outcome::Done, storedValue };
 }
 
-bool MemorySecretStore::write(const QString& key, const QString& value)
+SecretStore::Outcome MemorySecretStore::write(const QString& key, const QString& value)
 {
+    if (!available)
+        return Outcome::Unavailable;
+    ++writes;
     storedKey = key;
     storedValue = value;
-    return true;
+    stored = true;
+    return Outcome::Done;
 }
 
-bool MemorySecretStore::remove(const QString& key)
+SecretStore::Outcome MemorySecretStore::remove(const QString& key)
 {
+    if (!available)
+        return Outcome::Unavailable;
     if (key == storedKey)
-        storedValue.reset();
-    return true;
+        stored = false;
+    return Outcome::Done;
 }

@@ -1,29 +1,38 @@
-// Protected storage for secrets (the account password). Main thread.
+// Protected storage for secrets (the account password). Implementations may
+// block the calling thread for a bounded time; any thread. Owned by the
+// composition root, outlives the settings store that uses it.
 #pragma once
 
 #include <QString>
 
-#include <optional>
-
 class SecretStore {
 public:
+    enum class Outcome { Done, NotFound, Unavailable };
+    struct ReadResult {
+        Outcome outcome = Outcome::Unavailable;
+        QString value;
+    };
     virtual ~SecretStore() = default;
-    // Nothing when no secret is stored or the store cannot be reached.
-    virtual std::optional<QString> read(const QString& key) = 0;
-    // False when the store cannot take it; the caller then keeps the value
-    // for this run only and never writes it in clear.
-    virtual bool write(const QString& key, const QString& value) = 0;
-    virtual bool remove(const QString& key) = 0;
+    virtual ReadResult read(const QString& key) = 0;
+    // Unavailable when the store cannot take it; the caller then keeps the
+    // value for this run only and never writes it in clear.
+    virtual Outcome write(const QString& key, const QString& value) = 0;
+    // Done also when there was nothing to remove.
+    virtual Outcome remove(const QString& key) = 0;
 };
 
-// Keeps secrets for the life of the process only.
+// Keeps secrets for the life of the process only; tests can make it unavailable.
 class MemorySecretStore : public SecretStore {
 public:
-    std::optional<QString> read(const QString& key) override;
-    bool write(const QString& key, const QString& value) override;
-    bool remove(const QString& key) override;
+    ReadResult read(const QString& key) override;
+    Outcome write(const QString& key, const QString& value) override;
+    Outcome remove(const QString& key) override;
+
+    bool available = true;
+    int writes = 0;
 
 private:
     QString storedKey;
-    std::optional<QString> storedValue;
+    QString storedValue;
+    bool stored = false;
 };

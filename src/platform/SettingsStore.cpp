@@ -1,42 +1,201 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/Log.h"
 #include "platform/SecretStore.h"
 
-SettingsStore::SettingsStore(const QString& filePath)
-    : settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+// QSettings saves itself from an event on the thread that created it; that
+// save must not run while another thread is inside the store.
+class LockedSettings : public QSettings {
+public:
+    LockedSettings(const QString& filePath, QMutex& mutex)
+        : QSettings(filePath, QSettings::IniFormat)
+        , mutex(mutex)
+    {
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QSettings::event(event);
+        QMutexLocker lock(&mutex);
+        return QSettings::event(event);
+    }
+
+private:
+    QMutex& mutex;
+};
+
+namespace {
+bool isNumberText(const QVariant& stored)
 {
+    const QString textValue = stored.toString().trimmed().toLower();
+    bool ok = false;
+    textValue.toInt(&ok);
+    return ok || textValue == QLatin1String("true") || textValue == QLatin1String("false");
 }
+} // namespace
 
-SettingsStore::~SettingsStore() = default;
-
-QString SettingsStore::filePath() const
+SettingsStore::SettingsStore(const QString& filePath)
+    : path(filePath)
 {
     QMutexLocker lock(&mutex);
-    return settings->fileName();
+    open();
+}
+
+SettingsStore::~SettingsStore()
+{
+    QMutexLocker lock(&mutex);
+    settings->sync();
+}
+
+void SettingsStore::open()
+{
+    settings = std::make_unique<LockedSettings>(path, mutex);
+    const QString reason = unusableReason();
+    if (!reason.isEmpty())
+        setAside(reason);
+}
+
+QString SettingsStore::unusableReason() const
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read");
+    if (file.readAll().contains('\0'))
+        return QStringLiteral("it is not a text file");
+    switch (settings->status()) {
+    case QSettings::NoError:
+        return {};
+    case QSettings::AccessError:
+        return QStringLiteral("it cannot be read");
+    case QSettings::FormatError:
+        break;
+    }
+    return QStringLiteral("it cannot be parsed");
+}
+
+void SettingsStore::setAside(const QString& reason)
+{
+    settings.reset();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(path, target)) {
+        setAsidePath = target;
+        Log::error(QStringLiteral("SettingsStore: open: %1 is unusable (%2); moved it to %3 and started on the defaults")
+                       .arg(path, reason, target));
+    } else {
+        Log::error(QStringLiteral("SettingsStore: open: %1 is unusable (%2) and could not be moved aside; "
+                                  "settings will not be saved")
+                       .arg(path, reason));
+    }
+    settings = std::make_unique<LockedSettings>(path, mutex);
+}
+
+QString SettingsStore::filePath() const { return path; }
+
+QString SettingsStore::setAsideFilePath() const
+{
+    QMutexLocker lock(&mutex);
+    return setAsidePath;
 }
 
 void SettingsStore::registerDefaults(const QVariantMap& newDefaults)
 {
     QMutexLocker lock(&mutex);
+    const QString wrongKey = wrongTypeIn(newDefaults);
+    if (!wrongKey.isEmpty())
+        setAside(QStringLiteral("%1 does not hold a number").arg(wrongKey));
     for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it)
         defaults.insert(it.key(), it.value());
 }
 
+QString SettingsStore::wrongTypeIn(const QVariantMap& newDefaults) const
+{
+    for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it) {
+        if (it.value().userType() != QMetaType::Int)
+            continue;
+        const QVariant stored = settings->value(it.key());
+        if (stored.isValid() && !isNumberText(stored))
+            return it.key();
+    }
+    return {};
+}
+
+bool SettingsStore::isSecret(const QString& key) const { return secrets && key == secretKey; }
+
 void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
 {
-    QMutexLocker lock(&mutex);
-    secrets = store;
-    secretKey = key;
+    {
+        QMutexLocker lock(&mutex);
+        secrets = store;
+        secretKey = key;
+        secret.reset();
+    }
+    if (!store)
+        return;
+    // The secret store may take a while; nothing is locked meanwhile.
+    const SecretStore::ReadResult stored = store->read(path);
+    QVariant clearText;
+    {
+        QMutexLocker lock(&mutex);
+        if (stored.outcome == SecretStore::Outcome::Done)
+            secret = stored.value;
+        clearText = settings->value(key);
+    }
+    if (stored.outcome == SecretStore::Outcome::Unavailable) {
+        warnNoSecretStore("setSecretStore");
+        return;
+    }
+    if (clearText.isValid())
+        setSecret(clearText.toString());
+}
+
+void SettingsStore::setSecret(const QString& newSecret)
+{
+    const SecretStore::Outcome outcome = secrets->write(path, newSecret);
+    {
+        QMutexLocker lock(&mutex);
+        secret = newSecret;
+        if (outcome == SecretStore::Outcome::Done && settings->contains(secretKey)) {
+            settings->remove(secretKey);
+            settings->sync();
+            Log::info(QStringLiteral("SettingsStore: setSecret: moved %1 from the settings file into the secret store")
+                          .arg(secretKey));
+        }
+    }
+    if (outcome != SecretStore::Outcome::Done)
+        warnNoSecretStore("setValue");
+}
+
+void SettingsStore::warnNoSecretStore(const char* operation)
+{
+    {
+        QMutexLocker lock(&mutex);
+        if (warnedNoSecretStore)
+            return;
+        warnedNoSecretStore = true;
+    }
+    Log::warning(QStringLiteral("SettingsStore: %1: no secret store is available; %2 is kept for this run only "
+                                "and is not written to the settings file")
+                     .arg(QLatin1String(operation), secretKey));
 }
 
 QVariant SettingsStore::rawValue(const QString& key) const
 {
-    if (secrets && key == secretKey) {
-        if (runOnlySecret)
-            return *runOnlySecret;
-        if (auto secret = secrets->read(settings->fileName()))
-            return *secret;
-    }
+    if (isSecret(key) && secret)
+        return *secret;
     QVariant stored = settings->value(key);
     if (stored.isValid())
         return stored;
@@ -59,10 +218,7 @@ QVariant SettingsStore::value(const QString& key) const
     return result;
 }
 
-bool SettingsStore::contains(const QString& key) const
-{
-    return value(key).isValid();
-}
+bool SettingsStore::contains(const QString& key) const { return value(key).isValid(); }
 
 bool SettingsStore::boolValue(const QString& key) const
 {
@@ -104,38 +260,35 @@ QStringList SettingsStore::list(const QString& key) const
     return v.toStringList();
 }
 
-QByteArray SettingsStore::data(const QString& key) const
-{
-    return value(key).toByteArray();
-}
+QByteArray SettingsStore::data(const QString& key) const { return value(key).toByteArray(); }
 
 void SettingsStore::setValue(const QString& key, const QVariant& newValue)
 {
-    QMutexLocker lock(&mutex);
-    if (secrets && key == secretKey) {
-        if (secrets->write(settings->fileName(), newValue.toString())) {
-            runOnlySecret.reset();
-        } else {
-            runOnlySecret = newValue.toString();
+    {
+        QMutexLocker lock(&mutex);
+        if (!isSecret(key)) {
+            settings->setValue(key, newValue);
+            return;
         }
-        return;
     }
-    settings->setValue(key, newValue);
+    setSecret(newValue.toString());
 }
 
-void SettingsStore::setBool(const QString& key, bool newValue)
-{
-    setValue(key, newValue ? 1 : 0);
-}
+void SettingsStore::setBool(const QString& key, bool newValue) { setValue(key, newValue ? 1 : 0); }
 
 void SettingsStore::remove(const QString& key)
 {
-    QMutexLocker lock(&mutex);
-    if (secrets && key == secretKey) {
-        secrets->remove(settings->fileName());
-        runOnlySecret.reset();
+    SecretStore* store = nullptr;
+    {
+        QMutexLocker lock(&mutex);
+        settings->remove(key);
+        if (isSecret(key)) {
+            store = secrets;
+            secret.reset();
+        }
     }
-    settings->remove(key);
+    if (store)
+        store->remove(path);
 }
 
 bool SettingsStore::flush()

@@ -1,11 +1,11 @@
 // The two-layer settings store: registered defaults in memory (never written)
-// over persistent values in an INI file. Safe to call from any thread.
-// Owned by main(); components get a reference.
+// over persistent values in an INI file; one key may live in a secret store
+// instead of the file. Safe to call from any thread. Owned by the composition
+// root (or a test); components get a reference.
 #pragma once
 
 #include <QByteArray>
 #include <QMutex>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,17 +14,24 @@
 #include <memory>
 #include <optional>
 
+class LockedSettings;
 class SecretStore;
 
 class SettingsStore {
 public:
+    // A file that cannot be read or parsed is moved aside and the store
+    // starts empty, on the registered defaults.
     explicit SettingsStore(const QString& filePath);
     ~SettingsStore();
 
     QString filePath() const;
+    // Where the unusable file of this run was moved; empty when none was.
+    QString setAsideFilePath() const;
 
+    // A stored value that does not fit its default's type sets the file aside.
     void registerDefaults(const QVariantMap& defaults);
-    // The key whose value lives in protected storage instead of the file.
+    // `secretKey` is kept in `store` (under the settings file's path) instead
+    // of the file; a clear-text value found in the file is moved there.
     void setSecretStore(SecretStore* store, const QString& secretKey);
 
     // The persistent value, else the registered default, else an invalid QVariant.
@@ -49,12 +56,22 @@ public:
 
 private:
     mutable QMutex mutex;
-    std::unique_ptr<QSettings> settings;
+    const QString path;
+    std::unique_ptr<LockedSettings> settings;
+    QString setAsidePath;
     QVariantMap defaults;
     SecretStore* secrets = nullptr;
     QString secretKey;
-    // The secret for this run when the secret store could not take it.
-    std::optional<QString> runOnlySecret;
+    // The secret as the secret store holds it, or as set for this run only.
+    std::optional<QString> secret;
+    bool warnedNoSecretStore = false;
 
+    void open();
+    void setAside(const QString& reason);
+    QString unusableReason() const;
+    QString wrongTypeIn(const QVariantMap& newDefaults) const;
     QVariant rawValue(const QString& key) const;
+    bool isSecret(const QString& key) const;
+    void setSecret(const QString& value);
+    void warnNoSecretStore(const char* operation);
 };

@@ -11,10 +11,10 @@ struct ServerDetails {
     QString archivePort;
     QString xmppDomain;
 
-    // One line for the logs.
+    // The five fields for the logs, each but the last followed by a space and a line feed.
     QString output() const
     {
-        return QStringLiteral("imgDomain = %1, imgPort = %2, archiveDomain = %3, archivePort = %4, xmppDomain = %5")
+        return QStringLiteral("%1 \n%2 \n%3 \n%4 \n%5")
             .arg(imgDomain, imgPort, archiveDomain, archivePort, xmppDomain);
     }
 };

@@ -14,17 +14,16 @@ struct ControllerHarness {
     TestPlatform test;
     FakeMainWindowView view;
     FakeAppWindows windows;
+    FakeWindowFactory windowFactory;
     FakeServiceFactory services;
     QDateTime clock { QDate(2010, 1, 5), QTime(14, 7, 9) };
     int clockReadings = 0;
     std::unique_ptr<MainController> controller;
 
-    ControllerHarness() { }
-
     MainController& make()
     {
         controller = std::make_unique<MainController>(MainController::Environment {
-            test.platform(), view, services, &windows, nullptr, [this] {
+            test.platform(), view, services, &windows, &windowFactory, nullptr, [this] {
                 ++clockReadings;
                 return clock.addSecs(clockReadings - 1);
             } });

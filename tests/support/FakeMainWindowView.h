@@ -1,9 +1,10 @@
-// MainWindowView and AppWindows for tests: every call is recorded; closing
+// MainWindowView, AppWindows and WindowFactory for tests: every call is recorded; closing
 // runs the window-close event as the real window does.
 #pragma once
 
 #include "app/AppWindows.h"
 #include "app/MainWindowView.h"
+#include "app/WindowFactory.h"
 
 class FakeMainWindowView : public MainWindowView {
 public:
@@ -58,12 +59,10 @@ public:
 
 class FakeAppWindows : public AppWindows {
 public:
-    int firstRunWizards = 0;
     int preferencesClosed = 0;
     bool statusVisible = false;
     QPoint statusOrigin;
 
-    void showFirstRunWizard() override { ++firstRunWizards; }
     void closePreferencesWindow() override { ++preferencesClosed; }
     bool statusPanelVisible() const override { return statusVisible; }
     void showStatusPanelAt(const QPoint& at) override
@@ -72,4 +71,12 @@ public:
         statusOrigin = at;
     }
     void closeStatusPanel() override { statusVisible = false; }
+};
+
+class FakeWindowFactory : public WindowFactory {
+public:
+    int loginWindows = 0;
+    int firstRunWizards = 0;
+    void createLoginWindow() override { ++loginWindows; }
+    void createFirstRunWizard() override { ++firstRunWizards; }
 };

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(h.settings().boolValue(Keys::SETTS_FIRST_RUN));
         h.post(Keys::NOTIF_VERIFIED);
         h.post(Keys::NOTIF_VERIFIED);
-        QCOMPARE(h.windows.firstRunWizards, 1);
+        QCOMPARE(h.windowFactory.firstRunWizards, 1);
         QVERIFY(!h.settings().boolValue(Keys::SETTS_FIRST_RUN));
     }
 

@@ -1,0 +1,38 @@
+// Renders the timestamp band: a transparent bitmap the size of the preview
+// rectangle with a dark band across its top 20 rows and the text in white.
+// One renderer per consumer path; it must never be used by two threads at once.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+class TimeStampImage {
+public:
+    static constexpr int bandHeight = 20;
+    static constexpr int textX = 5;
+    // Distance of the baseline below the top edge.
+    static constexpr int baselineFromTop = 14;
+    static constexpr int maxCharacters = 99;
+
+    explicit TimeStampImage(const QRectF& targetRect);
+
+    // The stamp for `text`, or a null image when the rectangle is empty.
+    QImage getImageForTime(const QString& text);
+    QRectF targetRect() const { return rect; }
+    // The rows of the stamp that may hold anything but transparent pixels
+    // for this text (the band, and any glyph that reaches below it).
+    QRect paintedArea(const QString& text) const;
+
+    // The part of `text` that is drawn: at most 99 characters, never
+    // splitting a surrogate pair. Characters outside Latin-1 are kept.
+    static QString drawnText(const QString& text);
+
+private:
+    QRectF rect;
+    QFont font;
+    QImage bitmapImage;
+
+    void renderText(const QString& text);
+};

@@ -1,0 +1,28 @@
+// One consumer path's stamp operation: renders the timestamp text with the
+// path's own renderer and lays it over a frame (source-atop). Used on the
+// path's thread only (the preview's may differ). Owned by the frame grabber.
+#pragma once
+
+#include "capture/TimeStampImage.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+class TimeStamper {
+public:
+    // `operationName` names the stamp operation in the error line.
+    TimeStamper(const QRectF& targetRect, QString operationName);
+
+    // The stamped frame; the frame itself (shared, untouched) when there is
+    // no text yet, no stamp, or stamping failed.
+    QImage stamp(const QImage& frame, const std::optional<QString>& text);
+
+private:
+    TimeStampImage renderer;
+    QString operationName;
+
+    QImage composite(const QImage& frame, const QImage& overlay, const QString& text) const;
+    void logFailure(const QString& reason) const;
+};

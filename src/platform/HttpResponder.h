@@ -1,0 +1,25 @@
+// The way back to the client of one request: a handler answers at once or
+// later. Main thread. Copies share one answer; only the first send counts.
+// When the last copy goes without an answer, the client gets a 500; when the
+// connection has gone meanwhile, sending does nothing.
+#pragma once
+
+#include "platform/HttpServerResponse.h"
+
+#include <memory>
+
+class HttpConnection;
+
+class HttpResponder {
+public:
+    HttpResponder() = default;
+    explicit HttpResponder(HttpConnection* connection);
+
+    void send(const HttpServerResponse& response) const;
+    // Whether the client can still receive an answer.
+    bool isOpen() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+};

@@ -1,0 +1,86 @@
+#include "service/Archive.h"
+
+#include "app/Keys.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "service/FrameUploader.h"
+
+Archive::Archive(const Platform& platform)
+    : settings(platform.settings)
+    , bus(platform.bus)
+    , scheduler(platform.scheduler)
+    , uploader(platform.http, platform.settings)
+{
+}
+
+// The uploader cancels the upload in flight and detaches its handlers.
+Archive::~Archive() = default;
+
+void Archive::initArchive()
+{
+    buildURL();
+}
+
+void Archive::buildURL()
+{
+    archiveURL_ = FrameUploader::serverUrl(
+        serverDetails_.archiveDomain, serverDetails_.archivePort, QStringLiteral("/webcams2/Archive"));
+    Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(archiveURL_.toString()));
+}
+
+void Archive::startArchive()
+{
+    broadcasting_ = true;
+    // Replacing the handle stops a beat already running: there is only ever one.
+    archiveTimer = scheduler.repeating(beatInterval, [this] { beat(); });
+    archiveCount_ = 0;
+}
+
+void Archive::stopArchive()
+{
+    if (!archiveTimer)
+        return;
+    broadcasting_ = false;
+    archiveTimer.reset();
+}
+
+void Archive::beat()
+{
+    ++archiveCount_;
+    const int rate = settings.intValue(QString::fromLatin1(Keys::SETTS_ARCHIVE_RATE));
+    // Reached or passed: a rate lowered below the running count takes effect
+    // now instead of never.
+    if (rate > 0 && archiveCount_ >= rate) {
+        archiveCount_ = 0;
+        requestImage();
+    }
+}
+
+void Archive::requestImage()
+{
+    Log::verbose(QStringLiteral("Archive: requestImage: request archive image data from Main Controller."));
+    bus.post(QString::fromLatin1(Keys::NOTIF_REQ_ARC_IMG), {}, this);
+}
+
+void Archive::sendImage(const QByteArray& jpeg)
+{
+    Log::verbose(QStringLiteral("Archive: sendImage: sending image with form request."));
+    uploader.send(archiveURL_, jpeg,
+        HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
+            [this](const HttpError& error) { requestFailed(error); } });
+}
+
+void Archive::requestFinished(const HttpResponse& response)
+{
+    Log::verbose(QStringLiteral("Archive: requestFinished: %1").arg(response.text));
+    errorCount_ = 0;
+}
+
+void Archive::requestFailed(const HttpError& error)
+{
+    Log::error(QStringLiteral("Archive: requestFailed: Reflector error (%1) = %2")
+                   .arg(errorCount_)
+                   .arg(error.description));
+    ++errorCount_;
+}

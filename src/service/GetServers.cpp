@@ -1,0 +1,57 @@
+#include "service/GetServers.h"
+
+#include "app/Keys.h"
+#include "platform/Alerts.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "service/QueryText.h"
+#include "service/ServiceReplies.h"
+
+GetServers::GetServers(const Platform& platform)
+    : platform(platform)
+{
+}
+
+QUrl GetServers::buildURL() const
+{
+    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/getServers.php?id=")
+        + QueryText::encodeValue(platform.settings.text(Keys::SETTS_CAM_ID));
+    Log::verbose(QStringLiteral("GetServers: buildURL: %1").arg(address));
+    return QUrl(address);
+}
+
+void GetServers::getServers()
+{
+    const QUrl url = buildURL();
+    Log::verbose(QStringLiteral("GetServers: getServers: Sending request for reflector servers."));
+    req = platform.http.get(url, timeout,
+        HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
+            [this](const HttpError& error) { requestFailed(error); } });
+}
+
+void GetServers::requestFinished(const HttpResponse& response)
+{
+    Log::verbose(QStringLiteral("GetServers: requestFinished: %1").arg(response.text));
+    const ServiceReplies::ServersReply reply = ServiceReplies::parseServersReply(response.text);
+    if (reply.kind == ServiceReplies::ServersReply::Kind::Details) {
+        // The last action: the receiver may destroy this client inside the post.
+        platform.bus.post(QString::fromLatin1(Keys::NOTIF_GOT_SERVERS), QVariant::fromValue(reply.details));
+        return;
+    }
+    if (reply.kind == ServiceReplies::ServersReply::Kind::Failed)
+        Log::error(QStringLiteral("GetServers: requestFinished: Request for servers failed."));
+    else
+        Log::error(
+            QStringLiteral("GetServers: requestFinished: Server details incomplete, fewer than five lines."));
+    platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Get Server Error"),
+        QStringLiteral("Unable to retrieve server details from Quorrin. Please contact support - ")
+            + platform.config.supportEmail);
+}
+
+void GetServers::requestFailed(const HttpError& error)
+{
+    Log::error(
+        QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.").arg(error.description));
+}

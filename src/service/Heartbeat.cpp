@@ -1,0 +1,182 @@
+#include "service/Heartbeat.h"
+
+#include "app/Keys.h"
+#include "capture/CameraData.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "service/QueryText.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void appendEscaped(QString& out, unsigned char byte)
+{
+    out += QString::asprintf("%%%02X", byte);
+}
+} // namespace
+
+Heartbeat::Heartbeat(const Platform& platform)
+    : platform(platform)
+{
+}
+
+QString Heartbeat::encodeString(const QString& text)
+{
+    QString out;
+    for (const uint codePoint : text.toUcs4()) {
+        const bool unreserved = (codePoint >= 'A' && codePoint <= 'Z')
+            || (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= '0' && codePoint <= '9')
+            || codePoint == '-' || codePoint == '.' || codePoint == '_' || codePoint == '~';
+        if (unreserved) {
+            out += QChar(codePoint);
+        } else if (codePoint <= 0xFF) {
+            appendEscaped(out, static_cast<unsigned char>(codePoint));
+        } else {
+            // Latin-1 cannot hold it: send its UTF-8 bytes rather than lose it.
+            for (const char byte : QString::fromUcs4(&codePoint, 1).toUtf8())
+                appendEscaped(out, static_cast<unsigned char>(byte));
+        }
+    }
+    return out;
+}
+
+QString Heartbeat::query() const
+{
+    using QueryText::encodeValue;
+    const SettingsStore& settings = platform.settings;
+    const int numCams = cameraData ? cameraData->numCams() : 0;
+    const QString names = cameraData ? cameraData->heartbeatNames() : QString();
+    const QString states = cameraData ? cameraData->heartbeatStates() : QString();
+    const std::vector<std::pair<const char*, QString>> fields {
+        { "ip", encodeValue(serverDetails.imgDomain) },
+        { "port", encodeValue(serverDetails.imgPort) },
+        { "name", encodeString(settings.text(Keys::SETTS_CAM_NAME)) },
+        { "type", QString::number(settings.intValue(Keys::SETTS_TYPE)) },
+        { "reflector", QString::number(settings.boolValue(Keys::SETTS_REMOTE_ON) ? 4 : 3) },
+        { "ptz", QStringLiteral("0") },
+        { "pass", flag(settings.boolValue(Keys::SETTS_SECURE)) },
+        { "id", encodeValue(settings.text(Keys::SETTS_USER_ID)) },
+        { "list", flag(settings.boolValue(Keys::SETTS_LIVE_LIST)) },
+        { "thumb", flag(settings.boolValue(Keys::SETTS_LIVE_THUMB)) },
+        { "archive", flag(settings.boolValue(Keys::SETTS_ARCHIVE)) },
+        { "localip", encodeString(settings.text(Keys::SETTS_HTTP_HOST)) },
+        { "localport", QString::number(settings.intValue(Keys::SETTS_HTTP_PORT)) },
+        { "numCams", QString::number(numCams) },
+        { "currentCam", QStringLiteral("-1") },
+        { "camNames", encodeString(names) },
+        { "password", encodeValue(settings.text(Keys::SETTS_PASSWORD)) },
+        { "arcAddr", encodeString(serverDetails.archiveDomain) },
+        { "arcPort", encodeValue(serverDetails.archivePort) },
+        { "camID", encodeValue(settings.text(Keys::SETTS_CAM_ID)) },
+        { "ptzStates", encodeString(states) },
+    };
+    QString text;
+    for (const auto& [name, value] : fields) {
+        if (!text.isEmpty())
+            text += QLatin1Char('&');
+        text += QLatin1String(name) + QLatin1Char('=') + value;
+    }
+    return text;
+}
+
+QString Heartbeat::buildPost() const
+{
+    const QString text = query();
+    Log::verbose(QStringLiteral("Heartbeat: buildPost: %1")
+                     .arg(QueryText::maskField(text, QStringLiteral("password"))));
+    return text;
+}
+
+QUrl Heartbeat::buildURL() const
+{
+    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/hb.php?") + buildPost();
+    Log::verbose(QStringLiteral("Heartbeat: buildURL: %1")
+                     .arg(QueryText::maskField(address, QStringLiteral("password"))));
+    return QUrl(address);
+}
+
+void Heartbeat::sendHeartbeat()
+{
+    Log::verbose(QStringLiteral("Heartbeat: sendHeartbeat: Sending heartbeat."));
+    stop_ = false;
+    interval = listedInterval;
+    // A new chain replaces any wait still pending, so only one chain runs.
+    heartbeatTimer.reset();
+    send(true);
+}
+
+void Heartbeat::resendHeartbeat()
+{
+    if (heartbeatTimer)
+        heartbeatTimer->invalidate();
+    interval = platform.settings.boolValue(Keys::SETTS_LIVE_LIST) ? listedInterval : unlistedInterval;
+    Log::verbose(QStringLiteral("Heartbeat: resendHeartbeat: Sending heartbeat."));
+    send(true);
+}
+
+void Heartbeat::saveSettingsHeartbeat()
+{
+    Log::verbose(QStringLiteral("Heartbeat: saveSettingsHeartbeat: Sending heartbeat."));
+    send(false);
+}
+
+bool Heartbeat::chainPending() const
+{
+    return chainInFlight > 0 || (heartbeatTimer && heartbeatTimer->isValid());
+}
+
+void Heartbeat::send(bool chain)
+{
+    const QUrl url = buildURL();
+    const std::uint64_t id = nextRequest++;
+    const auto finished = chain ? &Heartbeat::requestFinished : &Heartbeat::ignoreRequestFinished;
+    const auto failed = chain ? &Heartbeat::requestFailed : &Heartbeat::ignoreRequestFailed;
+    if (chain)
+        ++chainInFlight;
+    HttpCallbacks callbacks { [this, id, finished](const HttpResponse& response) {
+                                 requests.erase(id);
+                                 (this->*finished)(response);
+                             },
+        [this, id, failed](const HttpError& error) {
+            requests.erase(id);
+            (this->*failed)(error);
+        } };
+    requests[id] = platform.http.get(url, timeout, std::move(callbacks));
+}
+
+void Heartbeat::chainEnded()
+{
+    --chainInFlight;
+    if (!stop_)
+        heartbeatTimer = platform.scheduler.singleShot(interval, [this] { resendHeartbeat(); });
+}
+
+void Heartbeat::requestFinished(const HttpResponse& response)
+{
+    Log::verbose(QStringLiteral("Heartbeat: requestFinished: %1").arg(response.text));
+    chainEnded();
+    Log::verbose(QStringLiteral("Heartbeat: requestFinished: Heartbeat OK."));
+}
+
+void Heartbeat::requestFailed(const HttpError& error)
+{
+    Log::error(QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1").arg(error.description));
+    chainEnded();
+}
+
+void Heartbeat::ignoreRequestFinished(const HttpResponse&)
+{
+    Log::verbose(QStringLiteral("Heartbeat: ignoreRequestFinished: Ignore response."));
+}
+
+void Heartbeat::ignoreRequestFailed(const HttpError& error)
+{
+    Log::error(QStringLiteral("Heartbeat: ignoreRequestFailed: Heartbeat error = %1").arg(error.description));
+}

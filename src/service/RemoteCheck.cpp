@@ -1,0 +1,63 @@
+#include "service/RemoteCheck.h"
+
+#include "app/Keys.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "service/QueryText.h"
+
+RemoteCheck::RemoteCheck(const Platform& platform)
+    : platform(platform)
+{
+}
+
+QUrl RemoteCheck::buildURL() const
+{
+    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/testconn.php?id=")
+        + QueryText::encodeValue(platform.settings.text(Keys::SETTS_CAM_ID));
+    Log::verbose(QStringLiteral("RemoteCheck: buildURL: %1").arg(address));
+    return QUrl(address);
+}
+
+void RemoteCheck::checkRemoteConn()
+{
+    Log::verbose(QStringLiteral("RemoteCheck: checkRemoteConn: Sending request to check remote connection."));
+    // Replacing a failed request from inside its own handler is safe: it has already ended.
+    req = platform.http.get(buildURL(), timeout,
+        HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
+            [this](const HttpError& error) { requestFailed(error); } });
+}
+
+void RemoteCheck::requestFinished(const HttpResponse& response)
+{
+    Log::verbose(QStringLiteral("RemoteCheck: requestFinished: %1").arg(response.text));
+    errors = 0;
+    if (response.text == QLatin1String("error") || response.text == QLatin1String("failed")) {
+        Log::error(
+            QStringLiteral("RemoteCheck: requestFinished: Remote check failed - %1.").arg(response.text));
+        post(Keys::REMOTE_CHECK_OFF);
+        return;
+    }
+    post(Keys::REMOTE_CHECK_ON);
+}
+
+void RemoteCheck::requestFailed(const HttpError& error)
+{
+    Log::error(QStringLiteral("RemoteCheck: requestFailed: Request for remote check failed - %1.")
+                   .arg(error.description));
+    ++errors;
+    if (errors >= maximumAttempts)
+        post(Keys::REMOTE_CHECK_OFF);
+    else
+        checkRemoteConn();
+}
+
+void RemoteCheck::post(const char* outcome)
+{
+    // An observer may release this check inside the first post.
+    NotificationBus& bus = platform.bus;
+    const QString payload = QString::fromLatin1(outcome);
+    bus.post(QString::fromLatin1(Keys::NOTIF_REMOTE_CHECK), payload);
+    bus.post(QString::fromLatin1(Keys::NOTIF_REMOTE_CHECK2), payload);
+}

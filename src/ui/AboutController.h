@@ -1,0 +1,25 @@
+// The about window: name, version and where to get help. Main thread; lives
+// for the whole run, owned by the window set.
+#pragma once
+
+#include <memory>
+
+namespace Ui {
+class AboutWindow;
+}
+class QWidget;
+struct Configuration;
+
+class AboutController {
+public:
+    explicit AboutController(const Configuration& config);
+    ~AboutController();
+
+    QWidget* aboutWindow() const { return window.get(); }
+    Ui::AboutWindow& form() const { return *ui; }
+    void show();
+
+private:
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Ui::AboutWindow> ui;
+};

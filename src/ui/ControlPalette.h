@@ -1,0 +1,13 @@
+// Dark colours for the controls that sit on the dark window background
+// (buttons, pop-ups, fields) and the round lamps drawn by status check boxes. Main thread.
+#pragma once
+
+class QCheckBox;
+class QWidget;
+
+namespace ControlPalette {
+// Buttons, pop-ups and fields of `window` in dark greys with light text.
+void applyDark(QWidget* window);
+// The check box's indicator becomes a lamp: green when checked, grey when not.
+void makeLamp(QCheckBox* box);
+} // namespace ControlPalette

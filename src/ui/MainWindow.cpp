@@ -1,0 +1,89 @@
+#include "ui/MainWindow.h"
+
+#include "ui/ControlPalette.h"
+#include "ui/WindowLook.h"
+#include "ui_MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+MainWindow::MainWindow()
+    : mainWindow(std::make_unique<QMainWindow>())
+    , ui(std::make_unique<Ui::MainWindow>())
+{
+    ui->setupUi(mainWindow.get());
+    ControlPalette::applyDark(mainWindow.get());
+    ControlPalette::makeLamp(ui->chkStatus);
+    ControlPalette::makeLamp(ui->chkDirectStatus);
+    // Only the user's picks: filling or selecting from code does not emit activated.
+    connect(ui->cboCameras, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (events)
+            events->cameraSelectionChanged(index);
+    });
+    mainWindow->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    mainWindow->removeEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mainWindow.get() && event->type() == QEvent::Close && events)
+        events->windowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindow::centre() { WindowLook::centre(mainWindow.get()); }
+
+void MainWindow::applyWindowBackground() { WindowLook::applyBackground(mainWindow.get()); }
+
+void MainWindow::show()
+{
+    mainWindow->show();
+    mainWindow->raise();
+    mainWindow->activateWindow();
+}
+
+void MainWindow::closeWindow() { mainWindow->close(); }
+
+QPoint MainWindow::frameOrigin() const
+{
+    // Lower-left corner with y counted upwards from the bottom of the screen.
+    const QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = mainWindow->frameGeometry();
+    const int screenBottom = screen ? screen->geometry().bottom() : frame.bottom();
+    return { frame.left(), screenBottom - frame.bottom() };
+}
+
+void MainWindow::setBroadcastName(const QString& name) { ui->lblBroadcastName->setText(name); }
+
+void MainWindow::setStatusLamp(bool on) { ui->chkStatus->setChecked(on); }
+
+bool MainWindow::statusLamp() const { return ui->chkStatus->isChecked(); }
+
+void MainWindow::setDirectStatusLamp(bool on) { ui->chkDirectStatus->setChecked(on); }
+
+bool MainWindow::directStatusLamp() const { return ui->chkDirectStatus->isChecked(); }
+
+void MainWindow::setStatusButtonTitleColor(const QColor& color) { WindowLook::setTextColor(ui->butStatus, color); }
+
+void MainWindow::setCameraNames(const QStringList& names)
+{
+    ui->cboCameras->clear();
+    ui->cboCameras->addItems(names);
+}
+
+int MainWindow::selectedCameraIndex() const { return ui->cboCameras->currentIndex(); }
+
+void MainWindow::selectCamera(int index)
+{
+    ui->cboCameras->setCurrentIndex(index);
+}
+
+QRect MainWindow::captureViewFrame() const { return ui->captureView->geometry(); }
+
+void MainWindow::setPreviewImage(const QImage& image) { ui->captureView->setImage(image); }

@@ -1,0 +1,93 @@
+#include "ui/MainWindowActions.h"
+
+#include "app/AppWindows.h"
+#include "app/Keys.h"
+#include "app/MainController.h"
+#include "platform/Alerts.h"
+#include "platform/Browser.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+#include <QObject>
+#include <QUrl>
+
+MainWindowActions::MainWindowActions(Platform platform, MainController& controller, AppWindows& windows,
+                                     Openers openers)
+    : platform(platform)
+    , controller(controller)
+    , windows(windows)
+    , openers(std::move(openers))
+{
+}
+
+QPoint MainWindowActions::statusPanelOrigin(const QPoint& mainWindowOrigin)
+{
+    return mainWindowOrigin + QPoint(35, 265);
+}
+
+bool MainWindowActions::verified() const
+{
+    return platform.settings.boolValue(Keys::SETTS_VERIFIED);
+}
+
+void MainWindowActions::openHelp()
+{
+    if (verified())
+        platform.browser.open(QUrl(platform.config.siteBaseUrl() + QStringLiteral("/support.html")));
+}
+
+void MainWindowActions::openNAT()
+{
+    // The click toggled the lamp; put it back so it keeps showing the status.
+    controller.view().setDirectStatusLamp(!controller.view().directStatusLamp());
+    if (!verified())
+        return;
+    if (windows.statusPanelVisible())
+        windows.closeStatusPanel();
+    Log::verbose(QStringLiteral("MainController: openNAT: open the nat form."));
+    if (openers.directAccess)
+        openers.directAccess();
+}
+
+void MainWindowActions::openSettings()
+{
+    if (!verified())
+        return;
+    Log::verbose(QStringLiteral("MainController: openSettings: open the settings form."));
+    if (openers.preferences)
+        openers.preferences();
+}
+
+void MainWindowActions::openSignin()
+{
+    if (!verified())
+        return;
+    Log::verbose(QStringLiteral("MainController: openSignin: open the login form."));
+    if (openers.newSignIn)
+        openers.newSignIn();
+}
+
+void MainWindowActions::openStatus()
+{
+    if (!verified())
+        return;
+    Log::verbose(QStringLiteral("MainController: openStatus: open the status form."));
+    if (windows.statusPanelVisible())
+        windows.closeStatusPanel();
+    else
+        windows.showStatusPanelAt(statusPanelOrigin(controller.view().frameOrigin()));
+}
+
+void MainWindowActions::openXMPPStatus()
+{
+    const bool online = controller.online();
+    controller.view().setStatusLamp(online);
+    if (windows.statusPanelVisible())
+        windows.closeStatusPanel();
+    const QString text = online
+        ? QObject::tr("You are successfully connected to our Instant Message Service.")
+        : QObject::tr("You are not connected to our Instant Message Service. Contact %1 for more information.")
+              .arg(platform.config.supportEmail);
+    platform.alerts.show(Alerts::Style::Informational, QObject::tr("Instant Messenger Status"), text);
+}

@@ -1,0 +1,42 @@
+// The main window's actions that open the other windows or report a status.
+// Main thread; owned by the application's window set for the whole run.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QPoint>
+
+#include <functional>
+
+class AppWindows;
+class MainController;
+
+class MainWindowActions {
+public:
+    // How the actions bring up the other windows.
+    struct Openers {
+        std::function<void()> preferences;
+        std::function<void()> directAccess;
+        std::function<void()> newSignIn;
+    };
+
+    MainWindowActions(Platform platform, MainController& controller, AppWindows& windows, Openers openers);
+
+    void openHelp();
+    void openNAT();
+    void openSettings();
+    void openSignin();
+    void openStatus();
+    void openXMPPStatus();
+
+    // The status panel's lower-left corner: the main window's origin + (35, 265).
+    static QPoint statusPanelOrigin(const QPoint& mainWindowOrigin);
+
+private:
+    Platform platform;
+    MainController& controller;
+    AppWindows& windows;
+    Openers openers;
+
+    bool verified() const;
+};

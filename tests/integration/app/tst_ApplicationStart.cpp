@@ -1,0 +1,82 @@
+// The whole program in-process, offscreen, on an empty settings file: the
+// main window shows, launch completes, and SIGTERM closes the windows the
+// normal way so the camera list is saved.
+#include "LogCapture.h"
+
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "platform/SettingsStore.h"
+#include "ui/ApplicationWindows.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+const QString launched = QStringLiteral("MainController: appFinishedLoading: If verified get the reflector servers.");
+
+bool mainWindowShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(widget) && widget->isVisible())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestApplicationStart : public QObject {
+    Q_OBJECT
+private slots:
+    void startsShowsTheWindowAndSavesOnSigterm()
+    {
+        QTemporaryDir directory;
+        const QString settingsFile = directory.filePath(QStringLiteral("Zelvanor.conf"));
+        QFile empty(settingsFile);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+
+        LogCapture log;
+        CommandLineOptions options;
+        options.settingsFile = settingsFile;
+        options.logDirectory = directory.filePath(QStringLiteral("logs"));
+        Application application(options, ApplicationWindows::factory());
+
+        bool shownAtLaunch = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (!log.contains(launched))
+                return;
+            poll.stop();
+            shownAtLaunch = mainWindowShown();
+            std::raise(SIGTERM);
+        });
+        poll.start();
+        QCOMPARE(application.run(), 0);
+
+        QVERIFY(shownAtLaunch);
+        const QStringList lines = log.lines();
+        const int starting = lines.indexOf(QStringLiteral("MainController: awakeFromNib: Starting"));
+        const int complete = lines.indexOf(QStringLiteral("MainController: awakeFromNib: Complete"));
+        const int finishedLaunching = lines.indexOf(launched);
+        const int saving = lines.indexOf(QStringLiteral("MainController: windowWillClose: saving camera data."));
+        QVERIFY(starting >= 0);
+        QVERIFY(starting < complete);
+        QVERIFY(complete < lines.indexOf(QRegularExpression(QStringLiteral(".*App Launched\\.$"))));
+        QVERIFY(complete < finishedLaunching);
+        // Nothing of the launch follows NOTIF_LAUNCHED's handler.
+        QCOMPARE(saving, finishedLaunching + 1);
+
+        SettingsStore reread(settingsFile);
+        QVERIFY(reread.contains(QStringLiteral("SETTS_DEVICE_MONIKERS")));
+        QVERIFY(!reread.boolValue(QStringLiteral("SETTS_STAMP")));
+    }
+};
+
+QTEST_MAIN(TestApplicationStart)
+#include "tst_ApplicationStart.moc"

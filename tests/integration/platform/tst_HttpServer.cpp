@@ -1,0 +1,277 @@
+#include "platform/BasicAuth.h"
+#include "platform/HttpServer.h"
+
+#include <QtNetwork>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+// A raw client socket, to say exactly what goes over the wire.
+class RawClient {
+public:
+    explicit RawClient(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+    void send(const QByteArray& bytes)
+    {
+        // Qt sends it once connected (a flush before that would fail the socket).
+        socket.write(bytes);
+    }
+    // Waits for one whole answer (status line, headers, Content-Length body).
+    QByteArray response()
+    {
+        QByteArray answer;
+        const bool complete = QTest::qWaitFor(
+            [&] {
+                if (socket.isOpen())
+                    buffer += socket.readAll();
+                const int headEnd = buffer.indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return false;
+                const QByteArray head = buffer.left(headEnd);
+                const int lengthAt = head.indexOf("Content-Length: ");
+                const int length = lengthAt < 0
+                    ? 0
+                    : head.mid(lengthAt + 16, head.indexOf("\r\n", lengthAt) - lengthAt - 16).toInt();
+                if (buffer.size() < headEnd + 4 + length)
+                    return false;
+                answer = buffer.left(headEnd + 4 + length);
+                buffer.remove(0, answer.size());
+                return true;
+            },
+            10000);
+        return complete ? answer : QByteArray();
+    }
+    bool waitClosed()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (socket.isOpen())
+                    buffer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            10000);
+    }
+    QTcpSocket socket;
+    QByteArray buffer;
+};
+
+QByteArray statusLine(const QByteArray& response)
+{
+    return response.left(response.indexOf("\r\n"));
+}
+QByteArray body(const QByteArray& response)
+{
+    return response.mid(response.indexOf("\r\n\r\n") + 4);
+}
+} // namespace
+
+class TestHttpServer : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<HttpServer> server;
+    std::vector<HttpServerRequest> received;
+    std::vector<HttpResponder> held;
+    bool holdAnswers = false;
+
+    void startServer(HttpServer::Limits limits = {})
+    {
+        server = std::make_unique<HttpServer>(
+            [this](const HttpServerRequest& request, const HttpResponder& responder) {
+                received.push_back(request);
+                if (holdAnswers) {
+                    held.push_back(responder);
+                    return;
+                }
+                if (request.path() == "/empty")
+                    responder.send(HttpServerResponse::data({}));
+                else if (request.path() == "/secret" && !request.basicCredentials())
+                    responder.send(BasicAuth::challenge(QStringLiteral("Zelvanor")));
+                else
+                    responder.send(HttpServerResponse::data(
+                        "echo " + request.target + " " + QByteArray::number(request.body.size())));
+            });
+        server->setLimits(limits);
+        QString error;
+        QVERIFY2(server->start(0, &error, QHostAddress::LocalHost), qPrintable(error));
+    }
+
+private slots:
+    void init()
+    {
+        received.clear();
+        held.clear();
+        holdAnswers = false;
+    }
+    void cleanup() { server.reset(); }
+
+    void answersInOrderOnAKeptAliveConnection()
+    {
+        startServer();
+        QVERIFY(server->port() != 0);
+        RawClient client(server->port());
+        client.send("GET /command.cgi?a%7Cb+c HTTP/1.1\r\nHost: x\r\n\r\nGET /empty HTTP/1.1\r\n\r\n");
+        const QByteArray first = client.response();
+        QCOMPARE(statusLine(first), QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY(first.contains("Content-Length: 27\r\n"));
+        QVERIFY(!first.contains("Content-Type"));
+        QCOMPARE(body(first), QByteArray("echo /command.cgi?a%7Cb+c 0"));
+        QCOMPARE(statusLine(client.response()), QByteArray("HTTP/1.1 404 Not Found"));
+        QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(received.front().peerAddress, QHostAddress(QHostAddress::LocalHost));
+    }
+
+    void answersLaterAndHoldsTheNextRequestUntilThen()
+    {
+        startServer();
+        holdAnswers = true;
+        RawClient client(server->port());
+        client.send("GET /one HTTP/1.1\r\n\r\nGET /two HTTP/1.1\r\n\r\n");
+        QTRY_COMPARE(received.size(), std::size_t(1));
+        QVERIFY(held.front().isOpen());
+        held.front().send(HttpServerResponse::text(200, "first"));
+        QCOMPARE(body(client.response()), QByteArray("first"));
+        QTRY_COMPARE(received.size(), std::size_t(2));
+        held.clear(); // dropped without an answer: the client is not left waiting
+        QCOMPARE(statusLine(client.response()), QByteArray("HTTP/1.1 500 Internal Server Error"));
+    }
+
+    void closesWhenAskedAndForHttp10()
+    {
+        startServer();
+        RawClient client(server->port());
+        client.send("GET / HTTP/1.0\r\n\r\n");
+        QVERIFY(client.response().contains("Connection: close"));
+        QVERIFY(client.waitClosed());
+    }
+
+    void challengesWithoutCredentials()
+    {
+        startServer();
+        RawClient client(server->port());
+        client.send("GET /secret HTTP/1.1\r\n\r\n");
+        const QByteArray answer = client.response();
+        QCOMPARE(statusLine(answer), QByteArray("HTTP/1.1 401 Unauthorized"));
+        QVERIFY(answer.contains("WWW-Authenticate: Basic realm=\"Zelvanor\""));
+    }
+
+    void refusesHostileRequestsAndStaysUp_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("garbage") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\xff\xfe garbage\r\n\r\n")
+                                 << QByteArray("HTTP/1.1 400 Bad Request");
+        QTest::newRow("oversized head") << QByteArray("GET /") + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n"
+                                        << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
+        QTest::newRow("oversized body") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 2000\r\n\r\n")
+                + QByteArray(2000, 'b') << QByteArray("HTTP/1.1 413 Payload Too Large");
+    }
+    void refusesHostileRequestsAndStaysUp()
+    {
+        QFETCH(QByteArray, bytes);
+        HttpServer::Limits limits;
+        limits.maxBodyBytes = 1000;
+        startServer(limits);
+        RawClient hostile(server->port());
+        hostile.send(bytes);
+        QTEST(statusLine(hostile.response()), "status");
+        QVERIFY(hostile.waitClosed());
+        QVERIFY(received.empty());
+        RawClient good(server->port());
+        good.send("GET /next HTTP/1.1\r\n\r\n");
+        QCOMPARE(body(good.response()), QByteArray("echo /next 0"));
+    }
+
+    void closesASlowClientWhileServingOthers()
+    {
+        HttpServer::Limits limits;
+        limits.idleTimeout = std::chrono::milliseconds(300);
+        startServer(limits);
+        RawClient slow(server->port());
+        slow.send("GET /sl");
+        RawClient quick(server->port());
+        quick.send("GET /quick HTTP/1.1\r\n\r\n");
+        QCOMPARE(body(quick.response()), QByteArray("echo /quick 0"));
+        // Trickling bytes do not keep the slow one alive.
+        for (int i = 0; i < 10 && slow.socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            slow.send("o");
+            QTest::qWait(50);
+        }
+        QVERIFY(slow.waitClosed());
+        QVERIFY(received.size() == 1);
+    }
+
+    void refusesConnectionsBeyondTheLimit()
+    {
+        startServer();
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 300; ++i)
+            clients.push_back(std::make_unique<RawClient>(server->port()));
+        auto closedCount = [&] {
+            int closed = 0;
+            for (auto& client : clients)
+                closed += client->socket.state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            return closed;
+        };
+        (void)QTest::qWaitFor([&] { return server->connectionCount() == 256 && closedCount() == 44; }, 20000);
+        QCOMPARE(server->connectionCount(), 256);
+        QCOMPARE(closedCount(), 44);
+        for (auto& client : clients) {
+            if (client->socket.state() == QAbstractSocket::ConnectedState) {
+                client->send("GET /still HTTP/1.1\r\n\r\n");
+                QCOMPARE(body(client->response()), QByteArray("echo /still 0"));
+                break;
+            }
+        }
+        clients.clear();
+        QTRY_COMPARE(server->connectionCount(), 0);
+        RawClient late(server->port());
+        late.send("GET /late HTTP/1.1\r\n\r\n");
+        QCOMPARE(body(late.response()), QByteArray("echo /late 0"));
+    }
+
+    void stopDropsEveryConnection()
+    {
+        startServer();
+        RawClient first(server->port());
+        RawClient second(server->port());
+        QTRY_COMPARE(server->connectionCount(), 2);
+        server->stop();
+        QVERIFY(!server->isListening());
+        QCOMPARE(server->port(), quint16(0));
+        QVERIFY(first.waitClosed());
+        QVERIFY(second.waitClosed());
+    }
+
+    void startFailsOnABusyPort()
+    {
+        startServer();
+        HttpServer other(nullptr);
+        QString error;
+        QVERIFY(!other.start(server->port(), &error, QHostAddress::LocalHost));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!other.isListening());
+    }
+
+    void servesARealClientUploadingAForm()
+    {
+        HttpServer::Limits limits;
+        limits.maxBodyBytes = 3 * 1024 * 1024;
+        startServer(limits);
+        QNetworkAccessManager manager;
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/webcams2/Reflector").arg(server->port()));
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+        std::unique_ptr<QNetworkReply> reply(manager.post(request, QByteArray(2 * 1024 * 1024, 'j')));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(reply->readAll(), QByteArray("echo /webcams2/Reflector 2097152"));
+
+        std::unique_ptr<QNetworkReply> tooLarge(manager.post(request, QByteArray(4 * 1024 * 1024, 'j')));
+        QTRY_VERIFY_WITH_TIMEOUT(tooLarge->isFinished(), 10000);
+        QCOMPARE(tooLarge->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 413);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpServer)
+#include "tst_HttpServer.moc"

@@ -1,0 +1,60 @@
+#include "app/Keys.h"
+
+#include "ControllerHarness.h"
+#include "TestFrames.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+void startServices(ControllerHarness& h)
+{
+    h.saveCameras({ "Front" });
+    h.start();
+    h.post(Keys::NOTIF_VERIFIED);
+    h.post(Keys::NOTIF_LAUNCHED);
+    h.answerDiscovery();
+}
+} // namespace
+
+class TestMainControllerFrames : public QObject {
+    Q_OBJECT
+private slots:
+    void frameRequestsReachTheirClientAsJpegs()
+    {
+        ControllerHarness h;
+        startServices(h);
+        h.controller->currentFrame().swap(TestFrames::gradient(320, 240));
+        h.post(Keys::NOTIF_REQ_IMG);
+        h.post(Keys::NOTIF_REQ_ARC_IMG);
+        h.test.scheduler.advance(200ms);
+        QCOMPARE(h.services.lastLiveImage->images.size(), 1);
+        QCOMPARE(h.services.lastArchive->images.size(), 1);
+        QCOMPARE(TestFrames::decodeJpeg(h.services.lastLiveImage->images.at(0)).size(), QSize(320, 240));
+        QCOMPARE(h.services.lastArchive->images.at(0), h.services.lastLiveImage->images.at(0));
+    }
+    void stampsAreAsLargeAsThePreview_data()
+    {
+        QTest::addColumn<QRect>("preview");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("preview of the picture's size") << QRect(0, 0, 320, 240) << true;
+        QTest::newRow("no preview") << QRect() << false;
+    }
+    void stampsAreAsLargeAsThePreview()
+    {
+        QFETCH(QRect, preview);
+        QFETCH(bool, stamped);
+        ControllerHarness h;
+        h.view.captureFrame = preview;
+        startServices(h);
+        const FramePtr frame = TestFrames::gradient(320, 240);
+        h.controller->currentFrame().swap(frame);
+        const QByteArray plain = *h.controller->frameGrabber()->captureImageData();
+        h.settings().setBool(Keys::SETTS_STAMP, true);
+        QCOMPARE(*h.controller->frameGrabber()->captureImageData() != plain, stamped);
+    }
+};
+
+QTEST_MAIN(TestMainControllerFrames)
+#include "tst_MainControllerFrames.moc"

@@ -1,0 +1,234 @@
+#include "LogCapture.h"
+
+#include "app/Defaults.h"
+#include "app/Keys.h"
+#include "platform/SecretStore.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+#include <vector>
+
+using namespace Keys;
+
+namespace {
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+bool anyErrorLogged(const LogCapture& log)
+{
+    for (const QString& line : log.lines()) {
+        if (log.flagOf(line) == Log::Flag::Error)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir directory;
+    QString path() const { return directory.filePath("Zelvanor.conf"); }
+
+private slots:
+    void init()
+    {
+        QDir(directory.path()).removeRecursively();
+        QDir().mkpath(directory.path());
+    }
+
+    void firstStartReadsTheDefaults()
+    {
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+        const QVariantMap defaults = Defaults::registered();
+        for (auto it = defaults.begin(); it != defaults.end(); ++it)
+            QCOMPARE(settings.value(it.key()), it.value());
+        QCOMPARE(settings.intValue(SETTS_TYPE), 53);
+        QVERIFY(!settings.boolValue(SETTS_VERIFIED));
+        QVERIFY(!settings.boolValue(SETTS_ARCHIVE));
+        QCOMPARE(settings.intValue(SETTS_SECURE), 0);
+        QVERIFY(!settings.value(SETTS_CAM_ID).isValid());
+        QCOMPARE(settings.text(SETTS_USER_ID), QString());
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void typesSurviveARestart()
+    {
+        {
+            SettingsStore settings(path());
+            settings.registerDefaults(Defaults::registered());
+            settings.setValue(SETTS_HTTP_PORT, 8081);
+            settings.setBool(SETTS_VERIFIED, true);
+            settings.setBool(SETTS_LIVE_LIST, false);
+            settings.setValue(SETTS_CAM_NAME, "Porch, east side");
+            settings.setValue(SETTS_CAM_ID, "00123");
+            settings.setValue(SETTS_DEVICES, QStringList { "Only one" });
+            settings.setValue(SETTS_DEVICE_STATES, QStringList { "0", "0, 1" });
+            settings.setValue(SETTS_DEVICE_MONIKERS, QByteArray("\x00\x01\xff", 3));
+            QVERIFY(settings.flush());
+            QVERIFY(contentsOf(path()).contains("SETTS_VERIFIED=1"));
+        }
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+        QCOMPARE(settings.value(SETTS_HTTP_PORT), QVariant(8081));
+        QCOMPARE(settings.value(SETTS_LIVE_LIST), QVariant(0));
+        QVERIFY(settings.boolValue(SETTS_VERIFIED));
+        QCOMPARE(settings.intValue(SETTS_VERIFIED), 1);
+        QCOMPARE(settings.value(SETTS_CAM_NAME), QVariant("Porch, east side"));
+        QCOMPARE(settings.text(SETTS_CAM_ID), QStringLiteral("00123"));
+        QCOMPARE(settings.list(SETTS_DEVICES), QStringList { "Only one" });
+        QCOMPARE(settings.list(SETTS_DEVICE_STATES), (QStringList { "0", "0, 1" }));
+        QCOMPARE(settings.data(SETTS_DEVICE_MONIKERS), QByteArray("\x00\x01\xff", 3));
+        QCOMPARE(settings.intValue(SETTS_TYPE), 53);
+        QVERIFY(!contentsOf(path()).contains("SETTS_TYPE"));
+    }
+
+    void readsBooleansWrittenAsWords()
+    {
+        writeFile(path(), "[General]\nSETTS_VERIFIED=true\nSETTS_UPNP=false\nSETTS_TYPE=60\n");
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+        QVERIFY(settings.boolValue(SETTS_VERIFIED));
+        QCOMPARE(settings.intValue(SETTS_VERIFIED), 1);
+        QVERIFY(!settings.boolValue(SETTS_UPNP));
+        QCOMPARE(settings.intValue(SETTS_TYPE), 60);
+        QVERIFY(settings.setAsideFilePath().isEmpty());
+    }
+
+    void anUnusableFileIsMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("isDirectory");
+        QTest::newRow("cannot be parsed") << QByteArray("[General\nSETTS_CAM_NAME=Old\n") << false;
+        QTest::newRow("binary") << QByteArray("SETTS_CAM_NAME=\0\x01\xff", 18) << false;
+        QTest::newRow("wrong type") << QByteArray("[General]\nSETTS_TYPE=fifty\nSETTS_CAM_NAME=Old\n") << false;
+        QTest::newRow("unreadable") << QByteArray() << true;
+    }
+    void anUnusableFileIsMovedAside()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, isDirectory);
+        if (isDirectory)
+            QVERIFY(QDir().mkpath(path()));
+        else
+            writeFile(path(), contents);
+        LogCapture log;
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+
+        QCOMPARE(settings.text(SETTS_CAM_NAME), QStringLiteral("My Webcam"));
+        QCOMPARE(settings.intValue(SETTS_TYPE), 53);
+        const QString aside = settings.setAsideFilePath();
+        QVERIFY(aside.startsWith(path() + ".broken-"));
+        if (isDirectory)
+            QVERIFY(QFileInfo(aside).isDir());
+        else
+            QCOMPARE(contentsOf(aside), contents);
+        QVERIFY(anyErrorLogged(log));
+
+        settings.setValue(SETTS_CAM_NAME, "New");
+        QVERIFY(settings.flush());
+        QVERIFY(contentsOf(path()).contains("SETTS_CAM_NAME=New"));
+    }
+
+    void writesFromSeveralThreadsAllLand()
+    {
+        constexpr int threadCount = 8;
+        constexpr int writesPerThread = 200;
+        {
+            SettingsStore settings(path());
+            settings.registerDefaults(Defaults::registered());
+            std::vector<std::thread> writers;
+            for (int t = 0; t < threadCount; ++t) {
+                writers.emplace_back([&settings, t] {
+                    for (int i = 0; i < writesPerThread; ++i) {
+                        settings.setValue(QStringLiteral("T%1_%2").arg(t).arg(i), i);
+                        settings.boolValue(SETTS_STAMP);
+                    }
+                });
+            }
+            // The store's own saving runs on this thread meanwhile.
+            for (int i = 0; i < 200; ++i) {
+                settings.setValue(SETTS_CAM_NAME, QString::number(i));
+                QCoreApplication::processEvents();
+            }
+            for (auto& writer : writers)
+                writer.join();
+        }
+        SettingsStore reopened(path());
+        for (int t = 0; t < threadCount; ++t) {
+            for (int i = 0; i < writesPerThread; ++i)
+                QCOMPARE(reopened.intValue(QStringLiteral("T%1_%2").arg(t).arg(i)), i);
+        }
+        QCOMPARE(reopened.text(SETTS_CAM_NAME), QStringLiteral("199"));
+    }
+
+    void theSecretNeverReachesTheFile()
+    {
+        MemorySecretStore secrets;
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+        settings.setSecretStore(&secrets, SETTS_PASSWORD);
+        QCOMPARE(settings.text(SETTS_PASSWORD), QString());
+        settings.setValue(SETTS_PASSWORD, "s3cret-pw");
+        settings.setValue(SETTS_USERNAME, "someone");
+        QVERIFY(settings.flush());
+        QCOMPARE(settings.text(SETTS_PASSWORD), QStringLiteral("s3cret-pw"));
+        QCOMPARE(secrets.read(path()).value, QStringLiteral("s3cret-pw"));
+        QVERIFY(!contentsOf(path()).contains("s3cret-pw"));
+    }
+
+    void aClearTextSecretMovesToTheSecretStore()
+    {
+        writeFile(path(), "[General]\nSETTS_PASSWORD=old-clear\nSETTS_USERNAME=someone\n");
+        MemorySecretStore secrets;
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+        settings.setSecretStore(&secrets, SETTS_PASSWORD);
+        QCOMPARE(settings.text(SETTS_PASSWORD), QStringLiteral("old-clear"));
+        QCOMPARE(secrets.read(path()).value, QStringLiteral("old-clear"));
+        QVERIFY(!contentsOf(path()).contains("old-clear"));
+        QVERIFY(contentsOf(path()).contains("SETTS_USERNAME=someone"));
+    }
+
+    void withoutASecretStoreTheSecretIsKeptForTheRunOnly()
+    {
+        writeFile(path(), "[General]\nSETTS_PASSWORD=old-clear\n");
+        MemorySecretStore secrets;
+        secrets.available = false;
+        LogCapture log;
+        {
+            SettingsStore settings(path());
+            settings.registerDefaults(Defaults::registered());
+            settings.setSecretStore(&secrets, SETTS_PASSWORD);
+            QCOMPARE(settings.text(SETTS_PASSWORD), QStringLiteral("old-clear"));
+            settings.setValue(SETTS_PASSWORD, "new-secret");
+            settings.setValue(SETTS_PASSWORD, "newer-secret");
+            QCOMPARE(settings.text(SETTS_PASSWORD), QStringLiteral("newer-secret"));
+            QVERIFY(settings.flush());
+        }
+        QVERIFY(!contentsOf(path()).contains("new"));
+        QVERIFY(contentsOf(path()).contains("SETTS_PASSWORD=old-clear"));
+        int warnings = 0;
+        for (const QString& line : log.lines())
+            warnings += log.flagOf(line) == Log::Flag::Warning ? 1 : 0;
+        QCOMPARE(warnings, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_SettingsStore.moc"

@@ -1,0 +1,173 @@
+#include "LogCapture.h"
+#include "TestPlatform.h"
+
+#include "app/Keys.h"
+#include "service/GetServers.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+struct Discovery {
+    TestPlatform test;
+    std::unique_ptr<GetServers> client;
+    std::vector<ServerDetails> posted;
+
+    Discovery()
+    {
+        test.settings->setValue(Keys::SETTS_CAM_ID, "C42");
+        client = std::make_unique<GetServers>(test.platform());
+        test.bus.addObserver(this, Keys::NOTIF_GOT_SERVERS,
+            [this](const Notification& n) { posted.push_back(n.object.value<ServerDetails>()); });
+    }
+};
+} // namespace
+
+class TestGetServers : public QObject {
+    Q_OBJECT
+private slots:
+    void sendsOneGetWithTheCameraId()
+    {
+        LogCapture log;
+        Discovery discovery;
+        discovery.client->getServers();
+        QCOMPARE(discovery.test.http.count(), 1);
+        const auto& request = discovery.test.http.at(0);
+        QCOMPARE(request.method, FakeHttpClient::Method::Get);
+        QCOMPARE(request.timeout, 15000ms);
+        QCOMPARE(
+            request.url.toString(QUrl::FullyEncoded), QString("http://service.test/getServers.php?id=C42"));
+        QVERIFY(log.contains("GetServers: buildURL: http://service.test/getServers.php?id=C42"));
+    }
+
+    void cameraIdIsEncoded()
+    {
+        Discovery discovery;
+        discovery.test.settings->setValue(Keys::SETTS_CAM_ID, "C4&x=1");
+        discovery.client->getServers();
+        QCOMPARE(discovery.test.http.at(0).url.toString(QUrl::FullyEncoded),
+            QString("http://service.test/getServers.php?id=C4%26x%3D1"));
+    }
+
+    void answersPostTheFirstFiveLines_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("five lines") << QByteArray("img.test\n8081\narc.test\n8082\nxmpp.test") << 200;
+        QTest::newRow("more lines") << QByteArray("img.test\n8081\narc.test\n8082\nxmpp.test\nextra\nmore")
+                                    << 200;
+        QTest::newRow("error status") << QByteArray("img.test\n8081\narc.test\n8082\nxmpp.test") << 500;
+    }
+    void answersPostTheFirstFiveLines()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        Discovery discovery;
+        discovery.client->getServers();
+        discovery.test.http.finishLast(body, status);
+        QCOMPARE(discovery.posted.size(), size_t(1));
+        const ServerDetails& details = discovery.posted[0];
+        QCOMPARE(details.imgDomain, QString("img.test"));
+        QCOMPARE(details.imgPort, QString("8081"));
+        QCOMPARE(details.archiveDomain, QString("arc.test"));
+        QCOMPARE(details.archivePort, QString("8082"));
+        QCOMPARE(details.xmppDomain, QString("xmpp.test"));
+        QVERIFY(discovery.test.alerts.shown.empty());
+    }
+
+    void linesAreTakenUntrimmed()
+    {
+        Discovery discovery;
+        discovery.client->getServers();
+        discovery.test.http.finishLast(" img \r\n8081\n\narc\nx");
+        QCOMPARE(discovery.posted.size(), size_t(1));
+        QCOMPARE(discovery.posted[0].imgDomain, QString(" img \r"));
+        QCOMPARE(discovery.posted[0].archiveDomain, QString());
+    }
+
+    void failedShowsTheAlert()
+    {
+        LogCapture log;
+        Discovery discovery;
+        discovery.client->getServers();
+        discovery.test.http.finishLast("failed");
+        QVERIFY(discovery.posted.empty());
+        QCOMPARE(log.flagOf("GetServers: requestFinished: Request for servers failed."), Log::Flag::Error);
+        QVERIFY(log.contains("GetServers: requestFinished: failed"));
+        QCOMPARE(discovery.test.alerts.shown.size(), size_t(1));
+        const auto& alert = discovery.test.alerts.shown[0];
+        QCOMPARE(alert.style, Alerts::Style::Critical);
+        QCOMPARE(alert.message, QString("Get Server Error"));
+        QCOMPARE(alert.informativeText,
+            QString(
+                "Unable to retrieve server details from Quorrin. Please contact support - help@site.test"));
+    }
+
+    void shortAnswersPostNothing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("failed and line feed") << QByteArray("failed\n");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("four lines") << QByteArray("a\nb\nc\nd");
+        QTest::newRow("Failed") << QByteArray("Failed");
+    }
+    void shortAnswersPostNothing()
+    {
+        QFETCH(QByteArray, body);
+        LogCapture log;
+        Discovery discovery;
+        discovery.client->getServers();
+        discovery.test.http.finishLast(body);
+        QVERIFY(discovery.posted.empty());
+        QVERIFY(!log.contains("GetServers: requestFinished: Request for servers failed."));
+        QCOMPARE(log.flagOf("GetServers: requestFinished: Server details incomplete, fewer than five lines."),
+            Log::Flag::Error);
+        QCOMPARE(discovery.test.alerts.shown.size(), size_t(1));
+        QCOMPARE(discovery.test.alerts.shown[0].message, QString("Get Server Error"));
+    }
+
+    void transportFailureOnlyLogs()
+    {
+        LogCapture log;
+        Discovery discovery;
+        discovery.client->getServers();
+        discovery.test.http.failLast("The request timed out", true);
+        QVERIFY(discovery.posted.empty());
+        QVERIFY(discovery.test.alerts.shown.empty());
+        QCOMPARE(log.flagOf("GetServers: requestFailed: Request for servers failed - The request timed out."),
+            Log::Flag::Error);
+        QCOMPARE(discovery.test.http.count(), 1);
+    }
+
+    void receiverMayDestroyTheClientInsideThePost()
+    {
+        Discovery discovery;
+        int observer = 0;
+        discovery.test.bus.addObserver(
+            &observer, Keys::NOTIF_GOT_SERVERS, [&](const Notification&) { discovery.client.reset(); });
+        discovery.client->getServers();
+        discovery.test.http.finishLast("a\nb\nc\nd\ne");
+        QVERIFY(!discovery.client);
+        QCOMPARE(discovery.posted.size(), size_t(1));
+    }
+
+    void destructionCancelsTheRequest()
+    {
+        Discovery discovery;
+        discovery.client->getServers();
+        discovery.client.reset();
+        QVERIFY(discovery.test.http.at(0).cancelled);
+        discovery.test.http.finish(0, "a\nb\nc\nd\ne");
+        QVERIFY(discovery.posted.empty());
+    }
+
+    void outputJoinsTheFields()
+    {
+        const ServerDetails details { "a", "b", "c", "d", "e" };
+        QCOMPARE(details.output(), QString("a \nb \nc \nd \ne"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGetServers)
+#include "tst_GetServers.moc"

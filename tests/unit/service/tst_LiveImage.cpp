@@ -1,0 +1,213 @@
+#include "service/LiveImage.h"
+
+#include "app/Keys.h"
+#include "service/FrameUploader.h"
+
+#include "LogCapture.h"
+#include "TestPlatform.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QByteArray jpeg("\xff\xd8 jpeg \xff\xd9");
+
+// The client with the controller's side played by the test: every frame
+// request is counted and answered by the test when it chooses.
+struct Harness {
+    TestPlatform test;
+    std::unique_ptr<LiveImage> live;
+    int requests = 0;
+
+    Harness()
+    {
+        live = std::make_unique<LiveImage>(test.platform());
+        live->setServerDetails(ServerDetails { "img.test", "8081", "arc.test", "8082", "xmpp.test" });
+        test.bus.addObserver(this, Keys::NOTIF_REQ_IMG, [this](const Notification&) { ++requests; });
+    }
+    // Hands the requested frame over, as the controller does 0.2 s later.
+    void deliver() { live->sendImage(jpeg); }
+    void answer() { test.http.finishLast("OK"); }
+    void refuse() { test.http.failLast(QStringLiteral("Connection refused")); }
+    int uploads() { return test.http.count(); }
+};
+} // namespace
+
+class TestLiveImage : public QObject {
+    Q_OBJECT
+private slots:
+    void uploadsTheFrameFormToTheReflector()
+    {
+        LogCapture log;
+        Harness h;
+        h.test.settings->setValue(Keys::SETTS_FOLDER, QStringLiteral("f00d"));
+        h.live->startReflector();
+        QCOMPARE(h.live->reflectorURL(), QUrl(QStringLiteral("http://img.test:8081/webcams2/Reflector")));
+        QVERIFY(log.contains(QStringLiteral("LiveImage: buildURL: http://img.test:8081/webcams2/Reflector")));
+        h.deliver();
+        auto& upload = h.test.http.last();
+        QCOMPARE(upload.method, FakeHttpClient::Method::PostMultipart);
+        QCOMPARE(upload.url, h.live->reflectorURL());
+        QCOMPARE(upload.timeout, std::chrono::milliseconds(30s));
+        const std::vector<std::pair<QString, QString>> fields { { "id", "f00d" }, { "path", "webcams" } };
+        QCOMPARE(upload.form.fields, fields);
+        QCOMPARE(upload.form.files.size(), size_t(1));
+        QCOMPARE(upload.form.files[0].fieldName, QStringLiteral("frame"));
+        QCOMPARE(upload.form.files[0].fileName, QStringLiteral("frame.jpg"));
+        QCOMPARE(upload.form.files[0].contentType, QStringLiteral("image/jpeg"));
+        QCOMPARE(upload.form.files[0].data, jpeg);
+        h.test.http.finishLast("stored");
+        QVERIFY(log.contains(QStringLiteral("LiveImage: requestFinished: stored")));
+    }
+    void startUploadsOneFrameWithoutACommand()
+    {
+        Harness h;
+        h.live->startReflector();
+        QCOMPARE(h.requests, 1);
+        QVERIFY(!h.live->broadcasting());
+        h.deliver();
+        h.answer();
+        h.test.scheduler.advance(10min);
+        QCOMPARE(h.requests, 1);
+        QCOMPARE(h.uploads(), 1);
+        QVERIFY(!h.live->loopRunning());
+    }
+    void aStartCommandWhileBroadcastingStartsNoSecondLoop()
+    {
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        QCOMPARE(h.requests, 1); // the first frame's loop simply carries on
+        h.test.scheduler.advance(60s);
+        QCOMPARE(h.live->checkCount(), 1);
+        h.live->setStatus(true);
+        QCOMPARE(h.requests, 1);
+        QCOMPARE(h.live->checkCount(), 0);
+        h.deliver();
+        h.answer();
+        QCOMPARE(h.requests, 2);
+    }
+    void aStartCommandWhileTheLastUploadIsInFlightContinuesThatLoop()
+    {
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        h.deliver();
+        h.live->setStatus(false);
+        h.live->setStatus(true);
+        QCOMPARE(h.requests, 1);
+        h.answer();
+        QCOMPARE(h.requests, 2);
+        h.deliver();
+        QCOMPARE(h.test.http.pendingCount(), 1);
+    }
+    void commandsEverySixtySecondsKeepTheLoopAndItEndsWithinTwoMinutesAfterTheLast()
+    {
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        // Ten minutes of commands, each a little under a minute apart, with
+        // uploads going on all the time.
+        for (int second = 1; second <= 600; ++second) {
+            h.test.scheduler.advance(1s);
+            if (second % 59 == 0)
+                h.live->setStatus(true);
+            if (h.test.http.pendingCount() == 1)
+                h.answer();
+            else if (h.requests > h.uploads())
+                h.deliver();
+            QVERIFY(h.live->broadcasting());
+        }
+        const int before = h.requests;
+        QVERIFY(before > 250);
+        h.deliver();
+        // Commands stop at 590 s; status ticks fall on every whole minute.
+        h.test.scheduler.advance(29s);
+        QVERIFY(h.live->broadcasting());
+        h.test.scheduler.advance(60s);
+        QVERIFY(!h.live->broadcasting());
+        QCOMPARE(h.test.http.pendingCount(), 1);
+        h.answer();
+        QCOMPARE(h.requests, before);
+        QVERIFY(!h.live->loopRunning());
+    }
+    void aStopCommandDuringAnUploadLetsItCompleteAndRequestsNoMore()
+    {
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        h.deliver();
+        h.live->setStatus(false);
+        QVERIFY(!h.test.http.last().cancelled);
+        h.answer();
+        QCOMPARE(h.requests, 1);
+        QVERIFY(!h.live->loopRunning());
+    }
+    void aRefusingServerIsRetriedWithAGrowingCount()
+    {
+        LogCapture log;
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        for (int failure = 0; failure < 4; ++failure) {
+            h.deliver();
+            h.refuse();
+            const QString line
+                = QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = Connection refused")
+                      .arg(failure);
+            QVERIFY2(log.contains(line), qPrintable(line));
+            QCOMPARE(log.flagOf(line), Log::Flag::Error);
+            QCOMPARE(h.requests, failure + 2);
+        }
+        QCOMPARE(h.live->errorCount(), 4);
+        h.deliver();
+        h.answer();
+        QCOMPARE(h.live->errorCount(), 0);
+    }
+    void anUploadWithoutReplyCountsAsFailed()
+    {
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        h.deliver();
+        // The client gives up after the upload's time-out and reports it.
+        QCOMPARE(h.test.http.last().timeout, std::chrono::milliseconds(FrameUploader::timeout));
+        h.test.http.failLast(QStringLiteral("Operation timed out"), true);
+        QCOMPARE(h.live->errorCount(), 1);
+        QCOMPARE(h.requests, 2);
+    }
+    void aCommandBeforeTheStartIsNotDoubledByIt()
+    {
+        Harness h;
+        h.live->setStatus(true);
+        h.live->startReflector();
+        QCOMPARE(h.requests, 1);
+    }
+    void statusTicksCountMinutesSinceTheLastCommand()
+    {
+        LogCapture log;
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        h.test.scheduler.advance(60s);
+        QVERIFY(log.contains(
+            QStringLiteral("LiveImage: checkStatus: time since last broadcast command = 1 minute(s).")));
+        QVERIFY(h.live->broadcasting());
+        h.test.scheduler.advance(60s);
+        QVERIFY(!h.live->broadcasting());
+        QCOMPARE(h.live->checkCount(), 0);
+    }
+    void destructionCancelsTheUploadInFlight()
+    {
+        Harness h;
+        h.live->startReflector();
+        h.deliver();
+        h.live.reset();
+        QVERIFY(h.test.http.last().cancelled);
+        QCOMPARE(h.test.scheduler.pendingCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveImage)
+#include "tst_LiveImage.moc"

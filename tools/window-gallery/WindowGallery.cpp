@@ -1,0 +1,76 @@
+// Shows the main window (through its real controller, on a throw-away
+// settings file), the status panel and the about window side by side, with
+// a sample picture in the preview, until it is closed or killed.
+#include "app/Defaults.h"
+#include "app/Keys.h"
+#include "app/MainController.h"
+#include "app/StationServiceFactory.h"
+#include "platform/Browser.h"
+#include "platform/Configuration.h"
+#include "platform/NotificationBus.h"
+#include "platform/QtAlerts.h"
+#include "platform/QtHttpClient.h"
+#include "platform/QtScheduler.h"
+#include "platform/SettingsStore.h"
+#include "ui/AboutController.h"
+#include "ui/ApplicationWindows.h"
+#include "ui/MainWindow.h"
+#include "ui/StatusPanel.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+QImage samplePicture()
+{
+    QImage picture(320, 240, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 240);
+    sky.setColorAt(0, QColor(0x5b, 0x8d, 0xc9));
+    sky.setColorAt(0.65, QColor(0xb9, 0xd3, 0xea));
+    sky.setColorAt(0.66, QColor(0x4f, 0x7a, 0x3a));
+    sky.setColorAt(1, QColor(0x2f, 0x52, 0x22));
+    painter.fillRect(picture.rect(), sky);
+    painter.setBrush(QColor(0xff, 0xe0, 0x7a));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(250, 55), 24, 24);
+    return picture;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir directory;
+    SettingsStore settings(directory.filePath(QStringLiteral("Zelvanor.conf")));
+    settings.registerDefaults(Defaults::registered());
+    settings.setValue(Keys::SETTS_DEVICES, QStringList { QStringLiteral("Garden"), QStringLiteral("Front door") });
+    settings.setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Harbour View"));
+    NotificationBus bus;
+    QtScheduler scheduler;
+    QtHttpClient http;
+    QtAlerts alerts;
+    DesktopBrowser browser;
+    Configuration config;
+    const Platform platform { settings, bus, scheduler, http, alerts, browser, config };
+
+    ApplicationWindows windows(platform);
+    StationServiceFactory services(platform);
+    MainController controller(MainController::Environment { platform, windows.mainWindow(), services,
+                                                            &windows.appWindows() });
+    controller.awakeFromNib();
+    MainWindow& main = windows.mainWindowForm();
+    main.setStatusLamp(true);
+    main.setPreviewImage(samplePicture());
+    main.window()->move(20, 20);
+    main.show();
+    windows.statusPanel().statusWindow()->move(main.window()->frameGeometry().right() + 20, 20);
+    windows.statusPanel().statusWindow()->show();
+    windows.about().aboutWindow()->move(main.window()->frameGeometry().right() + 20,
+                                        windows.statusPanel().statusWindow()->frameGeometry().bottom() + 20);
+    windows.about().show();
+    return application.exec();
+}
