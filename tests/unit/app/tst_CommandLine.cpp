@@ -35,6 +35,12 @@ private slots:
         QCOMPARE(options.error.isEmpty(), action != int(Action::Fail));
     }
 
+    void portMappingIsOnUnlessTurnedOff()
+    {
+        QVERIFY(CommandLine::parse({}).portMapping);
+        QVERIFY(!CommandLine::parse({ "--no-port-mapping" }).portMapping);
+    }
+
     void optionThenFileThenDefault()
     {
         QTemporaryDir directory;
