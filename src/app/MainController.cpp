@@ -1,6 +1,7 @@
 #include "app/MainController.h"
 
 #include "app/AppWindows.h"
+#include "app/ControllerCommandHost.h"
 #include "app/CameraListHandlers.h"
 #include "app/Keys.h"
 #include "app/ServiceFactory.h"
@@ -11,6 +12,7 @@
 #include "platform/MediumDateTime.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "remote/CommandProtocol.h"
 
 #include <chrono>
 
@@ -29,6 +31,8 @@ MainController::MainController(Environment environment)
     : env(std::move(environment))
     , settings(env.platform.settings)
     , bus(env.platform.bus)
+    , commandHost(std::make_unique<ControllerCommandHost>(*this, env.view))
+    , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
     , cameraList(std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), settings))
 {
 }
@@ -364,9 +368,9 @@ void MainController::deleteFromCameraList(const Notification& n) { cameraList->d
 void MainController::editCameraList(const Notification& n) { cameraList->editCameraList(n); }
 void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
 void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
-void MainController::receivedXMPPMessage(const Notification&) { }
-void MainController::receivedXMPPStatus(const Notification&) { }
-void MainController::receivedHTTPCommand(const Notification&) { }
+void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }
+void MainController::receivedXMPPStatus(const Notification& n) { commands->receivedXMPPStatus(n.object.toBool()); }
+void MainController::receivedHTTPCommand(const Notification& n) { commands->receivedHTTPCommand(n.object.toString()); }
 void MainController::portMappingDidChange(const Notification&) { }
 void MainController::portMappingDidStartWork(const Notification&) { }
 void MainController::portMappingDidFinish(const Notification&) { }

@@ -22,6 +22,8 @@
 
 class AppWindows;
 class ArchiveApi;
+class CommandHost;
+class CommandProtocol;
 class CameraListHandlers;
 class CaptureControl;
 class GetServersApi;
@@ -161,6 +163,8 @@ private:
     TimestampText timestampText;
     Timer tickTimer;
     std::unique_ptr<FrameGrabber> grabber;
+    std::unique_ptr<CommandHost> commandHost;
+    std::unique_ptr<CommandProtocol> commands;
     std::unique_ptr<CameraListHandlers> cameraList;
     // Last, so the camera closes before the frame and the grabber go.
     std::unique_ptr<CaptureControl> capture;
