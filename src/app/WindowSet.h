@@ -7,6 +7,7 @@
 
 class AppWindows;
 class MainWindowView;
+class WindowFactory;
 struct Platform;
 
 class WindowSet {
@@ -14,6 +15,9 @@ public:
     virtual ~WindowSet() = default;
     virtual MainWindowView& mainWindow() = 0;
     virtual AppWindows& appWindows() = 0;
+    // The windows opened on demand at launch (sign-in, first-run wizard);
+    // null keeps the stand-ins.
+    virtual WindowFactory* launchWindows() { return nullptr; }
 };
 
 using WindowSetFactory = std::function<std::unique_ptr<WindowSet>(const Platform&)>;

@@ -1,6 +1,7 @@
 #include "ui/ApplicationWindows.h"
 
 #include "ui/AboutController.h"
+#include "ui/LaunchWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusPanel.h"
 
@@ -8,12 +9,15 @@ ApplicationWindows::ApplicationWindows(const Platform& platform)
     : main(std::make_unique<MainWindow>())
     , status(std::make_unique<StatusPanel>())
     , aboutController(std::make_unique<AboutController>(platform.config))
+    , launch(std::make_unique<LaunchWindows>(platform))
 {
 }
 
 ApplicationWindows::~ApplicationWindows() = default;
 
 MainWindowView& ApplicationWindows::mainWindow() { return *main; }
+
+WindowFactory* ApplicationWindows::launchWindows() { return launch.get(); }
 
 void ApplicationWindows::closePreferencesWindow()
 {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AboutController;
+class LaunchWindows;
 class MainWindow;
 class StatusPanel;
 
@@ -20,6 +21,7 @@ public:
 
     MainWindowView& mainWindow() override;
     AppWindows& appWindows() override { return *this; }
+    WindowFactory* launchWindows() override;
 
     void closePreferencesWindow() override;
     bool statusPanelVisible() const override;
@@ -36,4 +38,5 @@ private:
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<StatusPanel> status;
     std::unique_ptr<AboutController> aboutController;
+    std::unique_ptr<LaunchWindows> launch;
 };
