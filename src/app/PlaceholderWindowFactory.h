@@ -9,6 +9,11 @@ class PlaceholderWindowFactory : public WindowFactory {
 public:
     void createLoginWindow() override;
     void createFirstRunWizard() override;
+    void createAddCameraWizard() override
+    {
+        if (real)
+            real->createAddCameraWizard();
+    }
     // Null keeps the stand-ins. `real` outlives this factory's use.
     void plugIn(WindowFactory* real) { this->real = real; }
 

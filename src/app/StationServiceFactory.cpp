@@ -1,21 +1,12 @@
 #include "app/StationServiceFactory.h"
 
+#include "platform/QXmppClientStream.h"
+#include "remote/Jabber.h"
 #include "service/Archive.h"
 #include "service/GetServers.h"
 #include "service/Heartbeat.h"
 #include "service/LiveImage.h"
 #include "service/RemoteCheck.h"
-
-namespace {
-// Stand-ins until each client lands; they keep the start sequence running.
-class IdleJabber : public JabberApi {
-public:
-    void setServerDetails(const ServerDetails&) override { }
-    void startJabber() override { }
-    void goOnline() override { }
-    void goOffline() override { }
-};
-} // namespace
 
 StationServiceFactory::StationServiceFactory(const Platform& platform)
     : platform(platform)
@@ -41,4 +32,7 @@ std::unique_ptr<RemoteCheckApi> StationServiceFactory::createRemoteCheck()
     return std::make_unique<RemoteCheck>(platform);
 }
 
-std::unique_ptr<JabberApi> StationServiceFactory::createJabber() { return std::make_unique<IdleJabber>(); }
+std::unique_ptr<JabberApi> StationServiceFactory::createJabber()
+{
+    return std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(platform.config, platform.scheduler));
+}
