@@ -19,20 +19,18 @@ void showSelfOwnedWindow(const QString& title, const QString& text)
 
 void PlaceholderWindowFactory::createLoginWindow()
 {
-    if (target)
-        return target->createLoginWindow();
+    if (real) {
+        real->createLoginWindow();
+        return;
+    }
     showSelfOwnedWindow(QStringLiteral("Sign In"), QStringLiteral("Sign in to your webcam account."));
 }
 
 void PlaceholderWindowFactory::createFirstRunWizard()
 {
-    if (target)
-        return target->createFirstRunWizard();
+    if (real) {
+        real->createFirstRunWizard();
+        return;
+    }
     showSelfOwnedWindow(QStringLiteral("Welcome"), QStringLiteral("Set up your first camera."));
-}
-
-void PlaceholderWindowFactory::createAddCameraWizard()
-{
-    if (target)
-        target->createAddCameraWizard();
 }

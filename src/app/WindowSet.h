@@ -27,7 +27,8 @@ public:
     virtual ~WindowSet() = default;
     virtual MainWindowView& mainWindow() = 0;
     virtual AppWindows& appWindows() = 0;
-    // The windows the delegate opens at launch; null keeps the stand-ins.
+    // The windows opened on demand at launch (sign-in, first-run wizard);
+    // null keeps the stand-ins.
     virtual WindowFactory* launchWindows() { return nullptr; }
     // Called once, right after the controller's awakeFromNib.
     virtual void attach(const WindowSetLinks& links) = 0;

@@ -1,18 +1,16 @@
 #include "ui/ApplicationWindows.h"
 
 #include "app/MainController.h"
-#include "app/PlaceholderWindowFactory.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
 #include "platform/PortMapper.h"
 #include "ui/AboutController.h"
-#include "ui/CamWizardController.h"
+#include "ui/LaunchWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowActions.h"
 #include "ui/NATController.h"
 #include "ui/PreferencesController.h"
 #include "ui/StatusPanel.h"
-#include "ui/WizardController.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -33,12 +31,15 @@ ApplicationWindows::ApplicationWindows(const Platform& platform)
     , main(std::make_unique<MainWindow>())
     , status(std::make_unique<StatusPanel>())
     , aboutController(std::make_unique<AboutController>(platform))
+    , launch(std::make_unique<LaunchWindows>(platform))
 {
 }
 
 ApplicationWindows::~ApplicationWindows() = default;
 
 MainWindowView& ApplicationWindows::mainWindow() { return *main; }
+
+WindowFactory* ApplicationWindows::launchWindows() { return launch.get(); }
 
 void ApplicationWindows::attach(const WindowSetLinks& links)
 {
@@ -95,20 +96,6 @@ void ApplicationWindows::closePreferencesWindow()
 {
     if (preferencesController)
         preferencesController->preferencesWindow()->close();
-}
-
-void ApplicationWindows::createLoginWindow() { PlaceholderWindowFactory().createLoginWindow(); }
-
-void ApplicationWindows::createFirstRunWizard()
-{
-    if (platform.capture)
-        WizardController::open(platform, *platform.capture);
-}
-
-void ApplicationWindows::createAddCameraWizard()
-{
-    if (platform.capture)
-        CamWizardController::open(platform, *platform.capture);
 }
 
 bool ApplicationWindows::statusPanelVisible() const { return status->isVisible(); }

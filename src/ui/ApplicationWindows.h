@@ -5,31 +5,27 @@
 #pragma once
 
 #include "app/AppWindows.h"
-#include "app/WindowFactory.h"
 #include "app/WindowSet.h"
 #include "platform/Platform.h"
 
 #include <memory>
 
 class AboutController;
+class LaunchWindows;
 class MainWindow;
 class MainWindowActions;
 class NATController;
 class PreferencesController;
 class StatusPanel;
 
-class ApplicationWindows : public WindowSet, public AppWindows, public WindowFactory {
+class ApplicationWindows : public WindowSet, public AppWindows {
 public:
     explicit ApplicationWindows(const Platform& platform);
     ~ApplicationWindows() override;
 
     MainWindowView& mainWindow() override;
     AppWindows& appWindows() override { return *this; }
-    WindowFactory* launchWindows() override { return this; }
-
-    void createLoginWindow() override;
-    void createFirstRunWizard() override;
-    void createAddCameraWizard() override;
+    WindowFactory* launchWindows() override;
     void attach(const WindowSetLinks& links) override;
 
     void closePreferencesWindow() override;
@@ -52,6 +48,7 @@ private:
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<StatusPanel> status;
     std::unique_ptr<AboutController> aboutController;
+    std::unique_ptr<LaunchWindows> launch;
     std::unique_ptr<PreferencesController> preferencesController;
     std::unique_ptr<NATController> natController;
     std::unique_ptr<MainWindowActions> windowActions;
