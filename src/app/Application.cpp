@@ -7,6 +7,7 @@
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
+#include "platform/KeychainSecretStore.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/Platform.h"
@@ -15,7 +16,6 @@
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "platform/RouterPortMapper.h"
-#include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/TerminationSignals.h"
 
@@ -33,7 +33,7 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
 } // namespace
 
 Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
-    : secrets(std::make_unique<MemorySecretStore>())
+    : secrets(std::make_unique<KeychainSecretStore>())
     , settings(std::make_unique<SettingsStore>(
           options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
     , bus(std::make_unique<NotificationBus>())
@@ -82,6 +82,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();
+    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
     windowSet->mainWindow().show();
 }
 
