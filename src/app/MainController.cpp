@@ -1,6 +1,7 @@
 #include "app/MainController.h"
 
 #include "app/AppWindows.h"
+#include "app/ControllerCommandHost.h"
 #include "app/Keys.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
@@ -10,6 +11,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/NullPortMapper.h"
 #include "platform/SettingsStore.h"
+#include "remote/CommandProtocol.h"
 #include "remote/DirectAccess.h"
 
 #include <chrono>
@@ -29,6 +31,8 @@ MainController::MainController(Environment environment)
     : env(std::move(environment))
     , settings(env.platform.settings)
     , bus(env.platform.bus)
+    , commandHost(std::make_unique<ControllerCommandHost>(*this, env.view))
+    , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
 {
     if (!env.portMapper)
         ownPortMapper = std::make_unique<NullPortMapper>();
@@ -349,9 +353,9 @@ void MainController::deleteFromCameraList(const Notification&) { }
 void MainController::editCameraList(const Notification&) { }
 void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
 void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
-void MainController::receivedXMPPMessage(const Notification&) { }
-void MainController::receivedXMPPStatus(const Notification&) { }
-void MainController::receivedHTTPCommand(const Notification&) { }
+void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }
+void MainController::receivedXMPPStatus(const Notification& n) { commands->receivedXMPPStatus(n.object.toBool()); }
+void MainController::receivedHTTPCommand(const Notification& n) { commands->receivedHTTPCommand(n.object.toString()); }
 void MainController::portMappingDidChange(const Notification&) { direct->portMappingDidChange(); }
 void MainController::portMappingDidStartWork(const Notification&) { direct->portMappingDidStartWork(); }
 void MainController::portMappingDidFinish(const Notification&) { direct->portMappingDidFinish(); }

@@ -22,6 +22,8 @@
 
 class AppWindows;
 class ArchiveApi;
+class CommandHost;
+class CommandProtocol;
 class DirectAccess;
 class GetServersApi;
 class HeartbeatApi;
@@ -161,6 +163,8 @@ private:
     TimestampText timestampText;
     Timer tickTimer;
     std::unique_ptr<FrameGrabber> grabber;
+    std::unique_ptr<CommandHost> commandHost;
+    std::unique_ptr<CommandProtocol> commands;
     // Stands in when no port mapper is given (tests).
     std::unique_ptr<PortMapper> ownPortMapper;
     // Last, so the local server goes before what it serves from.

@@ -1,5 +1,7 @@
 #include "app/StationServiceFactory.h"
 
+#include "platform/QXmppClientStream.h"
+#include "remote/Jabber.h"
 #include "service/Archive.h"
 #include "service/LiveImage.h"
 
@@ -29,13 +31,6 @@ public:
     void checkRemoteConn() override { }
 };
 
-class IdleJabber : public JabberApi {
-public:
-    void setServerDetails(const ServerDetails&) override { }
-    void startJabber() override { }
-    void goOnline() override { }
-    void goOffline() override { }
-};
 } // namespace
 
 StationServiceFactory::StationServiceFactory(const Platform& platform)
@@ -56,4 +51,7 @@ std::unique_ptr<RemoteCheckApi> StationServiceFactory::createRemoteCheck()
     return std::make_unique<IdleRemoteCheck>();
 }
 
-std::unique_ptr<JabberApi> StationServiceFactory::createJabber() { return std::make_unique<IdleJabber>(); }
+std::unique_ptr<JabberApi> StationServiceFactory::createJabber()
+{
+    return std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(platform.config, platform.scheduler));
+}
