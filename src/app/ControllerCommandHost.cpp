@@ -2,12 +2,17 @@
 
 #include "app/AppWindows.h"
 #include "app/MainController.h"
+#include "service/WebServiceApis.h"
 
 #include <QCoreApplication>
 
 void ControllerCommandHost::setBroadcasting(bool broadcasting) { controller.setBroadcasting(broadcasting); }
 
-LiveImageApi* ControllerCommandHost::liveImage() { return controller.reflector(); }
+void ControllerCommandHost::setLiveImageStatus(bool broadcasting)
+{
+    if (LiveImageApi* liveImage = controller.reflector())
+        liveImage->setStatus(broadcasting);
+}
 
 int ControllerCommandHost::cameraCount() const { return controller.videoDevices().size(); }
 

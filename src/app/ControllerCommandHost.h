@@ -16,7 +16,7 @@ public:
     }
 
     void setBroadcasting(bool broadcasting) override;
-    LiveImageApi* liveImage() override;
+    void setLiveImageStatus(bool broadcasting) override;
     int cameraCount() const override;
     int selectedCameraIndex() const override;
     void selectCameraIndex(int index) override;

@@ -7,15 +7,13 @@
 
 #include <optional>
 
-class LiveImageApi;
-
 class CommandHost {
 public:
     virtual ~CommandHost() = default;
 
     virtual void setBroadcasting(bool broadcasting) = 0;
-    // Null before the web services have started.
-    virtual LiveImageApi* liveImage() = 0;
+    // The live-image uploader's status; nothing before the web services start.
+    virtual void setLiveImageStatus(bool broadcasting) = 0;
 
     // The camera pop-up: its entries and selected entry.
     virtual int cameraCount() const = 0;

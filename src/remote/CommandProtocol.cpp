@@ -6,7 +6,6 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "remote/CommandHost.h"
-#include "service/WebServiceApis.h"
 
 namespace {
 QString traceText(CommandWord word)
@@ -73,8 +72,7 @@ bool CommandProtocol::act(CommandWord word, const CommandMessage& message, const
     case CommandWord::StopBroadcasting: {
         const bool start = word == CommandWord::StartBroadcasting;
         host.setBroadcasting(start);
-        if (LiveImageApi* liveImage = host.liveImage())
-            liveImage->setStatus(start);
+        host.setLiveImageStatus(start);
         return true;
     }
     case CommandWord::Quit:

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "ManualScheduler.h"
 #include "ProsodyServer.h"
 #include "TestPlatform.h"
 #include "XmppTestPeer.h"
@@ -10,7 +11,9 @@
 #include "remote/CommandProtocol.h"
 #include "remote/Jabber.h"
 
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -22,7 +25,7 @@ public:
     bool broadcasting = false;
     QString label;
     void setBroadcasting(bool value) override { broadcasting = value; }
-    LiveImageApi* liveImage() override { return nullptr; }
+    void setLiveImageStatus(bool) override { }
     int cameraCount() const override { return 1; }
     int selectedCameraIndex() const override { return 0; }
     void selectCameraIndex(int) override { }
@@ -88,6 +91,34 @@ private slots:
     {
         if (QStandardPaths::findExecutable("prosody").isEmpty() || QStandardPaths::findExecutable("openssl").isEmpty())
             QSKIP("prosody and openssl are needed (scripts/setup installs them)");
+    }
+
+    // A server that accepts and then never speaks: the watchdog ends the attempt.
+    void silentServerIsAbandonedByTheLoginWatchdog()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        Configuration config;
+        config.xmppPort = silent.serverPort();
+        ManualScheduler scheduler;
+        LogCapture log;
+        QXmppClientStream stream(config, scheduler);
+        QSignalSpy disconnected(&stream, &XmppStream::disconnected);
+        stream.setHostName(QStringLiteral("127.0.0.1"));
+        stream.setMyJid(XmppAddress::make(QStringLiteral("station@localhost"), QStringLiteral("C42")));
+        QString error;
+        QVERIFY(stream.connectToServer(&error));
+        QVERIFY(!stream.connectToServer(&error));
+        QCOMPARE(error, QStringLiteral("The stream is already connecting or connected"));
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+        QVERIFY(stream.isConnecting());
+        scheduler.advance(QXmppClientStream::loginTimeout - std::chrono::milliseconds(1));
+        QCOMPARE(disconnected.count(), 0);
+        scheduler.advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+        QVERIFY(log.contains("QXmppClientStream: connectToServer: not signed in after 30 seconds, attempt aborted"));
+        QVERIFY(!stream.isConnecting());
+        QVERIFY(stream.connectToServer(&error));
     }
 
     void runsCommandsFromTheServiceDomainOnly()

@@ -1,4 +1,3 @@
-#include "FakeServices.h"
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
@@ -20,14 +19,18 @@ public:
     int selected = 0;
     bool panelVisible = false;
     std::optional<QPoint> origin = QPoint(100, 200);
-    FakeLiveImage* live = nullptr;
+    bool liveStatus = false;
 
     void setBroadcasting(bool value) override
     {
         broadcasting = value;
         calls << QStringLiteral("broadcasting(%1)").arg(value);
     }
-    LiveImageApi* liveImage() override { return live; }
+    void setLiveImageStatus(bool value) override
+    {
+        liveStatus = value;
+        calls << QStringLiteral("live(%1)").arg(value);
+    }
     int cameraCount() const override { return cameras; }
     int selectedCameraIndex() const override { return selected; }
     void selectCameraIndex(int index) override
@@ -51,15 +54,12 @@ public:
 
 struct Rig {
     TestPlatform test;
-    ServiceJournal journal;
-    FakeLiveImage live { journal };
     FakeHost host;
     CommandProtocol protocol { test.platform(), host };
 
     Rig()
     {
         test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
-        host.live = &live;
         test.alerts.onShow = [this](const FakeAlerts::Shown&) { host.calls << QStringLiteral("alert"); };
     }
     void run(bool http, const QString& text)
@@ -106,7 +106,7 @@ private slots:
         Rig rig;
         rig.run(http, text);
         QCOMPARE(rig.host.broadcasting, starts);
-        QCOMPARE(rig.live.status, starts);
+        QCOMPARE(rig.host.liveStatus, starts);
     }
     void noStoredCameraIdMatchesNothing()
     {
@@ -114,15 +114,6 @@ private slots:
         rig.test.settings->remove(Keys::SETTS_CAM_ID);
         rig.protocol.receivedXMPPMessage(QStringLiteral("startbroadcasting|"));
         QVERIFY(rig.host.calls.isEmpty());
-    }
-    void stopWorksWithoutTheLiveImageClient()
-    {
-        Rig rig;
-        rig.host.live = nullptr;
-        rig.host.broadcasting = true;
-        rig.protocol.receivedXMPPMessage(QStringLiteral("stopbroadcasting|C42"));
-        QVERIFY(!rig.host.broadcasting);
-        QVERIFY(rig.journal.calls.isEmpty());
     }
     void changeSettingsStoresAndRelabels_data() { addRoads(); }
     void changeSettingsStoresAndRelabels()
@@ -142,15 +133,15 @@ private slots:
         Rig rig;
         rig.host.broadcasting = true;
         rig.protocol.receivedXMPPMessage(QStringLiteral("changesettings|C42|my stopbroadcasting cam;0;1;0"));
-        QCOMPARE(rig.host.calls, QStringList({ "broadcasting(0)", "label(my stopbroadcasting cam)" }));
+        QCOMPARE(rig.host.calls, QStringList({ "broadcasting(0)", "live(0)", "label(my stopbroadcasting cam)" }));
         QCOMPARE(rig.test.settings->text(Keys::SETTS_CAM_NAME), QStringLiteral("my stopbroadcasting cam"));
     }
     void startAndStopLeaveItStopped()
     {
         Rig rig;
         rig.protocol.receivedXMPPMessage(QStringLiteral("stopbroadcasting startbroadcasting|C42"));
-        QCOMPARE(rig.host.calls, QStringList({ "broadcasting(1)", "broadcasting(0)" }));
-        QVERIFY(!rig.live.status);
+        QCOMPARE(rig.host.calls, QStringList({ "broadcasting(1)", "live(1)", "broadcasting(0)", "live(0)" }));
+        QVERIFY(!rig.host.liveStatus);
     }
     void changeCamera_data()
     {
@@ -211,7 +202,7 @@ private slots:
         Rig rig;
         rig.run(http, QStringLiteral("quitthebroadcasternowplease|C42|changecamera changesettings startbroadcasting"));
         // Start acts before the quit; nothing after it.
-        QCOMPARE(rig.host.calls, QStringList({ "broadcasting(1)", "alert", "terminate" }));
+        QCOMPARE(rig.host.calls, QStringList({ "broadcasting(1)", "live(1)", "alert", "terminate" }));
         QCOMPARE(rig.test.alerts.shown.size(), size_t(1));
         const auto& alert = rig.test.alerts.shown.front();
         QVERIFY(alert.style == Alerts::Style::Critical);
