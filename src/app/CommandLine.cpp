@@ -116,7 +116,8 @@ QString CommandLine::versionText()
 
 QString CommandLine::defaultSettingsFile()
 {
-    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Zelvanor/Zelvanor.conf");
+    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"))
+        + QStringLiteral("/Zelvanor/Zelvanor.conf");
 }
 
 QString CommandLine::defaultLogDirectory()

@@ -34,7 +34,8 @@ public:
     }
 
     KeychainThread()
-        : trap(std::make_unique<QSettings>(directory.filePath(QStringLiteral("refused.ini")), QSettings::IniFormat))
+        : trap(std::make_unique<QSettings>(
+            directory.filePath(QStringLiteral("refused.ini")), QSettings::IniFormat))
         , jobContext(std::make_unique<QObject>())
     {
         thread.setObjectName(QStringLiteral("keychain"));
@@ -170,7 +171,8 @@ SecretStore::Outcome KeychainSecretStore::remove(const QString& key)
         job->setKey(key);
         return job;
     });
-    if (outcome.answered && (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound))
+    if (outcome.answered
+        && (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound))
         return Outcome::Done;
     if (outcome.answered)
         Log::warning(QStringLiteral("KeychainSecretStore: remove: %1").arg(outcome.errorText));
