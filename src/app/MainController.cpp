@@ -9,7 +9,7 @@
 #include "platform/Log.h"
 #include "platform/MediumDateTime.h"
 #include "platform/NotificationBus.h"
-#include "platform/NullPortMapper.h"
+#include "platform/RouterPortMapper.h"
 #include "platform/SettingsStore.h"
 #include "remote/CommandProtocol.h"
 #include "remote/DirectAccess.h"
@@ -35,7 +35,7 @@ MainController::MainController(Environment environment)
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
 {
     if (!env.portMapper)
-        ownPortMapper = std::make_unique<NullPortMapper>();
+        ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     direct = std::make_unique<DirectAccess>(DirectAccess::Environment {
         env.platform, env.services, env.portMapper ? *env.portMapper : *ownPortMapper, *this, this });
 }

@@ -165,7 +165,7 @@ private:
     std::unique_ptr<FrameGrabber> grabber;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
-    // Stands in when no port mapper is given (tests).
+    // Stands in when no port mapper is given (tests): one that knows no router.
     std::unique_ptr<PortMapper> ownPortMapper;
     // Last, so the local server goes before what it serves from.
     std::unique_ptr<DirectAccess> direct;
