@@ -78,6 +78,7 @@ int Application::run()
 void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
+    windows->plugIn(windowSet->launchWindows());
     services = std::make_unique<StationServiceFactory>(*platform);
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
@@ -88,6 +89,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
 
 void Application::closeAllWindowsAndQuit()
 {
+    bus->post(QString::fromLatin1(Keys::APPLICATION_WILL_QUIT));
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }

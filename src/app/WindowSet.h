@@ -27,6 +27,9 @@ public:
     virtual ~WindowSet() = default;
     virtual MainWindowView& mainWindow() = 0;
     virtual AppWindows& appWindows() = 0;
+    // The windows opened on demand at launch (sign-in, first-run wizard);
+    // null keeps the stand-ins.
+    virtual WindowFactory* launchWindows() { return nullptr; }
     // Called once, right after the controller's awakeFromNib.
     virtual void attach(const WindowSetLinks& links) = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/WindowFactory.h"
 #include "platform/PortMapper.h"
 #include "ui/AboutController.h"
+#include "ui/LaunchWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowActions.h"
 #include "ui/NATController.h"
@@ -30,12 +31,15 @@ ApplicationWindows::ApplicationWindows(const Platform& platform)
     , main(std::make_unique<MainWindow>())
     , status(std::make_unique<StatusPanel>())
     , aboutController(std::make_unique<AboutController>(platform))
+    , launch(std::make_unique<LaunchWindows>(platform))
 {
 }
 
 ApplicationWindows::~ApplicationWindows() = default;
 
 MainWindowView& ApplicationWindows::mainWindow() { return *main; }
+
+WindowFactory* ApplicationWindows::launchWindows() { return launch.get(); }
 
 void ApplicationWindows::attach(const WindowSetLinks& links)
 {

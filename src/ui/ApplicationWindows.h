@@ -11,6 +11,7 @@
 #include <memory>
 
 class AboutController;
+class LaunchWindows;
 class MainWindow;
 class MainWindowActions;
 class NATController;
@@ -24,6 +25,7 @@ public:
 
     MainWindowView& mainWindow() override;
     AppWindows& appWindows() override { return *this; }
+    WindowFactory* launchWindows() override;
     void attach(const WindowSetLinks& links) override;
 
     void closePreferencesWindow() override;
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<StatusPanel> status;
     std::unique_ptr<AboutController> aboutController;
+    std::unique_ptr<LaunchWindows> launch;
     std::unique_ptr<PreferencesController> preferencesController;
     std::unique_ptr<NATController> natController;
     std::unique_ptr<MainWindowActions> windowActions;

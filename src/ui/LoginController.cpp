@@ -49,6 +49,13 @@ LoginController::LoginController(const Platform& platform, QWidget* window)
         });
     }
     window->installEventFilter(this);
+    // Guarded, and removed at close rather than in the destructor: a window left
+    // open at exit may be destroyed after the bus.
+    platform.bus.addObserver(this, QString::fromLatin1(APPLICATION_WILL_QUIT),
+        [self = QPointer<LoginController>(this)](const Notification&) {
+            if (self)
+                self->quitting = true;
+        });
     isVerified = false;
 }
 
@@ -82,7 +89,8 @@ void LoginController::windowWillClose()
 {
     closed = true;
     request.reset();
-    if (!isVerified) {
+    platform.bus.removeObserver(this);
+    if (!isVerified && !quitting) {
         Log::verbose(QStringLiteral("LoginController: windowWillClose: sending not verified notification."));
         platform.bus.post(QString::fromLatin1(NOTIF_NOT_VERIFIED));
     }

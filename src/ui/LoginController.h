@@ -56,6 +56,8 @@ private:
     QString regEmail;
     bool isVerified = false;
     bool closed = false;
+    // Set when the application closes every window to quit: that close is not the user's.
+    bool quitting = false;
 
     void loginRequestFinished(const HttpResponse& response);
     void loginRequestFailed(const HttpError& error);

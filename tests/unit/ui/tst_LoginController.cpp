@@ -268,6 +268,18 @@ private slots:
         QVERIFY(!f.test.settings->boolValue(SETTS_VERIFIED));
     }
 
+    void closingToQuitPostsNothing()
+    {
+        Fixture f;
+        f.open();
+        f.signInWith("bob", "s3cret");
+        f.test.bus.post(APPLICATION_WILL_QUIT);
+        f.closeWindow();
+        QVERIFY(f.released());
+        QVERIFY(f.test.http.at(0).cancelled);
+        QVERIFY(f.posted.isEmpty());
+    }
+
     void closedDuringTheSuccessAlertConfirmsNothing()
     {
         Fixture f;
