@@ -62,10 +62,14 @@ private slots:
         QCOMPARE(application.run(), 0);
 
         QVERIFY(shownAtLaunch);
-        // The port mapper's first work cycle runs on its own time; its lines aside.
+        // The port mapper's first work cycle and the reachability check it
+        // starts run on their own time; their lines aside.
         QStringList lines = log.lines();
         lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const QString& line) { return line.startsWith("MainController: portMapping"); }),
+                                   [](const QString& line) {
+                                       return line.startsWith("MainController: portMapping")
+                                           || line.startsWith("RemoteCheck: ");
+                                   }),
                     lines.end());
         const int starting = lines.indexOf(QStringLiteral("MainController: awakeFromNib: Starting"));
         const int complete = lines.indexOf(QStringLiteral("MainController: awakeFromNib: Complete"));
