@@ -12,6 +12,8 @@
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "remote/DirectAccessHost.h"
+#include "remote/ImageDataSource.h"
 #include "service/ServerDetails.h"
 
 #include <QDateTime>
@@ -26,6 +28,7 @@ class CommandHost;
 class CommandProtocol;
 class CameraListHandlers;
 class CaptureControl;
+class DirectAccess;
 class GetServersApi;
 class HeartbeatApi;
 class JabberApi;
@@ -49,7 +52,11 @@ struct Notification;
 //     below; make the slot call your class. Slots still doing nothing are
 //     marked "not built yet".
 // The public accessors of the same names also serve CaptureHost and CameraListHost.
-class MainController : private MainWindowEvents, private CaptureHost, private CameraListHost {
+class MainController : private MainWindowEvents,
+                       private DirectAccessHost,
+                       private ImageDataSource,
+                       private CaptureHost,
+                       private CameraListHost {
 public:
     struct Environment {
         Platform platform;
@@ -133,6 +140,8 @@ public:
     GetServersApi* getServers() const { return gs.get(); }
     RemoteCheckApi* remoteCheck() const { return rc.get(); }
     void setRemoteCheck(std::unique_ptr<RemoteCheckApi> check);
+    // The local server, its port mapping and the local address.
+    DirectAccess& directAccess() { return *direct; }
 
     MainWindowView& view() { return env.view; }
     const Environment& environment() const { return env; }
@@ -166,8 +175,12 @@ private:
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
     std::unique_ptr<CameraListHandlers> cameraList;
-    // Last, so the camera closes before the frame and the grabber go.
+    // After the frame and the grabber, so the camera closes before they go.
     std::unique_ptr<CaptureControl> capture;
+    // Stands in when no port mapper is given (tests): one that knows no router.
+    std::unique_ptr<PortMapper> ownPortMapper;
+    // Last, so the local server goes before what it serves from.
+    std::unique_ptr<DirectAccess> direct;
 
     void loadCameraList();
     void setUpCapture();
@@ -181,4 +194,8 @@ private:
     int selectedCameraIndex() const override;
     QWidget* sheetWindow() const override;
     void showOffline() override;
+    void setDirectStatusLamp(bool on) override;
+    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override;
+    void saveSettingsHeartbeat() override;
+    std::optional<QByteArray> captureImageData() override;
 };

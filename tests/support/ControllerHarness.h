@@ -4,10 +4,12 @@
 
 #include "FakeCapture.h"
 #include "FakeMainWindowView.h"
+#include "FakePortMapper.h"
 #include "FakeServices.h"
 #include "TestPlatform.h"
 
 #include "app/MainController.h"
+#include "platform/PortMapperNotifications.h"
 
 #include <memory>
 
@@ -17,6 +19,8 @@ struct ControllerHarness {
     FakeAppWindows windows;
     FakeWindowFactory windowFactory;
     FakeServiceFactory services;
+    // Its events travel on the bus as the real mapper's do.
+    FakePortMapper portMapper;
     // The controller gets a capture layer only when a test asks for one.
     FakeCaptureDevices capture { &test.bus };
     bool withCapture = false;
@@ -26,11 +30,12 @@ struct ControllerHarness {
 
     MainController& make()
     {
+        PortMapperNotifications::postOnBus(portMapper, test.bus);
         Platform platform = test.platform();
         if (withCapture)
             platform.capture = &capture;
         controller = std::make_unique<MainController>(MainController::Environment {
-            platform, view, services, &windows, &windowFactory, nullptr, [this] {
+            platform, view, services, &windows, &windowFactory, &portMapper, [this] {
                 ++clockReadings;
                 return clock.addSecs(clockReadings - 1);
             } });
