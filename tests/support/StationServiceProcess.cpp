@@ -55,6 +55,7 @@ bool StationServiceProcess::start(const QStringList& extraArguments)
     if (tls)
         arguments << "--cert" << certificates.certificate << "--key" << certificates.key;
     arguments << extraArguments;
+    outputText.clear();
     process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->start(binaryPath(), arguments);
