@@ -7,25 +7,37 @@
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
+#include "platform/KeychainSecretStore.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
-#include "platform/NullPortMapper.h"
 #include "platform/Platform.h"
+#include "platform/PortMapperNotifications.h"
 #include "platform/QtAlerts.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
-#include "platform/SecretStore.h"
+#include "platform/RouterPortMapper.h"
 #include "platform/SettingsStore.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
+namespace {
+// Without port mapping the mapper knows no router protocol: every mapping
+// ends unmapped and its events still start the reachability checks.
+std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
+{
+    if (!options.portMapping)
+        return std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
+    return std::make_unique<RouterPortMapper>();
+}
+} // namespace
+
 Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
-    : secrets(std::make_unique<MemorySecretStore>())
+    : secrets(std::make_unique<KeychainSecretStore>())
     , settings(std::make_unique<SettingsStore>(
           options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
     , bus(std::make_unique<NotificationBus>())
-    , portMapper(std::make_unique<NullPortMapper>())
+    , portMapper(makePortMapper(options))
     , windows(std::make_unique<PlaceholderWindowFactory>())
     , delegate(std::make_unique<ZelvanorAppDelegate>(
           *settings, *bus, *portMapper, *windows,
@@ -39,6 +51,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
     settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
+    PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
     createMainWindow(makeWindows);
@@ -65,15 +78,18 @@ int Application::run()
 void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
+    windows->plugIn(windowSet->launchWindows());
     services = std::make_unique<StationServiceFactory>(*platform);
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();
+    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
     windowSet->mainWindow().show();
 }
 
 void Application::closeAllWindowsAndQuit()
 {
+    bus->post(QString::fromLatin1(Keys::APPLICATION_WILL_QUIT));
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }

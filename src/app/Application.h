@@ -13,6 +13,7 @@ class Browser;
 class HttpClient;
 class MainController;
 class NotificationBus;
+class PlaceholderWindowFactory;
 class PortMapper;
 class Scheduler;
 class SecretStore;
@@ -36,7 +37,7 @@ private:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
     std::unique_ptr<PortMapper> portMapper;
-    std::unique_ptr<WindowFactory> windows;
+    std::unique_ptr<PlaceholderWindowFactory> windows;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     Configuration config;
     std::unique_ptr<Scheduler> scheduler;

@@ -56,6 +56,7 @@ CommandLineOptions CommandLine::parse(const QStringList& arguments)
     parser.addOption({ QStringLiteral("settings"), {}, QStringLiteral("FILE") });
     parser.addOption({ QStringLiteral("log-dir"), {}, QStringLiteral("DIR") });
     parser.addOption({ QStringLiteral("test-camera"), {} });
+    parser.addOption({ QStringLiteral("no-port-mapping"), {} });
     parser.addOption({ QStringLiteral("version"), {} });
     parser.addOption({ { QStringLiteral("help"), QStringLiteral("h") }, {} });
     for (const auto& option : valueOptions())
@@ -74,6 +75,7 @@ CommandLineOptions CommandLine::parse(const QStringList& arguments)
     options.settingsFile = parser.value(QStringLiteral("settings"));
     options.logDirectory = parser.value(QStringLiteral("log-dir"));
     options.testCamera = parser.isSet(QStringLiteral("test-camera"));
+    options.portMapping = !parser.isSet(QStringLiteral("no-port-mapping"));
     for (const auto& option : valueOptions()) {
         if (parser.isSet(option.first))
             options.configuration.insert(option.second, parser.value(option.first));
@@ -97,6 +99,7 @@ QString CommandLine::usage()
         "  --xmpp-port PORT       port of the service's XMPP server (default 5222)\n"
         "  --xmpp-ca FILE         an extra CA certificate to trust for XMPP\n"
         "  --test-camera          list the built-in test pattern camera\n"
+        "  --no-port-mapping      never ask the router to forward the local server's port\n"
         "  --version              print the version and exit\n"
         "  --help                 print this help and exit\n"
         "\n"
@@ -113,7 +116,8 @@ QString CommandLine::versionText()
 
 QString CommandLine::defaultSettingsFile()
 {
-    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Zelvanor/Zelvanor.conf");
+    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"))
+        + QStringLiteral("/Zelvanor/Zelvanor.conf");
 }
 
 QString CommandLine::defaultLogDirectory()

@@ -19,6 +19,8 @@ struct CommandLineOptions {
     QString settingsFile;
     QString logDirectory;
     bool testCamera = false;
+    // False with --no-port-mapping: the router is never asked for a forward.
+    bool portMapping = true;
     // Configuration values given as options, keyed as in [Configuration].
     QMap<QString, QString> configuration;
 };

@@ -1,6 +1,7 @@
 #include "app/MainController.h"
 
 #include "app/AppWindows.h"
+#include "app/ControllerCommandHost.h"
 #include "app/Keys.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
@@ -9,6 +10,7 @@
 #include "platform/MediumDateTime.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "remote/CommandProtocol.h"
 
 #include <chrono>
 
@@ -27,6 +29,8 @@ MainController::MainController(Environment environment)
     : env(std::move(environment))
     , settings(env.platform.settings)
     , bus(env.platform.bus)
+    , commandHost(std::make_unique<ControllerCommandHost>(*this, env.view))
+    , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
 {
 }
 
@@ -343,9 +347,9 @@ void MainController::deleteFromCameraList(const Notification&) { }
 void MainController::editCameraList(const Notification&) { }
 void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
 void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
-void MainController::receivedXMPPMessage(const Notification&) { }
-void MainController::receivedXMPPStatus(const Notification&) { }
-void MainController::receivedHTTPCommand(const Notification&) { }
+void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }
+void MainController::receivedXMPPStatus(const Notification& n) { commands->receivedXMPPStatus(n.object.toBool()); }
+void MainController::receivedHTTPCommand(const Notification& n) { commands->receivedHTTPCommand(n.object.toString()); }
 void MainController::portMappingDidChange(const Notification&) { }
 void MainController::portMappingDidStartWork(const Notification&) { }
 void MainController::portMappingDidFinish(const Notification&) { }

@@ -20,6 +20,8 @@
 
 class AppWindows;
 class ArchiveApi;
+class CommandHost;
+class CommandProtocol;
 class GetServersApi;
 class HeartbeatApi;
 class JabberApi;
@@ -156,6 +158,8 @@ private:
     TimestampText timestampText;
     Timer tickTimer;
     std::unique_ptr<FrameGrabber> grabber;
+    std::unique_ptr<CommandHost> commandHost;
+    std::unique_ptr<CommandProtocol> commands;
 
     void loadCameraList();
     void setUpCapture();

@@ -19,10 +19,18 @@ void showSelfOwnedWindow(const QString& title, const QString& text)
 
 void PlaceholderWindowFactory::createLoginWindow()
 {
+    if (real) {
+        real->createLoginWindow();
+        return;
+    }
     showSelfOwnedWindow(QStringLiteral("Sign In"), QStringLiteral("Sign in to your webcam account."));
 }
 
 void PlaceholderWindowFactory::createFirstRunWizard()
 {
+    if (real) {
+        real->createFirstRunWizard();
+        return;
+    }
     showSelfOwnedWindow(QStringLiteral("Welcome"), QStringLiteral("Set up your first camera."));
 }

@@ -1,5 +1,4 @@
-// Makes the real service objects for MainController. A client that has not
-// landed yet is stood in for by one that does nothing. Main thread; owned by Application.
+// Makes the real service objects for MainController. Main thread; owned by Application.
 #pragma once
 
 #include "app/ServiceFactory.h"

@@ -7,4 +7,6 @@ public:
     virtual ~WindowFactory() = default;
     virtual void createLoginWindow() = 0;
     virtual void createFirstRunWizard() = 0;
+    // The preferences window's add-camera wizard.
+    virtual void createAddCameraWizard() { }
 };

@@ -8,8 +8,8 @@
 #include "platform/PortMapper.h"
 #include "platform/SettingsStore.h"
 
-ZelvanorAppDelegate::ZelvanorAppDelegate(SettingsStore& settings, NotificationBus& bus, PortMapper& portMapper,
-                                         WindowFactory& windows, const QString& logDirectory)
+ZelvanorAppDelegate::ZelvanorAppDelegate(SettingsStore& settings, NotificationBus& bus,
+    PortMapper& portMapper, WindowFactory& windows, const QString& logDirectory)
     : settings(settings)
     , bus(bus)
     , portMapper(portMapper)

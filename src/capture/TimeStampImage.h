@@ -1,11 +1,13 @@
 // Renders the timestamp band: a transparent bitmap the size of the preview
 // rectangle with a dark band across its top 20 rows and the text in white.
 // One renderer per consumer path; it must never be used by two threads at once.
+// Owned by its path's stamp operation.
 #pragma once
 
 #include <QFont>
 #include <QImage>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 class TimeStampImage {
@@ -21,9 +23,9 @@ public:
     // The stamp for `text`, or a null image when the rectangle is empty.
     QImage getImageForTime(const QString& text);
     QRectF targetRect() const { return rect; }
-    // The rows of the stamp that may hold anything but transparent pixels
-    // for this text (the band, and any glyph that reaches below it).
-    QRect paintedArea(const QString& text) const;
+    // Where the last stamp may hold anything but transparent pixels: the band,
+    // and any glyph that reaches below it.
+    QRect paintedArea() const { return textArea; }
 
     // The part of `text` that is drawn: at most 99 characters, never
     // splitting a surrogate pair. Characters outside Latin-1 are kept.
@@ -33,6 +35,16 @@ private:
     QRectF rect;
     QFont font;
     QImage bitmapImage;
+    // The bitmap of the last call, drawn over again once its caller has let
+    // go of it: a fresh 300 KB image a frame costs more than the drawing.
+    QImage canvas;
+    // The text laid out once while it stays the same (it changes once a second).
+    QString layoutText;
+    bool laidOut = false;
+    QStaticText layout;
+    QRect textArea;
 
     void renderText(const QString& text);
+    bool prepareCanvas(int width, int height);
+    void layOut(const QString& text);
 };

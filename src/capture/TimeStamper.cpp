@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <cstring>
 #include <exception>
 
 TimeStamper::TimeStamper(const QRectF& targetRect, QString operationName)
@@ -20,7 +21,7 @@ QImage TimeStamper::stamp(const QImage& frame, const std::optional<QString>& tex
         const QImage overlay = renderer.getImageForTime(*text);
         if (overlay.isNull())
             return frame;
-        return composite(frame, overlay, *text);
+        return composite(frame, overlay);
     } catch (const std::exception& error) {
         logFailure(QString::fromLocal8Bit(error.what()));
     } catch (...) {
@@ -32,12 +33,9 @@ QImage TimeStamper::stamp(const QImage& frame, const std::optional<QString>& tex
 // Both images share their bottom-left corner, so a stamp as high as the frame
 // puts its band along the frame's top edge. Only the stamp's painted rows are
 // blended: its transparent pixels leave the frame unchanged under source-atop.
-QImage TimeStamper::composite(const QImage& frame, const QImage& overlay, const QString& text) const
+QImage TimeStamper::composite(const QImage& frame, const QImage& overlay)
 {
-    // A copy of its own: the camera's pixels are shared and stay untouched.
-    QImage result = frame.format() == QImage::Format_ARGB32_Premultiplied
-        ? frame.copy()
-        : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage& result = copyOf(frame);
     QPainter painter;
     if (result.isNull() || !painter.begin(&result)) {
         logFailure(
@@ -45,11 +43,28 @@ QImage TimeStamper::composite(const QImage& frame, const QImage& overlay, const 
         return frame;
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    const QRect area = renderer.paintedArea(text);
+    const QRect area = renderer.paintedArea();
     const QPoint origin(0, frame.height() - overlay.height());
     painter.drawImage(area.translated(origin), overlay, area);
     painter.end();
     return result;
+}
+
+// A copy of its own to draw on: the camera's pixels are shared and stay untouched.
+QImage& TimeStamper::copyOf(const QImage& frame)
+{
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    if (frame.format() != format) {
+        scratch = frame.convertToFormat(format);
+    } else if (scratch.size() == frame.size() && scratch.format() == format && scratch.isDetached()
+        && scratch.constBits() != frame.constBits()) {
+        const auto rowBytes = static_cast<size_t>(frame.width()) * 4;
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(scratch.scanLine(y), frame.constScanLine(y), rowBytes);
+    } else {
+        scratch = frame.copy();
+    }
+    return scratch;
 }
 
 void TimeStamper::logFailure(const QString& reason) const

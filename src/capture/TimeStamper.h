@@ -22,7 +22,10 @@ public:
 private:
     TimeStampImage renderer;
     QString operationName;
+    // The last stamped frame, reused once its receiver has dropped it.
+    QImage scratch;
 
-    QImage composite(const QImage& frame, const QImage& overlay, const QString& text) const;
+    QImage composite(const QImage& frame, const QImage& overlay);
+    QImage& copyOf(const QImage& frame);
     void logFailure(const QString& reason) const;
 };

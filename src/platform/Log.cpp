@@ -96,8 +96,8 @@ void rebuildLogger(State& s)
     if (s.asynchronous) {
         if (!s.pool)
             s.pool = std::make_shared<spdlog::details::thread_pool>(queueLength, 1);
-        s.logger = std::make_shared<spdlog::async_logger>("zelvanor", sinks.begin(), sinks.end(), s.pool,
-                                                          spdlog::async_overflow_policy::block);
+        s.logger = std::make_shared<spdlog::async_logger>(
+            "zelvanor", sinks.begin(), sinks.end(), s.pool, spdlog::async_overflow_policy::block);
     } else {
         s.logger = std::make_shared<spdlog::logger>("zelvanor", sinks.begin(), sinks.end());
     }
@@ -115,8 +115,8 @@ std::shared_ptr<spdlog::logger> currentLogger()
 }
 
 // Logs `text` (when given) and returns once it and every line before it are written.
-void writeThrough(const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level,
-                  const std::string* text)
+void writeThrough(
+    const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level, const std::string* text)
 {
     FlushBarrier& barrier = *state().barrier;
     std::uint64_t ticket = 0;
@@ -161,7 +161,8 @@ void Log::setUp(const QString& logDirectory, const FileOptions& options)
         } else if (!logDirectory.isEmpty()) {
             auto clock = options.clock ? options.clock : [] { return std::chrono::system_clock::now(); };
             try {
-                s.file = std::make_shared<RollingFileSink>(logDirectory, options.rollPeriod, options.maxFiles, clock);
+                s.file = std::make_shared<RollingFileSink>(
+                    logDirectory, options.rollPeriod, options.maxFiles, clock);
                 copyEarlyLines(s);
             } catch (const spdlog::spdlog_ex& failure) {
                 problem = QString::fromStdString(failure.what());

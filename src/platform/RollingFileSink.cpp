@@ -33,7 +33,8 @@ QStringList logFilesIn(const QString& directory)
 }
 } // namespace
 
-RollingFileSink::RollingFileSink(const QString& directory, std::chrono::seconds period, int maxFiles, Clock clock)
+RollingFileSink::RollingFileSink(
+    const QString& directory, std::chrono::seconds period, int maxFiles, Clock clock)
     : directory(directory)
     , period(period)
     , maxFiles(maxFiles)
@@ -52,7 +53,10 @@ RollingFileSink::RollingFileSink(const QString& directory, std::chrono::seconds 
     openFileStartedAt(now);
 }
 
-QString RollingFileSink::currentFile() const { return current; }
+QString RollingFileSink::currentFile() const
+{
+    return current;
+}
 
 void RollingFileSink::openFileStartedAt(std::chrono::system_clock::time_point start)
 {
@@ -84,4 +88,7 @@ void RollingFileSink::sink_it_(const spdlog::details::log_msg& message)
     file.flush();
 }
 
-void RollingFileSink::flush_() { file.flush(); }
+void RollingFileSink::flush_()
+{
+    file.flush();
+}

@@ -93,7 +93,8 @@ void SettingsStore::setAside(const QString& reason)
         target = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(path, target)) {
         setAsidePath = target;
-        Log::error(QStringLiteral("SettingsStore: open: %1 is unusable (%2); moved it to %3 and started on the defaults")
+        Log::error(QStringLiteral(
+            "SettingsStore: open: %1 is unusable (%2); moved it to %3 and started on the defaults")
                        .arg(path, reason, target));
     } else {
         Log::error(QStringLiteral("SettingsStore: open: %1 is unusable (%2) and could not be moved aside; "
@@ -103,7 +104,10 @@ void SettingsStore::setAside(const QString& reason)
     settings = std::make_unique<LockedSettings>(path, mutex);
 }
 
-QString SettingsStore::filePath() const { return path; }
+QString SettingsStore::filePath() const
+{
+    return path;
+}
 
 QString SettingsStore::setAsideFilePath() const
 {
@@ -133,7 +137,10 @@ QString SettingsStore::wrongTypeIn(const QVariantMap& newDefaults) const
     return {};
 }
 
-bool SettingsStore::isSecret(const QString& key) const { return secrets && key == secretKey; }
+bool SettingsStore::isSecret(const QString& key) const
+{
+    return secrets && key == secretKey;
+}
 
 void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
 {
@@ -171,7 +178,8 @@ void SettingsStore::setSecret(const QString& newSecret)
         if (outcome == SecretStore::Outcome::Done && settings->contains(secretKey)) {
             settings->remove(secretKey);
             settings->sync();
-            Log::info(QStringLiteral("SettingsStore: setSecret: moved %1 from the settings file into the secret store")
+            Log::info(QStringLiteral(
+                "SettingsStore: setSecret: moved %1 from the settings file into the secret store")
                           .arg(secretKey));
         }
     }
@@ -187,9 +195,10 @@ void SettingsStore::warnNoSecretStore(const char* operation)
             return;
         warnedNoSecretStore = true;
     }
-    Log::warning(QStringLiteral("SettingsStore: %1: no secret store is available; %2 is kept for this run only "
-                                "and is not written to the settings file")
-                     .arg(QLatin1String(operation), secretKey));
+    Log::warning(
+        QStringLiteral("SettingsStore: %1: no secret store is available; %2 is kept for this run only "
+                       "and is not written to the settings file")
+            .arg(QLatin1String(operation), secretKey));
 }
 
 QVariant SettingsStore::rawValue(const QString& key) const
@@ -218,7 +227,10 @@ QVariant SettingsStore::value(const QString& key) const
     return result;
 }
 
-bool SettingsStore::contains(const QString& key) const { return value(key).isValid(); }
+bool SettingsStore::contains(const QString& key) const
+{
+    return value(key).isValid();
+}
 
 bool SettingsStore::boolValue(const QString& key) const
 {
@@ -260,21 +272,29 @@ QStringList SettingsStore::list(const QString& key) const
     return v.toStringList();
 }
 
-QByteArray SettingsStore::data(const QString& key) const { return value(key).toByteArray(); }
+QByteArray SettingsStore::data(const QString& key) const
+{
+    return value(key).toByteArray();
+}
 
 void SettingsStore::setValue(const QString& key, const QVariant& newValue)
 {
     {
         QMutexLocker lock(&mutex);
         if (!isSecret(key)) {
-            settings->setValue(key, newValue);
+            // Booleans go to the file as 0 and 1, which every reader accepts.
+            settings->setValue(
+                key, newValue.userType() == QMetaType::Bool ? QVariant(newValue.toBool() ? 1 : 0) : newValue);
             return;
         }
     }
     setSecret(newValue.toString());
 }
 
-void SettingsStore::setBool(const QString& key, bool newValue) { setValue(key, newValue ? 1 : 0); }
+void SettingsStore::setBool(const QString& key, bool newValue)
+{
+    setValue(key, newValue ? 1 : 0);
+}
 
 void SettingsStore::remove(const QString& key)
 {

@@ -35,7 +35,8 @@ TerminationSignals::TerminationSignals(QObject* parent)
     : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) {
-        Log::warning(QStringLiteral("TerminationSignals: TerminationSignals: no signal pipe, signals end the process"));
+        Log::warning(QStringLiteral(
+            "TerminationSignals: TerminationSignals: no signal pipe, signals end the process"));
         return;
     }
     notifier = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);

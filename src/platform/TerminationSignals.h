@@ -1,5 +1,6 @@
 // Turns SIGTERM and SIGINT into a Qt signal on the main thread, through a
-// self-pipe that the handler writes to. One instance per process; main thread.
+// self-pipe that the handler writes to. One instance per process, owned by
+// Application; main thread.
 #pragma once
 
 #include <QObject>

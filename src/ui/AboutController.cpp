@@ -1,18 +1,23 @@
 #include "ui/AboutController.h"
 
+#include "app/Keys.h"
 #include "platform/Configuration.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
 #include "ui/WindowLook.h"
 #include "ui_AboutWindow.h"
 
 #include <QWidget>
 
-AboutController::AboutController(const Configuration& config)
+AboutController::AboutController(const Platform& platform)
     : window(std::make_unique<QWidget>())
     , ui(std::make_unique<Ui::AboutWindow>())
 {
     ui->setupUi(window.get());
-    ui->lblVersion->setText(QObject::tr("Version %1").arg(QStringLiteral(ZELVANOR_VERSION)));
-    ui->lblSupport->setText(QObject::tr("Support: %1").arg(config.supportEmail));
+    const Configuration& config = platform.config;
+    ui->lblVersion->setText(QObject::tr("Version %1").arg(platform.settings.text(Keys::SETTS_APP_VERSION)));
+    ui->lblSupport->setText(QObject::tr("Service: %1\nWeb site: %2\nSupport: %3")
+                                .arg(config.serviceHost, config.siteHost, config.supportEmail));
     WindowLook::centre(window.get());
     WindowLook::applyBackground(window.get());
 }

@@ -8,11 +8,11 @@ namespace Ui {
 class AboutWindow;
 }
 class QWidget;
-struct Configuration;
+struct Platform;
 
 class AboutController {
 public:
-    explicit AboutController(const Configuration& config);
+    explicit AboutController(const Platform& platform);
     ~AboutController();
 
     QWidget* aboutWindow() const { return window.get(); }

@@ -1,13 +1,37 @@
 #include "ui/ApplicationWindows.h"
 
+#include "app/MainController.h"
+#include "app/ServiceFactory.h"
+#include "app/WindowFactory.h"
+#include "platform/PortMapper.h"
 #include "ui/AboutController.h"
+#include "ui/LaunchWindows.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowActions.h"
+#include "ui/NATController.h"
+#include "ui/PreferencesController.h"
 #include "ui/StatusPanel.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+void bringToFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
 
 ApplicationWindows::ApplicationWindows(const Platform& platform)
-    : main(std::make_unique<MainWindow>())
+    : platform(platform)
+    , main(std::make_unique<MainWindow>())
     , status(std::make_unique<StatusPanel>())
-    , aboutController(std::make_unique<AboutController>(platform.config))
+    , aboutController(std::make_unique<AboutController>(platform))
+    , launch(std::make_unique<LaunchWindows>(platform))
 {
 }
 
@@ -15,9 +39,63 @@ ApplicationWindows::~ApplicationWindows() = default;
 
 MainWindowView& ApplicationWindows::mainWindow() { return *main; }
 
+WindowFactory* ApplicationWindows::launchWindows() { return launch.get(); }
+
+void ApplicationWindows::attach(const WindowSetLinks& links)
+{
+    WindowFactory& windowFactory = links.windowFactory;
+    ServiceFactory& services = links.services;
+    PortMapper* mapper = links.portMapper;
+    preferencesController = std::make_unique<PreferencesController>(
+        platform, [&windowFactory] { windowFactory.createAddCameraWizard(); });
+    natController = std::make_unique<NATController>(
+        platform, [&services] { return services.createRemoteCheck(); },
+        [mapper] { return mapper ? mapper->externalIPAddress() : QString(); });
+    windowActions = std::make_unique<MainWindowActions>(
+        platform, links.controller, *this,
+        MainWindowActions::Openers {
+            [this] { bringToFront(preferencesController->preferencesWindow()); },
+            [this] { bringToFront(natController->natWindow()); },
+            [&windowFactory] { windowFactory.createLoginWindow(); },
+        });
+    connectControls();
+    buildMenus();
+}
+
+void ApplicationWindows::connectControls()
+{
+    Ui::MainWindow& form = main->form();
+    QObject::connect(form.chkStatus, &QCheckBox::clicked, main.get(), [this] { windowActions->openXMPPStatus(); });
+    QObject::connect(form.chkDirectStatus, &QCheckBox::clicked, main.get(), [this] { windowActions->openNAT(); });
+    QObject::connect(form.butStatus, &QPushButton::clicked, main.get(), [this] { windowActions->openStatus(); });
+}
+
+void ApplicationWindows::buildMenus()
+{
+    QMenuBar* bar = main->window()->menuBar();
+    QMenu* station = bar->addMenu(QObject::tr("&Station"));
+    station->addAction(QObject::tr("&Preferences…"), main.get(), [this] { windowActions->openSettings(); },
+                       QKeySequence(QKeySequence::Preferences).isEmpty() ? QKeySequence(QStringLiteral("Ctrl+,"))
+                                                                         : QKeySequence(QKeySequence::Preferences));
+    station->addAction(QObject::tr("&Direct Access…"), main.get(), [this] { windowActions->openNAT(); },
+                       QKeySequence(QStringLiteral("Ctrl+D")));
+    station->addAction(QObject::tr("Sign &In…"), main.get(), [this] { windowActions->openSignin(); });
+    station->addAction(QObject::tr("S&tatus"), main.get(), [this] { windowActions->openStatus(); },
+                       QKeySequence(QStringLiteral("Ctrl+I")));
+    station->addAction(QObject::tr("&Messenger Status"), main.get(), [this] { windowActions->openXMPPStatus(); });
+    station->addSeparator();
+    station->addAction(QObject::tr("&Quit"), main.get(), [] { QApplication::closeAllWindows(); },
+                       QKeySequence(QKeySequence::Quit));
+    QMenu* help = bar->addMenu(QObject::tr("&Help"));
+    help->addAction(QObject::tr("&Support Page"), main.get(), [this] { windowActions->openHelp(); },
+                    QKeySequence(QKeySequence::HelpContents));
+    help->addAction(QObject::tr("&About Zelvanor"), main.get(), [this] { aboutController->show(); });
+}
+
 void ApplicationWindows::closePreferencesWindow()
 {
-    // The preferences window joins this set with the window actions.
+    if (preferencesController)
+        preferencesController->preferencesWindow()->close();
 }
 
 bool ApplicationWindows::statusPanelVisible() const { return status->isVisible(); }

@@ -1,6 +1,7 @@
-// The windows that live for the whole run: the main window, the status panel
-// and the about window. Main thread; built by main() through Application's
-// window-set factory and owned by Application, which destroys it after the controller.
+// The windows that live for the whole run: the main window, the status panel,
+// the about, preferences and direct-access windows, and the window actions.
+// Main thread; built by main() through Application's window-set factory and
+// owned by Application, which destroys it after the controller.
 #pragma once
 
 #include "app/AppWindows.h"
@@ -10,7 +11,11 @@
 #include <memory>
 
 class AboutController;
+class LaunchWindows;
 class MainWindow;
+class MainWindowActions;
+class NATController;
+class PreferencesController;
 class StatusPanel;
 
 class ApplicationWindows : public WindowSet, public AppWindows {
@@ -20,6 +25,8 @@ public:
 
     MainWindowView& mainWindow() override;
     AppWindows& appWindows() override { return *this; }
+    WindowFactory* launchWindows() override;
+    void attach(const WindowSetLinks& links) override;
 
     void closePreferencesWindow() override;
     bool statusPanelVisible() const override;
@@ -29,11 +36,23 @@ public:
     MainWindow& mainWindowForm() const { return *main; }
     StatusPanel& statusPanel() const { return *status; }
     AboutController& about() const { return *aboutController; }
+    // Null until attach().
+    PreferencesController* preferences() const { return preferencesController.get(); }
+    NATController* directAccess() const { return natController.get(); }
+    MainWindowActions* actions() const { return windowActions.get(); }
 
     static WindowSetFactory factory();
 
 private:
+    Platform platform;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<StatusPanel> status;
     std::unique_ptr<AboutController> aboutController;
+    std::unique_ptr<LaunchWindows> launch;
+    std::unique_ptr<PreferencesController> preferencesController;
+    std::unique_ptr<NATController> natController;
+    std::unique_ptr<MainWindowActions> windowActions;
+
+    void connectControls();
+    void buildMenus();
 };

@@ -4,6 +4,7 @@
 #include "app/Defaults.h"
 #include "app/Keys.h"
 #include "app/MainController.h"
+#include "app/PlaceholderWindowFactory.h"
 #include "app/StationServiceFactory.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
@@ -15,6 +16,8 @@
 #include "ui/AboutController.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/MainWindow.h"
+#include "ui/NATController.h"
+#include "ui/PreferencesController.h"
 #include "ui/StatusPanel.h"
 
 #include <QApplication>
@@ -62,6 +65,8 @@ int main(int argc, char** argv)
     MainController controller(MainController::Environment { platform, windows.mainWindow(), services,
                                                             &windows.appWindows() });
     controller.awakeFromNib();
+    PlaceholderWindowFactory windowFactory;
+    windows.attach(WindowSetLinks { controller, services, windowFactory, nullptr });
     MainWindow& main = windows.mainWindowForm();
     main.setStatusLamp(true);
     main.setPreviewImage(samplePicture());
@@ -72,5 +77,13 @@ int main(int argc, char** argv)
     windows.about().aboutWindow()->move(main.window()->frameGeometry().right() + 20,
                                         windows.statusPanel().statusWindow()->frameGeometry().bottom() + 20);
     windows.about().show();
+    QWidget* preferences = windows.preferences()->preferencesWindow();
+    preferences->move(20, main.window()->frameGeometry().bottom() + 20);
+    preferences->show();
+    windows.preferences()->windowDidBecomeKey();
+    QWidget* directAccess = windows.directAccess()->natWindow();
+    directAccess->move(preferences->frameGeometry().right() + 20, main.window()->frameGeometry().bottom() + 20);
+    directAccess->show();
+    windows.directAccess()->windowDidBecomeKey();
     return application.exec();
 }

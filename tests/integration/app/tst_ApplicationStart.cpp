@@ -44,6 +44,8 @@ private slots:
         CommandLineOptions options;
         options.settingsFile = settingsFile;
         options.logDirectory = directory.filePath(QStringLiteral("logs"));
+        // This machine's real router is never asked.
+        options.portMapping = false;
         Application application(options, ApplicationWindows::factory());
 
         bool shownAtLaunch = false;

@@ -21,9 +21,8 @@ private slots:
         QTest::newRow("missing value") << QStringList { "--settings" } << int(Action::Fail);
         QTest::newRow("bad port") << QStringList { "--xmpp-port", "70000" } << int(Action::Fail);
         QTest::newRow("every option") << QStringList { "--settings", "/tmp/s.conf", "--log-dir=/tmp/logs",
-                                                       "--service-host", "h:1", "--site-host", "s",
-                                                       "--support-email", "e@x", "--xmpp-port", "5223",
-                                                       "--xmpp-ca", "/tmp/ca.pem", "--test-camera" }
+            "--service-host", "h:1", "--site-host", "s", "--support-email", "e@x", "--xmpp-port", "5223",
+            "--xmpp-ca", "/tmp/ca.pem", "--test-camera" }
                                       << int(Action::Run);
     }
     void parses()
@@ -33,6 +32,12 @@ private slots:
         const CommandLineOptions options = CommandLine::parse(arguments);
         QCOMPARE(int(options.action), action);
         QCOMPARE(options.error.isEmpty(), action != int(Action::Fail));
+    }
+
+    void portMappingIsOnUnlessTurnedOff()
+    {
+        QVERIFY(CommandLine::parse({}).portMapping);
+        QVERIFY(!CommandLine::parse({ "--no-port-mapping" }).portMapping);
     }
 
     void optionThenFileThenDefault()

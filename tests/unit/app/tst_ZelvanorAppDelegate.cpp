@@ -1,10 +1,10 @@
+#include "FakePortMapper.h"
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
 #include "app/Keys.h"
 #include "app/WindowFactory.h"
 #include "app/ZelvanorAppDelegate.h"
-#include "platform/NullPortMapper.h"
 
 #include <QtTest>
 
@@ -14,7 +14,7 @@ namespace {
 // Everything the launch flow does, in order.
 using Happenings = QStringList;
 
-class RecordingPortMapper : public NullPortMapper {
+class RecordingPortMapper : public FakePortMapper {
 public:
     explicit RecordingPortMapper(Happenings& record)
         : record(record)
@@ -63,15 +63,15 @@ private slots:
         QTest::addColumn<QVariant>("firstRun");
         QTest::addColumn<bool>("controllerClearsFirstRun");
         QTest::addColumn<Happenings>("expected");
-        QTest::newRow("first start ever")
-            << QVariant() << QVariant() << false << Happenings { "login window", "mapper start", "NOTIF_LAUNCHED" };
+        QTest::newRow("first start ever") << QVariant() << QVariant() << false
+                                          << Happenings { "login window", "mapper start", "NOTIF_LAUNCHED" };
         QTest::newRow("verified, first run")
             << QVariant(1) << QVariant(1) << false
             << Happenings { "NOTIF_VERIFIED", "first-run wizard", "mapper start", "NOTIF_LAUNCHED" };
-        QTest::newRow("verified, wizard already opened by the controller")
-            << QVariant(1) << QVariant(1) << true << Happenings { "NOTIF_VERIFIED", "mapper start", "NOTIF_LAUNCHED" };
-        QTest::newRow("verified, not the first run")
-            << QVariant(1) << QVariant(0) << false << Happenings { "NOTIF_VERIFIED", "mapper start", "NOTIF_LAUNCHED" };
+        QTest::newRow("verified, wizard already opened by the controller") << QVariant(
+            1) << QVariant(1) << true << Happenings { "NOTIF_VERIFIED", "mapper start", "NOTIF_LAUNCHED" };
+        QTest::newRow("verified, not the first run") << QVariant(
+            1) << QVariant(0) << false << Happenings { "NOTIF_VERIFIED", "mapper start", "NOTIF_LAUNCHED" };
     }
 
     void launchFlow()
@@ -101,11 +101,13 @@ private slots:
         delegate.applicationDidFinishLaunching();
         QCOMPARE(events, expected);
         QVERIFY(log.contains("Zelvanor version 2.2: applicationDidFinishLaunching: App Launched."));
-        QCOMPARE(log.flagOf("Zelvanor version 2.2: applicationDidFinishLaunching: App Launched."), Log::Flag::Info);
+        QCOMPARE(log.flagOf("Zelvanor version 2.2: applicationDidFinishLaunching: App Launched."),
+            Log::Flag::Info);
         QCOMPARE(log.contains("applicationDidFinishLaunching: App is verifed."), verified.isValid());
-        QCOMPARE(log.contains("applicationDidFinishLaunching: Launching the Login Window."), !verified.isValid());
+        QCOMPARE(
+            log.contains("applicationDidFinishLaunching: Launching the Login Window."), !verified.isValid());
         QCOMPARE(log.contains("applicationDidFinishLaunching: Launching the first run wizard."),
-                 expected.contains("first-run wizard"));
+            expected.contains("first-run wizard"));
         if (verified.isValid())
             QVERIFY(!test.settings->boolValue(SETTS_FIRST_RUN));
         else

@@ -105,7 +105,7 @@ private slots:
         const QString text = QStringLiteral("\u00c9g\u00e5jpq 5 janv. 2010 14:07:09");
         const QImage stamp = renderer.getImageForTime(text);
         const QRect painted = differing(stamp, qRgba(0, 0, 0, 0));
-        QVERIFY(renderer.paintedArea(text).contains(painted));
+        QVERIFY(renderer.paintedArea().contains(painted));
     }
 };
 

@@ -62,7 +62,9 @@ private slots:
         std::atomic<std::int64_t> nowSeconds { 1'700'000'000 };
         Log::FileOptions options;
         options.rollPeriod = 60s;
-        options.clock = [&nowSeconds] { return std::chrono::system_clock::time_point(std::chrono::seconds(nowSeconds)); };
+        options.clock = [&nowSeconds] {
+            return std::chrono::system_clock::time_point(std::chrono::seconds(nowSeconds));
+        };
         Log::setUp(directory.path(), options);
         QCOMPARE(logFiles(directory.path()).size(), 1);
         for (int period = 1; period <= 5; ++period) {

@@ -53,6 +53,28 @@ private slots:
         bus.post("A");
         QCOMPARE(calls, 1);
     }
+    void anObserverDestroyedGetsNoMorePosts()
+    {
+        struct Observer {
+            NotificationBus& bus;
+            int& calls;
+            Observer(NotificationBus& bus, int& calls)
+                : bus(bus)
+                , calls(calls)
+            {
+                bus.addObserver(this, "A", [this](const Notification&) { ++this->calls; });
+            }
+            ~Observer() { bus.removeObserver(this); }
+        };
+        NotificationBus bus;
+        int calls = 0;
+        {
+            Observer observer(bus, calls);
+            bus.post("A");
+        }
+        bus.post("A");
+        QCOMPARE(calls, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotificationBus)

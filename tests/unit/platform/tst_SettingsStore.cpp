@@ -115,7 +115,8 @@ private slots:
         QTest::addColumn<bool>("isDirectory");
         QTest::newRow("cannot be parsed") << QByteArray("[General\nSETTS_CAM_NAME=Old\n") << false;
         QTest::newRow("binary") << QByteArray("SETTS_CAM_NAME=\0\x01\xff", 18) << false;
-        QTest::newRow("wrong type") << QByteArray("[General]\nSETTS_TYPE=fifty\nSETTS_CAM_NAME=Old\n") << false;
+        QTest::newRow("wrong type") << QByteArray("[General]\nSETTS_TYPE=fifty\nSETTS_CAM_NAME=Old\n")
+                                    << false;
         QTest::newRow("unreadable") << QByteArray() << true;
     }
     void anUnusableFileIsMovedAside()

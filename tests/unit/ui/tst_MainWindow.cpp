@@ -3,6 +3,7 @@
 
 #include "app/Keys.h"
 #include "platform/SettingsStore.h"
+#include "TestPlatform.h"
 #include "ui/AboutController.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusPanel.h"
@@ -106,12 +107,13 @@ private slots:
         panel.close();
         QVERIFY(!panel.isVisible());
 
-        Configuration config;
-        config.supportEmail = QStringLiteral("help@site.test");
-        AboutController about(config);
+        TestPlatform test;
+        test.settings->setValue(QStringLiteral("SETTS_APP_VERSION"), QStringLiteral("2.2-test"));
+        AboutController about(test.platform());
         QVERIFY(isBackground(about.aboutWindow()->palette().color(QPalette::Window)));
         QVERIFY(about.form().lblSupport->text().contains(QLatin1String("help@site.test")));
-        QVERIFY(about.form().lblVersion->text().contains(QLatin1String(ZELVANOR_VERSION)));
+        QVERIFY(about.form().lblVersion->text().contains(QLatin1String("2.2-test")));
+        QVERIFY(about.form().lblSupport->text().contains(QLatin1String("service.test")));
     }
 };
 

@@ -1,0 +1,127 @@
+// Grab + JPEG of one camera frame against a bare tjCompress2 of the same
+// frame, with and without the timestamp band. Medians of interleaved runs.
+#include "app/Defaults.h"
+#include "app/Keys.h"
+#include "capture/CurrentFrame.h"
+#include "capture/FrameGrabber.h"
+#include "capture/TimestampText.h"
+#include "platform/QtScheduler.h"
+#include "platform/SettingsStore.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// A picture with the detail of a camera image: colour bars, a gradient and
+// sensor-like noise, so the encoder does representative work.
+FramePtr cameraLikeFrame()
+{
+    constexpr int width = 320, height = 240;
+    auto pixels = std::make_shared<std::vector<quint32>>(width * height);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    const QRgb bars[]
+        = { 0xffc0c0c0, 0xffc0c000, 0xff00c0c0, 0xff00c000, 0xffc000c0, 0xffc00000, 0xff0000c0 };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            QRgb base = y < 160 ? bars[x * 7 / width] : qRgb(x * 255 / width, 255 - y, (x + y) % 256);
+            auto channel = [&](int value) { return std::clamp(value + noise(random), 0, 255); };
+            (*pixels)[y * width + x] = qRgb(channel(qRed(base)), channel(qGreen(base)), channel(qBlue(base)));
+        }
+    }
+    auto frame = std::make_shared<Frame>();
+    frame->width = width;
+    frame->height = height;
+    frame->stride = width * 4;
+    frame->pixels = reinterpret_cast<const uint8_t*>(pixels->data());
+    frame->storage = pixels;
+    return frame;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Work> double micros(Work&& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1000, atoi(argv[1])) : 2000;
+
+    QTemporaryDir directory;
+    SettingsStore settings(directory.filePath(QStringLiteral("bench.conf")));
+    settings.registerDefaults(Defaults::registered());
+    QtScheduler scheduler;
+    CurrentFrame current;
+    TimestampText timestamp;
+    timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
+    const FramePtr frame = cameraLikeFrame();
+    current.swap(frame);
+
+    FrameGrabber grabber(current, settings, scheduler, timestamp, QRectF(0, 0, 320, 240));
+    size_t delivered = 0;
+    grabber.setLiveImageSink([&](const QByteArray& jpeg) { delivered += static_cast<size_t>(jpeg.size()); });
+
+    tjhandle bare = tjInitCompress();
+    unsigned long capacity = tjBufSize(320, 240, TJSAMP_420);
+    unsigned char* buffer = tjAlloc(static_cast<int>(capacity));
+    auto bareCompress = [&] {
+        unsigned long size = capacity;
+        tjCompress2(bare, frame->pixels, 320, frame->stride, 240, TJPF_BGRA, &buffer, &size, TJSAMP_420, 75,
+            TJFLAG_NOREALLOC);
+        delivered += size;
+    };
+    auto grab = [&](bool stamp) {
+        settings.setBool(Keys::SETTS_STAMP, stamp);
+        return micros([&] { grabber.captureFrame(false); });
+    };
+
+    std::vector<double> bareTimes, grabTimes, stampTimes;
+    for (int warm = 0; warm < 100; ++warm) {
+        bareCompress();
+        grab(false);
+        grab(true);
+    }
+    // Interleaved, so clock changes of the machine hit all three alike.
+    for (int run = 0; run < runs; ++run) {
+        bareTimes.push_back(micros(bareCompress));
+        grabTimes.push_back(grab(false));
+        stampTimes.push_back(grab(true));
+    }
+    tjFree(buffer);
+    tjDestroy(bare);
+
+    const double bareMedian = median(bareTimes);
+    const double grabMedian = median(grabTimes);
+    const double stampMedian = median(stampTimes);
+    std::printf("runs: %d each (bytes out: %zu)\n", runs, delivered);
+    std::printf("bare tjCompress2:        %7.1f us\n", bareMedian);
+    std::printf("grab + JPEG:             %7.1f us  (%.2f x bare, target <= 1.10)\n", grabMedian,
+        grabMedian / bareMedian);
+    std::printf("grab + stamp + JPEG:     %7.1f us  (%.2f x bare, target <= 1.40)\n", stampMedian,
+        stampMedian / bareMedian);
+    const bool met = grabMedian <= 1.1 * bareMedian && stampMedian <= 1.4 * bareMedian;
+    std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
+    return met ? 0 : 1;
+}

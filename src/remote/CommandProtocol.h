@@ -1,0 +1,37 @@
+// Runs the command messages that arrive over XMPP and over the local HTTP
+// server, and follows the XMPP availability. Main thread; owned by
+// MainController, whose handlers call it.
+#pragma once
+
+#include "platform/Platform.h"
+#include "remote/CommandMessage.h"
+
+#include <QPoint>
+
+#include <optional>
+
+class CommandHost;
+
+class CommandProtocol {
+public:
+    CommandProtocol(const Platform& platform, CommandHost& host);
+
+    void receivedXMPPMessage(const QString& message);
+    void receivedHTTPCommand(const QString& message);
+    void receivedXMPPStatus(bool online);
+
+    // Where the status panel opens: the main window's origin plus (35, 265).
+    static QPoint statusPanelOrigin(const std::optional<QPoint>& mainWindowOrigin);
+
+private:
+    enum class Road { Xmpp, Http };
+    Platform platform;
+    CommandHost& host;
+
+    void run(const QString& text, Road road);
+    // False when the command ended the run.
+    bool act(CommandWord word, const CommandMessage& message, const QString& prefix);
+    void quit();
+    void changeCamera(const CommandMessage& message, const QString& prefix);
+    void changeSettings(const CommandMessage& message, const QString& prefix);
+};

@@ -1,0 +1,55 @@
+// The station's XMPP session: signs in as user@domain/camera-id, keeps its
+// presence, and posts incoming message bodies (NOTIF_XMPP_MSG) and its
+// availability (NOTIF_XMPP_STAT) on the bus. Main thread; owned by MainController.
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/XmppReconnector.h"
+#include "platform/XmppStream.h"
+#include "remote/JabberApi.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class Jabber : public QObject, public JabberApi {
+    Q_OBJECT
+public:
+    Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream);
+    ~Jabber() override;
+
+    void setServerDetails(const ServerDetails& details) override { details_ = details; }
+    void startJabber() override;
+    void signIn();
+    void goOnline() override;
+    void goOffline() override;
+    // Posts the message's body; sends nothing over XMPP.
+    void sendMessage(const XmppMessage& message);
+
+    XmppStream& stream() const { return *stream_; }
+    XmppReconnector& reconnector() const { return *reconnector_; }
+    const std::optional<XmppAddress>& jid() const { return jid_; }
+    const ServerDetails& serverDetails() const { return details_; }
+    bool connected() const { return connected_; }
+
+private:
+    Platform platform;
+    std::unique_ptr<XmppStream> stream_;
+    std::unique_ptr<XmppReconnector> reconnector_;
+    std::optional<XmppAddress> jid_;
+    ServerDetails details_;
+    bool connected_ = false;
+
+    QString password() const;
+    void postStatus(bool available);
+    void didConnect();
+    void didAuthenticate();
+    void didNotAuthenticate();
+    void didReceiveMessage(const XmppMessage& message);
+    bool isFromService(const XmppMessage& message) const;
+    void didReceiveError(const QString& element);
+    void didDisconnect();
+    void didDetectAccidentalDisconnect();
+    bool shouldAttemptReconnect();
+};

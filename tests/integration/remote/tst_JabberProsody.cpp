@@ -1,0 +1,243 @@
+#include "LogCapture.h"
+#include "ManualScheduler.h"
+#include "ProsodyServer.h"
+#include "TestPlatform.h"
+#include "XmppTestPeer.h"
+
+#include "app/Keys.h"
+#include "platform/QXmppClientStream.h"
+#include "platform/QtScheduler.h"
+#include "remote/CommandHost.h"
+#include "remote/CommandProtocol.h"
+#include "remote/Jabber.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+const QString stationJid = QStringLiteral("station@localhost/C42");
+
+// Just enough of the controller to see commands arrive.
+class RecordingHost : public CommandHost {
+public:
+    bool broadcasting = false;
+    QString label;
+    void setBroadcasting(bool value) override { broadcasting = value; }
+    void setLiveImageStatus(bool) override { }
+    int cameraCount() const override { return 1; }
+    int selectedCameraIndex() const override { return 0; }
+    void selectCameraIndex(int) override { }
+    void setSelectedDevice(int) override { }
+    void setBroadcastNameLabel(const QString& name) override { label = name; }
+    void setOnline(bool) override { }
+    void setStatusLamp(bool) override { }
+    bool statusPanelVisible() const override { return true; }
+    std::optional<QPoint> mainWindowOrigin() const override { return std::nullopt; }
+    void showStatusPanelAt(const QPoint&) override { }
+    void terminate() override { }
+};
+
+// The station's session over the real stream, with commands wired as the
+// controller wires them.
+struct Station {
+    TestPlatform test;
+    QtScheduler scheduler;
+    RecordingHost host;
+    std::unique_ptr<CommandProtocol> protocol;
+    std::unique_ptr<Jabber> jabber;
+    QList<bool> statuses;
+    int observer = 0;
+
+    Station(const ProsodyServer& server, const QString& password, bool trustTestCa = true)
+    {
+        test.config.xmppPort = server.port();
+        test.config.xmppCaFile = trustTestCa ? server.caFile() : QString();
+        test.settings->setValue(Keys::SETTS_USERNAME, QStringLiteral("station"));
+        test.settings->setValue(Keys::SETTS_PASSWORD, password);
+        test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
+        const Platform platform { *test.settings, test.bus, scheduler, test.http, test.alerts, test.browser,
+                                  test.config };
+        protocol = std::make_unique<CommandProtocol>(platform, host);
+        jabber = std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(test.config, scheduler));
+        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_STAT,
+                             [this](const Notification& n) { statuses << n.object.toBool(); });
+        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_MSG,
+                             [this](const Notification& n) { protocol->receivedXMPPMessage(n.object.toString()); });
+        ServerDetails details;
+        details.xmppDomain = QStringLiteral("localhost");
+        jabber->setServerDetails(details);
+        jabber->startJabber();
+    }
+    bool online() const { return !statuses.isEmpty() && statuses.last(); }
+};
+
+std::unique_ptr<ProsodyServer> startServer(ProsodyServer::Options options = {})
+{
+    auto server = std::make_unique<ProsodyServer>(std::move(options));
+    bool ok = server->prepare() && server->addUser("station", "localhost", "secret")
+        && server->addUser("service", "localhost", "svc") && server->start();
+    if (!ok)
+        qWarning("prosody: %s", qPrintable(server->error()));
+    return ok ? std::move(server) : nullptr;
+}
+} // namespace
+
+class TestJabberProsody : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("prosody").isEmpty() || QStandardPaths::findExecutable("openssl").isEmpty())
+            QSKIP("prosody and openssl are needed (scripts/setup installs them)");
+    }
+
+    // A server that accepts and then never speaks: the watchdog ends the attempt.
+    void silentServerIsAbandonedByTheLoginWatchdog()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        Configuration config;
+        config.xmppPort = silent.serverPort();
+        ManualScheduler scheduler;
+        LogCapture log;
+        QXmppClientStream stream(config, scheduler);
+        QSignalSpy disconnected(&stream, &XmppStream::disconnected);
+        stream.setHostName(QStringLiteral("127.0.0.1"));
+        stream.setMyJid(XmppAddress::make(QStringLiteral("station@localhost"), QStringLiteral("C42")));
+        QString error;
+        QVERIFY(stream.connectToServer(&error));
+        QVERIFY(!stream.connectToServer(&error));
+        QCOMPARE(error, QStringLiteral("The stream is already connecting or connected"));
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+        QVERIFY(stream.isConnecting());
+        scheduler.advance(QXmppClientStream::loginTimeout - std::chrono::milliseconds(1));
+        QCOMPARE(disconnected.count(), 0);
+        scheduler.advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+        QVERIFY(log.contains("QXmppClientStream: connectToServer: not signed in after 30 seconds, attempt aborted"));
+        QVERIFY(!stream.isConnecting());
+        QVERIFY(stream.connectToServer(&error));
+    }
+
+    void runsCommandsFromTheServiceDomainOnly()
+    {
+        ProsodyServer::Options options;
+        options.domains = QStringList { "localhost", "elsewhere.test" };
+        auto server = startServer(options);
+        QVERIFY(server && server->addUser("intruder", "elsewhere.test", "bad"));
+        LogCapture log;
+        Station station(*server, "secret");
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
+        QVERIFY(station.jabber->connected());
+        QVERIFY(station.jabber->stream().isSecure());
+
+        XmppTestPeer intruder;
+        QVERIFY(intruder.signIn("intruder@elsewhere.test", "bad", server->port(), server->caFile()));
+        QVERIFY(intruder.sendMessage(stationJid, "changesettings|C42|Evil;0;0;0"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("Jabber: didReceiveMessage: ignored a message from "
+                                              "intruder@elsewhere.test/peer, which is not on the service's "
+                                              "domain localhost."),
+                                 10000);
+        QVERIFY(station.host.label.isEmpty());
+
+        XmppTestPeer service;
+        QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
+        QVERIFY(service.sendMessage(stationJid, "changesettings|C42|Garden;1;0;YES"));
+        QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 10000);
+        QCOMPARE(station.host.label, QStringLiteral("Garden"));
+        QVERIFY(log.contains("Jabber: didReceiveMessage: Msg = startbroadcasting|C42"));
+        QCOMPARE(station.statuses, QList<bool> { true });
+    }
+
+    void wrongPasswordStaysOffline()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        Station station(*server, "wrong");
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
+        QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+        // Past the reconnect facility's first delay: still nothing.
+        QTest::qWait(3000);
+        QCOMPARE(station.statuses, QList<bool> { false });
+        QVERIFY(!log.contains("Jabber: shouldAttemptReconnect: attempting to reconnect"));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains("wrong"), qPrintable(line));
+    }
+
+    void comesBackAfterTheServerRestarts()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        Station station(*server, "secret");
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
+
+        server->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 2, 10000);
+        QVERIFY(!station.online());
+        // Let the first reconnect attempt fail: two more false posts.
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 4, 10000);
+        QVERIFY(!station.online());
+        QVERIFY(server->start());
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 15000);
+
+        XmppTestPeer service;
+        QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
+        QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 10000);
+    }
+
+    void untrustedCertificateIsRefused()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        Station station(*server, "secret", false);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
+        QCOMPARE(station.statuses, QList<bool> { false });
+        bool sslError = false;
+        for (const QString& line : log.lines())
+            sslError = sslError || line.startsWith("QXmppClientStream: sslErrors: ");
+        QVERIFY(sslError);
+    }
+
+    void serverWithoutTlsIsRefused()
+    {
+        ProsodyServer::Options options;
+        options.tls = false;
+        auto server = startServer(options);
+        QVERIFY(server);
+        LogCapture log;
+        Station station(*server, "secret");
+        const QString line = QStringLiteral("QXmppClientStream: connectToServer: the server at localhost offers no "
+                                            "TLS; connection refused");
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 10000);
+        QCOMPARE(log.flagOf(line), Log::Flag::Error);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
+        QVERIFY(!station.statuses.contains(true));
+    }
+
+    void anotherStationWithTheSameAddressStopsReconnecting()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        Station station(*server, "secret");
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
+        XmppTestPeer twin;
+        QVERIFY(twin.signIn("station@localhost", "secret", server->port(), server->caFile(), "C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("XmppReconnector: stop: another client signed in with the same "
+                                              "address, so no reconnection is attempted."),
+                                 10000);
+        QTest::qWait(3000);
+        QVERIFY(!station.online());
+        QVERIFY(twin.client().isAuthenticated());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJabberProsody)
+#include "tst_JabberProsody.moc"

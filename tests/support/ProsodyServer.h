@@ -1,0 +1,50 @@
+// A real prosody for XMPP integration tests: runs from a temporary folder with
+// its own config on a free loopback port, with a CA and a server certificate
+// made for the run. Main thread; owned by the test, which it cleans up after.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class ProsodyServer {
+public:
+    struct Options {
+        // The virtual hosts; the certificate names all of them.
+        QStringList domains { QStringLiteral("localhost") };
+        // Without TLS the server offers no encryption at all.
+        bool tls = true;
+    };
+
+    explicit ProsodyServer(Options options);
+    ProsodyServer() : ProsodyServer(Options {}) { }
+    ~ProsodyServer();
+
+    // False (with a reason in error()) when the tools are missing or fail.
+    bool prepare();
+    bool addUser(const QString& user, const QString& domain, const QString& password);
+    // Starts and waits until the port accepts connections (bounded).
+    bool start();
+    // Kills the server at once, as a crash would.
+    void kill();
+
+    int port() const { return portNumber; }
+    QString caFile() const;
+    QString error() const { return lastError; }
+    QString logText() const;
+
+private:
+    Options options;
+    QTemporaryDir directory;
+    int portNumber = 0;
+    std::unique_ptr<QProcess> process;
+    QString lastError;
+
+    QString path(const QString& name) const { return directory.filePath(name); }
+    bool run(const QString& program, const QStringList& arguments);
+    bool makeCertificates();
+    bool writeConfig();
+};

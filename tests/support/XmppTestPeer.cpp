@@ -1,0 +1,37 @@
+#include "XmppTestPeer.h"
+
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QXmppConfiguration.h>
+#include <QXmppMessage.h>
+#include <QXmppPresence.h>
+#include <QXmppUtils.h>
+
+bool XmppTestPeer::signIn(const QString& jid, const QString& password, int port, const QString& caFile,
+                          const QString& resource)
+{
+    QXmppConfiguration configuration;
+    configuration.setJid(jid);
+    configuration.setResource(resource);
+    configuration.setPassword(password);
+    configuration.setHost(QStringLiteral("127.0.0.1"));
+    configuration.setPort(port);
+    configuration.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
+    configuration.setCaCertificates(QSslCertificate::fromPath(caFile));
+    configuration.setIgnoreSslErrors(false);
+    configuration.setAutoReconnectionEnabled(false);
+    QSignalSpy signedIn(&peer, &QXmppClient::connected);
+    peer.connectToServer(configuration, QXmppPresence(QXmppPresence::Available));
+    for (int i = 0; i < 100 && !peer.isAuthenticated(); ++i)
+        signedIn.wait(100);
+    return peer.isConnected() && peer.isAuthenticated();
+}
+
+bool XmppTestPeer::sendMessage(const QString& to, const QString& body, const QString& type)
+{
+    QXmppMessage message(QString(), to, body);
+    message.setType(type == QLatin1String("error") ? QXmppMessage::Error
+                                                    : type == QLatin1String("normal") ? QXmppMessage::Normal
+                                                                                      : QXmppMessage::Chat);
+    return peer.sendPacket(message);
+}
