@@ -9,8 +9,10 @@
 #include "platform/Log.h"
 #include "platform/MediumDateTime.h"
 #include "platform/NotificationBus.h"
+#include "platform/RouterPortMapper.h"
 #include "platform/SettingsStore.h"
 #include "remote/CommandProtocol.h"
+#include "remote/DirectAccess.h"
 
 #include <chrono>
 
@@ -32,6 +34,10 @@ MainController::MainController(Environment environment)
     , commandHost(std::make_unique<ControllerCommandHost>(*this, env.view))
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
 {
+    if (!env.portMapper)
+        ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
+    direct = std::make_unique<DirectAccess>(DirectAccess::Environment {
+        env.platform, env.services, env.portMapper ? *env.portMapper : *ownPortMapper, *this, this });
 }
 
 MainController::~MainController()
@@ -350,9 +356,26 @@ void MainController::imageRequest(const Notification&) { grabber->imageRequest()
 void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }
 void MainController::receivedXMPPStatus(const Notification& n) { commands->receivedXMPPStatus(n.object.toBool()); }
 void MainController::receivedHTTPCommand(const Notification& n) { commands->receivedHTTPCommand(n.object.toString()); }
-void MainController::portMappingDidChange(const Notification&) { }
-void MainController::portMappingDidStartWork(const Notification&) { }
-void MainController::portMappingDidFinish(const Notification&) { }
-void MainController::receivedStatus(const Notification&) { }
-void MainController::changeServerPort(const Notification&) { }
-void MainController::startHTTPServer() { }
+void MainController::portMappingDidChange(const Notification&) { direct->portMappingDidChange(); }
+void MainController::portMappingDidStartWork(const Notification&) { direct->portMappingDidStartWork(); }
+void MainController::portMappingDidFinish(const Notification&) { direct->portMappingDidFinish(); }
+void MainController::receivedStatus(const Notification& notification) { direct->receivedStatus(notification.object); }
+void MainController::changeServerPort(const Notification&) { direct->changeServerPort(); }
+void MainController::startHTTPServer() { direct->startHTTPServer(); }
+
+void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp(on); }
+
+void MainController::keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { setRemoteCheck(std::move(check)); }
+
+void MainController::saveSettingsHeartbeat()
+{
+    if (hb)
+        hb->saveSettingsHeartbeat();
+}
+
+std::optional<QByteArray> MainController::captureImageData()
+{
+    if (!grabber)
+        return std::nullopt;
+    return grabber->captureImageData();
+}

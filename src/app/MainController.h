@@ -10,6 +10,8 @@
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "remote/DirectAccessHost.h"
+#include "remote/ImageDataSource.h"
 #include "service/ServerDetails.h"
 
 #include <QDateTime>
@@ -22,6 +24,7 @@ class AppWindows;
 class ArchiveApi;
 class CommandHost;
 class CommandProtocol;
+class DirectAccess;
 class GetServersApi;
 class HeartbeatApi;
 class JabberApi;
@@ -44,7 +47,7 @@ struct Notification;
 //     each name of the wiring table to the handler slot of the same name
 //     below; make the slot call your class. Slots still doing nothing are
 //     marked "not built yet".
-class MainController : private MainWindowEvents {
+class MainController : private MainWindowEvents, private DirectAccessHost, private ImageDataSource {
 public:
     struct Environment {
         Platform platform;
@@ -128,6 +131,8 @@ public:
     GetServersApi* getServers() const { return gs.get(); }
     RemoteCheckApi* remoteCheck() const { return rc.get(); }
     void setRemoteCheck(std::unique_ptr<RemoteCheckApi> check);
+    // The local server, its port mapping and the local address.
+    DirectAccess& directAccess() { return *direct; }
 
     MainWindowView& view() { return env.view; }
     const Environment& environment() const { return env; }
@@ -160,6 +165,10 @@ private:
     std::unique_ptr<FrameGrabber> grabber;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
+    // Stands in when no port mapper is given (tests): one that knows no router.
+    std::unique_ptr<PortMapper> ownPortMapper;
+    // Last, so the local server goes before what it serves from.
+    std::unique_ptr<DirectAccess> direct;
 
     void loadCameraList();
     void setUpCapture();
@@ -170,4 +179,8 @@ private:
     void firstFullStart();
     void resumeServices();
     void cameraSelectionChanged(int index) override;
+    void setDirectStatusLamp(bool on) override;
+    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override;
+    void saveSettingsHeartbeat() override;
+    std::optional<QByteArray> captureImageData() override;
 };

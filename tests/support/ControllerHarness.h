@@ -3,10 +3,12 @@
 #pragma once
 
 #include "FakeMainWindowView.h"
+#include "FakePortMapper.h"
 #include "FakeServices.h"
 #include "TestPlatform.h"
 
 #include "app/MainController.h"
+#include "platform/PortMapperNotifications.h"
 
 #include <memory>
 
@@ -16,14 +18,17 @@ struct ControllerHarness {
     FakeAppWindows windows;
     FakeWindowFactory windowFactory;
     FakeServiceFactory services;
+    // Its events travel on the bus as the real mapper's do.
+    FakePortMapper portMapper;
     QDateTime clock { QDate(2010, 1, 5), QTime(14, 7, 9) };
     int clockReadings = 0;
     std::unique_ptr<MainController> controller;
 
     MainController& make()
     {
+        PortMapperNotifications::postOnBus(portMapper, test.bus);
         controller = std::make_unique<MainController>(MainController::Environment {
-            test.platform(), view, services, &windows, &windowFactory, nullptr, [this] {
+            test.platform(), view, services, &windows, &windowFactory, &portMapper, [this] {
                 ++clockReadings;
                 return clock.addSecs(clockReadings - 1);
             } });

@@ -62,7 +62,15 @@ private slots:
         QCOMPARE(application.run(), 0);
 
         QVERIFY(shownAtLaunch);
-        const QStringList lines = log.lines();
+        // The port mapper's first work cycle and the reachability check it
+        // starts run on their own time; their lines aside.
+        QStringList lines = log.lines();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString& line) {
+                                       return line.startsWith("MainController: portMapping")
+                                           || line.startsWith("RemoteCheck: ");
+                                   }),
+                    lines.end());
         const int starting = lines.indexOf(QStringLiteral("MainController: awakeFromNib: Starting"));
         const int complete = lines.indexOf(QStringLiteral("MainController: awakeFromNib: Complete"));
         const int finishedLaunching = lines.indexOf(launched);

@@ -1,0 +1,205 @@
+#include "remote/DirectAccess.h"
+
+#include "app/Keys.h"
+#include "app/ServiceFactory.h"
+#include "platform/Log.h"
+#include "platform/PortMapper.h"
+#include "platform/SettingsStore.h"
+#include "remote/DirectAccessHost.h"
+#include "remote/MyHTTPServer.h"
+
+namespace {
+QString logPrefix(const char* operation)
+{
+    return QStringLiteral("MainController: %1: ").arg(QLatin1String(operation));
+}
+
+QString describeList(const QStringList& list)
+{
+    return QStringLiteral("(%1)").arg(list.join(QStringLiteral(", ")));
+}
+} // namespace
+
+DirectAccess::DirectAccess(Environment environment)
+    : env(std::move(environment))
+{
+}
+
+DirectAccess::~DirectAccess() = default;
+
+MyHTTPServer& DirectAccess::sharedServer()
+{
+    // The first use makes the single instance, which reads its port then.
+    if (!MyHTTPServer::sharedInstance())
+        ownedServer = MyHTTPServer::create(env.platform.settings, env.platform.bus, env.platform.config);
+    server = MyHTTPServer::sharedInstance();
+    server->setController(env.frames);
+    return *server;
+}
+
+void DirectAccess::startHTTPServer()
+{
+    Log::verbose(QStringLiteral("MainController: startHTTPServer: start the local server."));
+    MyHTTPServer& http = sharedServer();
+    QString error;
+    if (!http.start(&error)) {
+        Log::warning(QStringLiteral("MainController: startHTTPServer: error - %1").arg(error));
+    } else {
+        Log::warning(QStringLiteral("MainController: startHTTPServer: server started on http://%1:%2/")
+                         .arg(getLocalhost().value_or(QString()))
+                         .arg(http.port()));
+        // The mapping is asked for the port actually bound, never for 0.
+        env.platform.settings.setValue(Keys::SETTS_HTTP_PORT, int(http.port()));
+        requestMapping("startHTTPServer");
+    }
+    env.platform.settings.setValue(Keys::SETTS_HTTP_PORT, int(http.port()));
+    const std::optional<QString> host = getLocalhost();
+    if (host)
+        env.platform.settings.setValue(Keys::SETTS_HTTP_HOST, *host);
+    else
+        env.platform.settings.remove(Keys::SETTS_HTTP_HOST);
+}
+
+void DirectAccess::changeServerPort()
+{
+    if (env.platform.settings.boolValue(Keys::SETTS_UPNP)) {
+        Log::warning(QStringLiteral("MainController: changeServerPort: uPnP checked so try to remove port forward."));
+        removeServerPortMapping();
+    }
+    MyHTTPServer& http = sharedServer();
+    Log::warning(QStringLiteral("MainController: changeServerPort: stop HTTP Server."));
+    http.stop();
+    const quint16 port = storedPort("changeServerPort");
+    Log::warning(QStringLiteral("MainController: changeServerPort: Start server with new port %1.").arg(port));
+    http.setPort(port);
+    QString error;
+    if (!http.start(&error)) {
+        Log::error(QStringLiteral("MainController: changeServerPort: error starting server - %1").arg(error));
+        return;
+    }
+    Log::warning(QStringLiteral("MainController: changeServerPort: server started on http://%1:%2/")
+                     .arg(getLocalhost().value_or(QString()))
+                     .arg(http.port()));
+    // A stored 0 let the system choose: the mapping is for the port it chose.
+    if (http.port() != port)
+        env.platform.settings.setValue(Keys::SETTS_HTTP_PORT, int(http.port()));
+    requestMapping("changeServerPort");
+}
+
+void DirectAccess::requestMapping(const char* operation)
+{
+    const QString prefix = logPrefix(operation);
+    if (!env.platform.settings.boolValue(Keys::SETTS_UPNP)) {
+        Log::warning(prefix + QStringLiteral("uPnP unchecked so checking for manual port forward."));
+        startRemoteCheck();
+        return;
+    }
+    if (addServerPortMapping()) {
+        Log::warning(prefix + QStringLiteral("port already mapped."));
+        startRemoteCheck();
+    } else {
+        // The mapper's events start the check once its work is done.
+        Log::warning(prefix + QStringLiteral("added server port mapping."));
+    }
+}
+
+// A value outside the port range (a hand-edited settings file) lets the
+// system choose, rather than binding whatever the low 16 bits say.
+quint16 DirectAccess::storedPort(const char* operation) const
+{
+    const int value = env.platform.settings.intValue(Keys::SETTS_HTTP_PORT);
+    if (value >= 0 && value <= 65535)
+        return static_cast<quint16>(value);
+    Log::warning(logPrefix(operation) + QStringLiteral("port %1 is out of range, a free port is used.").arg(value));
+    return 0;
+}
+
+bool DirectAccess::addServerPortMapping()
+{
+    Log::verbose(QStringLiteral("MainController: addServerPortMapping"));
+    const int previous = mappingCount++;
+    if (previous != 0)
+        return mapping && mapping->status() == PortMapping::Status::Mapped;
+    Log::verbose(QStringLiteral("MainController: adding server port mapping..."));
+    const int port = storedPort("addServerPortMapping");
+    mapping = env.portMapper.addTcpMapping(port, port);
+    return false;
+}
+
+void DirectAccess::removeServerPortMapping()
+{
+    Log::verbose(QStringLiteral("MainController: removeServerPortMapping"));
+    // A removal without an addition leaves nothing to pair, so the next
+    // addition still maps.
+    if (mappingCount == 0)
+        return;
+    const int previous = mappingCount--;
+    if (previous == 1 && mapping) {
+        Log::verbose(QStringLiteral("MainController: removing server port mapping..."));
+        env.portMapper.removeMapping(mapping);
+        mapping = nullptr;
+    }
+}
+
+void DirectAccess::portMappingDidStartWork() { Log::verbose(QStringLiteral("MainController: portMappingDidStartWork")); }
+
+void DirectAccess::portMappingDidChange()
+{
+    if (mapping && mapping->status() == PortMapping::Status::Mapped)
+        Log::verbose(QStringLiteral("MainController: portMappingDidChange: %1 -> %2")
+                         .arg(mapping->localPort())
+                         .arg(mapping->externalPort()));
+    startRemoteCheck();
+}
+
+void DirectAccess::portMappingDidFinish()
+{
+    const QString external = env.portMapper.externalIPAddress();
+    if (mapping && mapping->status() == PortMapping::Status::Mapped) {
+        const QString address = QStringLiteral("see://%1:%2").arg(external).arg(mapping->externalPort());
+        Log::verbose(QStringLiteral("MainController: portMappingDidFinish: Mapping success = %1").arg(address));
+    } else {
+        Log::verbose(QStringLiteral("MainController: portMappingDidFinish: Failed to map port for %1.").arg(external));
+    }
+    startRemoteCheck();
+}
+
+std::optional<QString> DirectAccess::getLocalhost()
+{
+    const QString mapperAddress = env.portMapper.localIPAddress();
+    if (!mapperAddress.isEmpty()) {
+        Log::verbose(QStringLiteral("MainController: getLocalhost: port mapper address = %1").arg(mapperAddress));
+        return mapperAddress;
+    }
+    std::optional<QString> result;
+    for (const InterfaceAddresses& interface : env.interfaces()) {
+        Log::verbose(QStringLiteral("MainController: getLocalhost: interface = %1, address = %2")
+                         .arg(interface.name, describeList(interface.ipv4)));
+        if (interface.ipv4.isEmpty())
+            continue;
+        const QString first = interface.ipv4.first();
+        if (first != QLatin1String("127.0.0.1"))
+            result = first;
+        else
+            Log::verbose(QStringLiteral("MainController: getLocalhost: lh = %1 so ignore.").arg(first));
+    }
+    Log::verbose(QStringLiteral("MainController: getLocalhost: NSHost addresses = %1")
+                     .arg(describeList(NetworkInterfaces::allAddresses())));
+    return result;
+}
+
+void DirectAccess::receivedStatus(const QVariant& payload)
+{
+    const bool reachable = payload.toString() == QLatin1String(Keys::REMOTE_CHECK_ON);
+    env.host.setDirectStatusLamp(reachable);
+    env.platform.settings.setBool(Keys::SETTS_REMOTE_ON, reachable);
+    env.host.saveSettingsHeartbeat();
+}
+
+void DirectAccess::startRemoteCheck()
+{
+    std::unique_ptr<RemoteCheckApi> check = env.services.createRemoteCheck();
+    RemoteCheckApi* started = check.get();
+    env.host.keepRemoteCheck(std::move(check));
+    started->checkRemoteConn();
+}

@@ -1,0 +1,107 @@
+#include "remote/MyHTTPConnection.h"
+
+#include "app/Keys.h"
+#include "platform/BasicAuth.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "remote/MyHTTPServer.h"
+
+namespace {
+const QByteArray probeTarget = QByteArrayLiteral("/test.cgi");
+const QByteArray commandPrefix = QByteArrayLiteral("/command.cgi");
+const QString realm = QStringLiteral("Zelvanor");
+
+int hexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F')
+        return digit - 'A' + 10;
+    return -1;
+}
+
+// Percent escapes only; "+" is left alone. Nothing when a "%" is not
+// followed by two hexadecimal digits.
+std::optional<QByteArray> percentDecode(const QByteArray& text)
+{
+    QByteArray decoded;
+    decoded.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded.append(text[i]);
+            continue;
+        }
+        const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        decoded.append(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return decoded;
+}
+} // namespace
+
+MyHTTPConnection::MyHTTPConnection(MyHTTPServer& server, SettingsStore& settings, NotificationBus& bus,
+                                   const Configuration& config)
+    : server(server)
+    , settings(settings)
+    , bus(bus)
+    , config(config)
+{
+}
+
+HttpServerResponse MyHTTPConnection::respond(const HttpServerRequest& request)
+{
+    if (isPasswordProtected(request.target) && !credentialsPass(request.basicCredentials()))
+        return BasicAuth::challenge(realm);
+    return httpResponseForURI(request.target);
+}
+
+bool MyHTTPConnection::isPasswordProtected(const QByteArray&) const { return settings.boolValue(Keys::SETTS_SECURE); }
+
+bool MyHTTPConnection::credentialsPass(const std::optional<BasicCredentials>& credentials) const
+{
+    if (!credentials)
+        return false;
+    const QByteArray user = credentials->user.toUtf8();
+    const QByteArray accountName = settings.text(Keys::SETTS_USERNAME).toUtf8();
+    const QByteArray viewerName = config.viewerUserName.toUtf8();
+    // Every comparison runs, so the time taken tells nothing about which failed.
+    const bool isAccount = !accountName.isEmpty() && BasicAuth::equalConstantTime(user, accountName);
+    const bool isViewer = !viewerName.isEmpty() && BasicAuth::equalConstantTime(user, viewerName);
+    const bool passwordMatches
+        = BasicAuth::equalConstantTime(credentials->password.toUtf8(), settings.text(Keys::SETTS_PASSWORD).toUtf8());
+    return (isAccount | isViewer) & passwordMatches;
+}
+
+HttpServerResponse MyHTTPConnection::httpResponseForURI(const QByteArray& target)
+{
+    if (target == probeTarget)
+        return HttpServerResponse::data(QByteArrayLiteral("OK"));
+    if (target.startsWith(commandPrefix)) {
+        const std::optional<QString> command = commandFromTarget(target);
+        if (command)
+            bus.post(QString::fromLatin1(Keys::NOTIF_HTTP_COMMANDS), *command);
+        else
+            Log::warning(QStringLiteral("MyHTTPConnection: httpResponseForURI: command without a readable query ignored."));
+        return HttpServerResponse::data(QByteArrayLiteral("OK"));
+    }
+    return HttpServerResponse::data(server.captureImageData().value_or(QByteArray()));
+}
+
+std::optional<QString> MyHTTPConnection::commandFromTarget(const QByteArray& target)
+{
+    const QList<QByteArray> pieces = target.split('?');
+    if (pieces.size() < 2)
+        return std::nullopt;
+    const std::optional<QByteArray> decoded = percentDecode(pieces[1]);
+    if (!decoded)
+        return std::nullopt;
+    // With the length given, a NUL byte is kept rather than ending the text.
+    return QString::fromLatin1(decoded->constData(), decoded->size());
+}

@@ -1,0 +1,43 @@
+// Answers the requests of the station's own HTTP server: the probe, the
+// command entry and the current frame, with the password protection read
+// afresh from the settings for each request. Main thread; made by MyHTTPServer.
+#pragma once
+
+#include "platform/HttpServerRequest.h"
+#include "platform/HttpServerResponse.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class MyHTTPServer;
+class NotificationBus;
+class SettingsStore;
+struct Configuration;
+
+class MyHTTPConnection {
+public:
+    MyHTTPConnection(MyHTTPServer& server, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
+
+    // The whole answer: a 401 challenge when the credentials do not pass,
+    // else the entry's answer.
+    HttpServerResponse respond(const HttpServerRequest& request);
+
+    bool isPasswordProtected(const QByteArray& target) const;
+    // Whether the credentials name an accepted user with the right password.
+    bool credentialsPass(const std::optional<BasicCredentials>& credentials) const;
+    bool useDigestAccessAuthentication() const { return false; }
+    HttpServerResponse httpResponseForURI(const QByteArray& target);
+
+    // The command text of a "/command.cgi" target: the piece between its
+    // first and second "?", percent-decoded as Latin-1 with "+" kept.
+    // Nothing without a "?" or when an escape does not decode.
+    static std::optional<QString> commandFromTarget(const QByteArray& target);
+
+private:
+    MyHTTPServer& server;
+    SettingsStore& settings;
+    NotificationBus& bus;
+    const Configuration& config;
+};

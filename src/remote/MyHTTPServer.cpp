@@ -1,0 +1,65 @@
+#include "remote/MyHTTPServer.h"
+
+#include "app/Keys.h"
+#include "platform/SettingsStore.h"
+#include "remote/ImageDataSource.h"
+#include "remote/MyHTTPConnection.h"
+
+namespace {
+MyHTTPServer* instance = nullptr;
+
+quint16 portSetting(const SettingsStore& settings)
+{
+    const int value = settings.intValue(Keys::SETTS_HTTP_PORT);
+    return value >= 0 && value <= 65535 ? static_cast<quint16>(value) : 0;
+}
+} // namespace
+
+std::unique_ptr<MyHTTPServer> MyHTTPServer::create(SettingsStore& settings, NotificationBus& bus,
+                                                   const Configuration& config)
+{
+    if (instance)
+        return nullptr;
+    return std::unique_ptr<MyHTTPServer>(new MyHTTPServer(settings, bus, config));
+}
+
+MyHTTPServer* MyHTTPServer::sharedInstance() { return instance; }
+
+MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config)
+    : settings(settings)
+    , bus(bus)
+    , config(config)
+    , listenPort(portSetting(settings))
+    , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
+{
+    instance = this;
+}
+
+MyHTTPServer::~MyHTTPServer()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+std::optional<QByteArray> MyHTTPServer::captureImageData()
+{
+    if (!link)
+        return std::nullopt;
+    return link->captureImageData();
+}
+
+bool MyHTTPServer::start(QString* error)
+{
+    if (!server.start(listenPort, error))
+        return false;
+    listenPort = server.port();
+    return true;
+}
+
+void MyHTTPServer::stop() { server.stop(); }
+
+void MyHTTPServer::serve(const HttpServerRequest& request, const HttpResponder& responder)
+{
+    MyHTTPConnection connection(*this, settings, bus, config);
+    responder.send(connection.respond(request));
+}

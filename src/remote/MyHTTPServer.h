@@ -1,0 +1,57 @@
+// The station's own HTTP server: the current frame, the reachability probe
+// and the command entry, each optionally behind basic authentication.
+// Main thread; a single instance per process, owned by whoever made it first.
+#pragma once
+
+#include "platform/HttpServer.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <optional>
+
+class ImageDataSource;
+class NotificationBus;
+class SettingsStore;
+struct Configuration;
+
+class MyHTTPServer {
+public:
+    // The single instance, reading its port from SETTS_HTTP_PORT; nothing
+    // while an instance exists.
+    static std::unique_ptr<MyHTTPServer> create(SettingsStore& settings, NotificationBus& bus,
+                                                const Configuration& config);
+    // The live instance, or null.
+    static MyHTTPServer* sharedInstance();
+    ~MyHTTPServer();
+    MyHTTPServer(const MyHTTPServer&) = delete;
+    MyHTTPServer& operator=(const MyHTTPServer&) = delete;
+
+    // The main controller link; not owned.
+    ImageDataSource* controller() const { return link; }
+    void setController(ImageDataSource* controller) { link = controller; }
+    // The current frame as JPEG, or nothing when no frame is held.
+    std::optional<QByteArray> captureImageData();
+
+    // The port to listen on; after a successful start, the port bound.
+    quint16 port() const { return listenPort; }
+    void setPort(quint16 port) { listenPort = port; }
+    // Listens on the port (a free one when it is 0); false with the reason otherwise.
+    bool start(QString* error);
+    // Stops listening and drops every open connection.
+    void stop();
+    bool isListening() const { return server.isListening(); }
+    HttpServer& embeddedServer() { return server; }
+
+private:
+    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config);
+
+    SettingsStore& settings;
+    NotificationBus& bus;
+    const Configuration& config;
+    ImageDataSource* link = nullptr;
+    quint16 listenPort = 0;
+    HttpServer server;
+
+    void serve(const HttpServerRequest& request, const HttpResponder& responder);
+};

@@ -1,0 +1,118 @@
+// The station's own server over real loopback connections: what a viewer or
+// the service's probe sees on the wire.
+#include "TestPlatform.h"
+
+#include "app/Keys.h"
+#include "remote/ImageDataSource.h"
+#include "remote/MyHTTPServer.h"
+
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+class HeldFrame : public ImageDataSource {
+public:
+    std::optional<QByteArray> frame;
+    std::optional<QByteArray> captureImageData() override { return frame; }
+};
+
+// One keep-alive connection; reads whole answers (head plus Content-Length body).
+class Client {
+public:
+    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+    QByteArray get(const QByteArray& target, const QByteArray& extraHeaders = {})
+    {
+        socket.write("GET " + target + " HTTP/1.1\r\nHost: station\r\n" + extraHeaders + "\r\n");
+        QByteArray answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                buffer += socket.readAll();
+                const int headEnd = buffer.indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return false;
+                const QByteArray head = buffer.left(headEnd).toLower();
+                const int at = head.indexOf("content-length: ");
+                const int length = at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toInt();
+                if (buffer.size() < headEnd + 4 + length)
+                    return false;
+                answer = buffer.left(headEnd + 4 + length);
+                buffer.remove(0, answer.size());
+                return true;
+            },
+            10000);
+        return answer;
+    }
+    QTcpSocket socket;
+    QByteArray buffer;
+};
+} // namespace
+
+class TestMyHTTPServer : public QObject {
+    Q_OBJECT
+    TestPlatform test;
+    HeldFrame frames;
+    std::unique_ptr<MyHTTPServer> server;
+    QStringList posted;
+
+private slots:
+    void init()
+    {
+        server = MyHTTPServer::create(*test.settings, test.bus, test.config);
+        server->setController(&frames);
+        QString error;
+        QVERIFY2(server->start(&error), qPrintable(error));
+        QVERIFY(server->port() != 0);
+        test.bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS, [this](const Notification& n) { posted << n.object.toString(); });
+    }
+    void cleanup()
+    {
+        test.bus.removeObserver(this);
+        server.reset();
+        posted.clear();
+        test.settings->remove(Keys::SETTS_SECURE);
+    }
+
+    void servesProbeCommandAndFrameOnOneConnection()
+    {
+        frames.frame = QByteArrayLiteral("\xFF\xD8jpeg\xFF\xD9");
+        Client client(server->port());
+        const QByteArray probe = client.get("/test.cgi");
+        QVERIFY2(probe.startsWith("HTTP/1.1 200 "), probe.constData());
+        QVERIFY(probe.contains("\r\nContent-Length: 2\r\n"));
+        QVERIFY(!probe.toLower().contains("content-type"));
+        QVERIFY(probe.endsWith("\r\n\r\nOK"));
+        QVERIFY(client.get("/command.cgi?stopbroadcasting%7C5").endsWith("\r\n\r\nOK"));
+        QCOMPARE(posted, QStringList { "stopbroadcasting|5" });
+        const QByteArray frame = client.get("/");
+        QVERIFY(frame.startsWith("HTTP/1.1 200 "));
+        QVERIFY(frame.endsWith("\r\n\r\n" + *frames.frame));
+        QVERIFY(!frame.toLower().contains("content-type"));
+        frames.frame.reset();
+        QVERIFY(client.get("/anything.jpg").startsWith("HTTP/1.1 404 "));
+    }
+
+    void protectionAnswers401WithABasicChallenge()
+    {
+        test.settings->setBool(Keys::SETTS_SECURE, true);
+        test.settings->setValue(Keys::SETTS_USERNAME, "alice");
+        test.settings->setValue(Keys::SETTS_PASSWORD, "s3cret");
+        Client client(server->port());
+        const QByteArray refused = client.get("/test.cgi");
+        QVERIFY2(refused.startsWith("HTTP/1.1 401 "), refused.constData());
+        QVERIFY(refused.contains("\r\nWWW-Authenticate: Basic realm="));
+        const QByteArray accepted = client.get("/test.cgi", "Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n");
+        QVERIFY2(accepted.startsWith("HTTP/1.1 200 "), accepted.constData());
+    }
+
+    void stopDropsConnections()
+    {
+        Client client(server->port());
+        QVERIFY(client.get("/test.cgi").endsWith("OK"));
+        server->stop();
+        QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QVERIFY(!server->isListening());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMyHTTPServer)
+#include "tst_MyHTTPServer.moc"

@@ -1,0 +1,102 @@
+// The controller's direct-access wiring: the bus names reach DirectAccess,
+// the mapper's events count only from the shared mapper, and the local server
+// serves the controller's frame.
+#include "ControllerHarness.h"
+#include "LogCapture.h"
+#include "TestFrames.h"
+
+#include "app/Keys.h"
+#include "remote/DirectAccess.h"
+#include "remote/MyHTTPServer.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using Status = PortMapping::Status;
+
+class TestMainControllerDirectAccess : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ControllerHarness> harness;
+
+    int checksStarted() const { return harness->services.journal.count("RemoteCheck.checkRemoteConn"); }
+
+private slots:
+    void init()
+    {
+        harness = std::make_unique<ControllerHarness>();
+        harness->start();
+    }
+    void cleanup() { harness.reset(); }
+
+    void signInStartsTheServerAndMapsItsPort()
+    {
+        harness->settings().setBool(Keys::SETTS_VERIFIED, true);
+        harness->post(Keys::NOTIF_VERIFIED);
+        harness->post(Keys::NOTIF_LAUNCHED);
+        MyHTTPServer* server = harness->controller->directAccess().httpServer();
+        QVERIFY(server && server->isListening());
+        QCOMPARE(harness->portMapper.calls, QStringList { QStringLiteral("add %1 %1").arg(server->port()) });
+        QCOMPARE(harness->settings().intValue(Keys::SETTS_HTTP_PORT), int(server->port()));
+    }
+
+    void sharedMapperFinishStartsACheck()
+    {
+        harness->settings().setValue(Keys::SETTS_HTTP_PORT, 8080);
+        harness->controller->directAccess().addServerPortMapping();
+        harness->portMapper.external = "203.0.113.7";
+        LogCapture log;
+        harness->portMapper.finishWork(harness->portMapper.lastMapping(), Status::Mapped);
+        QVERIFY(log.contains("MainController: portMappingDidStartWork"));
+        QVERIFY(log.contains("MainController: portMappingDidChange: 8080 -> 8080"));
+        QVERIFY(log.contains("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:8080"));
+        QCOMPARE(checksStarted(), 2);
+        QVERIFY(harness->controller->remoteCheck());
+    }
+
+    void otherSendersWorkIsIgnored()
+    {
+        int otherMapper = 0;
+        harness->test.bus.post(Keys::PORT_MAPPER_DID_FINISH_WORK, {}, &otherMapper);
+        harness->test.bus.post(Keys::PORT_MAPPER_DID_START_WORK, {}, &otherMapper);
+        QCOMPARE(checksStarted(), 0);
+    }
+
+    void reachabilityOutcomeReachesLampSettingAndHeartbeat()
+    {
+        harness->settings().setBool(Keys::SETTS_VERIFIED, true);
+        harness->post(Keys::NOTIF_REMOTE_CHECK, QStringLiteral("REMOTE_CHECK_ON"));
+        QVERIFY(harness->view.directStatus);
+        QVERIFY(harness->settings().boolValue(Keys::SETTS_REMOTE_ON));
+        harness->post(Keys::NOTIF_REMOTE_CHECK, QStringLiteral("REMOTE_CHECK_OFF"));
+        QVERIFY(!harness->view.directStatus);
+        QVERIFY(!harness->settings().boolValue(Keys::SETTS_REMOTE_ON));
+    }
+
+    void portChangeRestartsTheServer()
+    {
+        harness->settings().setBool(Keys::SETTS_UPNP, false);
+        harness->controller->startHTTPServer();
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::Any, 0));
+        const quint16 next = probe.serverPort();
+        probe.close();
+        harness->settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
+        harness->post(Keys::NOTIF_CHANGE_SERVER_PORT);
+        QCOMPARE(harness->controller->directAccess().httpServer()->port(), next);
+        QCOMPARE(checksStarted(), 2);
+    }
+
+    void serverServesTheControllersFrame()
+    {
+        harness->settings().setBool(Keys::SETTS_UPNP, false);
+        harness->controller->startHTTPServer();
+        MyHTTPServer* server = harness->controller->directAccess().httpServer();
+        QVERIFY(!server->captureImageData());
+        harness->controller->currentFrame().swap(TestFrames::gradient(320, 240));
+        const std::optional<QByteArray> jpeg = server->captureImageData();
+        QVERIFY(jpeg && jpeg->startsWith("\xFF\xD8"));
+    }
+};
+
+QTEST_MAIN(TestMainControllerDirectAccess)
+#include "tst_MainControllerDirectAccess.moc"
