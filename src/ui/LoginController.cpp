@@ -88,7 +88,8 @@ bool LoginController::eventFilter(QObject* watched, QEvent* event)
 void LoginController::windowWillClose()
 {
     closed = true;
-    request.reset();
+    loginRequest.reset();
+    registrationRequest.reset();
     platform.bus.removeObserver(this);
     if (!isVerified && !quitting) {
         Log::verbose(QStringLiteral("LoginController: windowWillClose: sending not verified notification."));
@@ -194,12 +195,13 @@ void LoginController::signIn()
     platform.settings.setValue(SETTS_FOLDER, QString::fromLatin1(NEW_INSTALL));
     isVerified = false;
     setSignInBusy(true);
-    request = platform.http.get(buildLoginURL(), HttpClient::defaultTimeout,
-        HttpCallbacks { [this](const HttpResponse& response) { loginRequestFinished(response); },
+    loginRequest = platform.http.get(buildLoginURL(), HttpClient::defaultTimeout,
+        HttpCallbacks { [this, sent = Credentials { regUsername, regPassword }](
+                            const HttpResponse& response) { loginRequestFinished(response, sent); },
             [this](const HttpError& error) { loginRequestFailed(error); } });
 }
 
-void LoginController::loginRequestFinished(const HttpResponse& response)
+void LoginController::loginRequestFinished(const HttpResponse& response, const Credentials& sent)
 {
     Log::warning(QStringLiteral("LoginController: loginRequestFinished: response = %1").arg(response.text));
     setSignInBusy(false);
@@ -220,18 +222,19 @@ void LoginController::loginRequestFinished(const HttpResponse& response)
     // The window may have been closed while the alert was up; then nothing is confirmed.
     if (!alive || closed)
         return;
-    storeIdentity(reply.userId, reply.folder, reply.camId);
+    storeIdentity(sent, reply.userId, reply.folder, reply.camId);
     isVerified = true;
     platform.bus.post(QString::fromLatin1(NOTIF_VERIFIED));
     if (alive && !closed)
         window->close();
 }
 
-void LoginController::storeIdentity(const QString& userId, const QString& folder, const QString& camId)
+void LoginController::storeIdentity(
+    const Credentials& sent, const QString& userId, const QString& folder, const QString& camId)
 {
     SettingsStore& settings = platform.settings;
-    settings.setValue(SETTS_USERNAME, regUsername);
-    settings.setValue(SETTS_PASSWORD, regPassword);
+    settings.setValue(SETTS_USERNAME, sent.user);
+    settings.setValue(SETTS_PASSWORD, sent.password);
     settings.setBool(SETTS_VERIFIED, true);
     settings.setValue(SETTS_USER_ID, userId);
     settings.setValue(SETTS_FOLDER, folder);
@@ -275,12 +278,13 @@ void LoginController::sendRegistration()
     setRegistrationBusy(true);
     const FormFields fields { { QStringLiteral("email"), regEmail }, { QStringLiteral("pass"), regPassword },
         { QStringLiteral("user"), regUsername } };
-    request = platform.http.postForm(buildRegistrationURL(), fields, HttpClient::defaultTimeout,
-        HttpCallbacks { [this](const HttpResponse& response) { registrationRequestFinished(response); },
+    registrationRequest = platform.http.postForm(buildRegistrationURL(), fields, HttpClient::defaultTimeout,
+        HttpCallbacks { [this, sent = Credentials { regUsername, regPassword }](
+                            const HttpResponse& response) { registrationRequestFinished(response, sent); },
             [this](const HttpError& error) { registrationRequestFailed(error); } });
 }
 
-void LoginController::registrationRequestFinished(const HttpResponse& response)
+void LoginController::registrationRequestFinished(const HttpResponse& response, const Credentials& sent)
 {
     Log::warning(
         QStringLiteral("LoginController: registrationRequestFinished: response = %1").arg(response.text));
@@ -295,8 +299,8 @@ void LoginController::registrationRequestFinished(const HttpResponse& response)
         QStringLiteral("Congratulations you have successfully registered."), window);
     if (!alive)
         return;
-    ui->txtUserName->setText(regUsername);
-    ui->txtPassword->setText(regPassword);
+    ui->txtUserName->setText(sent.user);
+    ui->txtPassword->setText(sent.password);
     cancel();
 }
 

@@ -50,7 +50,9 @@ private:
     QWidget* window;
     std::unique_ptr<Ui::Login> ui;
     // Dropped when the window closes, so no reply reaches a closed window.
-    HttpRequestPtr request;
+    // Apart, so a registration sent meanwhile does not cancel a sign-in.
+    HttpRequestPtr loginRequest;
+    HttpRequestPtr registrationRequest;
     QString regUsername;
     QString regPassword;
     QString regEmail;
@@ -59,11 +61,18 @@ private:
     // Set when the application closes every window to quit: that close is not the user's.
     bool quitting = false;
 
-    void loginRequestFinished(const HttpResponse& response);
+    // The credentials travel with their request: a sign-in and a registration
+    // may both be in flight, and each reply must use what its request sent.
+    struct Credentials {
+        QString user;
+        QString password;
+    };
+    void loginRequestFinished(const HttpResponse& response, const Credentials& sent);
     void loginRequestFailed(const HttpError& error);
-    void registrationRequestFinished(const HttpResponse& response);
+    void registrationRequestFinished(const HttpResponse& response, const Credentials& sent);
     void registrationRequestFailed(const HttpError& error);
-    void storeIdentity(const QString& userId, const QString& folder, const QString& camId);
+    void storeIdentity(
+        const Credentials& sent, const QString& userId, const QString& folder, const QString& camId);
     void setSignInBusy(bool busy);
     void setRegistrationBusy(bool busy);
     void alertInputError(const QString& title, const QString& text);

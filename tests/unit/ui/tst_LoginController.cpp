@@ -394,6 +394,22 @@ private slots:
         QVERIFY(f.ui().butCancel->isEnabled());
     }
 
+    void registrationWhileSigningInKeepsBoth()
+    {
+        Fixture f;
+        f.open();
+        f.signInWith("bob", "s3cret");
+        f.fillRegistration(true, "carl", "pw2");
+        QCOMPARE(f.test.http.pendingCount(), 2);
+        f.test.http.finish(1, "<result>ok</result>");
+        QVERIFY(!f.ui().butSignin->isEnabled());
+        f.test.http.finish(0, "OK;17;folder;C42");
+        QVERIFY(f.released());
+        // The sign-in stores what it sent, not the registration's fields.
+        QCOMPARE(f.test.settings->text(SETTS_USERNAME), QString("bob"));
+        QCOMPARE(f.test.settings->text(SETTS_PASSWORD), QString("s3cret"));
+    }
+
     void viewsAndLinks()
     {
         Fixture f;
