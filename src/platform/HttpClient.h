@@ -60,11 +60,12 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout { 10000 };
     // A timeout of zero means none.
     virtual ~HttpClient() = default;
-    virtual HttpRequestPtr get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks) = 0;
-    virtual HttpRequestPtr postForm(const QUrl& url, const FormFields& fields, std::chrono::milliseconds timeout,
-                                    HttpCallbacks callbacks)
+    virtual HttpRequestPtr get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
         = 0;
-    virtual HttpRequestPtr postMultipart(const QUrl& url, const MultipartForm& form, std::chrono::milliseconds timeout,
-                                         HttpCallbacks callbacks)
+    virtual HttpRequestPtr postForm(
+        const QUrl& url, const FormFields& fields, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
+        = 0;
+    virtual HttpRequestPtr postMultipart(const QUrl& url, const MultipartForm& form,
+        std::chrono::milliseconds timeout, HttpCallbacks callbacks)
         = 0;
 };

@@ -113,6 +113,7 @@ void HttpConnection::answerFailure()
 {
     const int status = parser.errorStatus();
     socket->write(HttpServerResponse::error(status).serialize(false, false));
+    emit refused(status, parser.errorText());
     open = false;
     pending.clear();
     if (status == 413) {

@@ -35,6 +35,8 @@ public:
 
 signals:
     void closed();
+    // A request was refused before reaching the handler (400, 413, 431).
+    void refused(int status, const QByteArray& reason);
 
 private:
     QTcpSocket* socket;

@@ -91,6 +91,11 @@ void HttpServer::acceptPending()
             },
             this);
         connections.insert(connection);
+        const QHostAddress peer = socket->peerAddress();
+        connect(
+            connection, &HttpConnection::refused, this, [this, peer](int status, const QByteArray& reason) {
+                emit requestRefused(status, QString::fromUtf8(reason), peer);
+            });
         connect(connection, &HttpConnection::closed, this, [this, connection] { forget(connection); });
         connection->begin();
     }
@@ -100,6 +105,7 @@ void HttpServer::refuse(QTcpSocket* socket)
 {
     // The listener parents its pending sockets; the refused one goes on its own.
     socket->setParent(nullptr);
+    emit requestRefused(503, QStringLiteral("too many connections"), socket->peerAddress());
     socket->write(HttpServerResponse::error(503).serialize(false, false));
     socket->flush();
     socket->abort();

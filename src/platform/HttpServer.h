@@ -49,6 +49,11 @@ public:
     quint16 port() const;
     int connectionCount() const { return static_cast<int>(connections.size()); }
 
+signals:
+    // A request or a connection was refused before reaching the handler:
+    // malformed (400), too large (413, 431) or one connection too many (503).
+    void requestRefused(int status, const QString& reason, const QHostAddress& peer);
+
 private:
     Handler handler;
     Limits currentLimits;

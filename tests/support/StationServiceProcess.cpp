@@ -1,0 +1,155 @@
+#include "StationServiceProcess.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+constexpr int requestTimeoutMs = 10000;
+} // namespace
+
+StationServiceProcess::StationServiceProcess() = default;
+
+StationServiceProcess::~StationServiceProcess()
+{
+    stop();
+}
+
+QString StationServiceProcess::binaryPath()
+{
+    QString binaryDirectory = qEnvironmentVariable("ZELVANOR_BINARY_DIR");
+    if (binaryDirectory.isEmpty())
+        binaryDirectory = QStringLiteral(ZELVANOR_BINARY_DIR);
+    return binaryDirectory + QStringLiteral("/tools/station-service/station-service");
+}
+
+QString StationServiceProcess::dataDirectory() const
+{
+    return directory.filePath(QStringLiteral("data"));
+}
+
+QString StationServiceProcess::serviceHost() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(bound.web);
+}
+
+bool StationServiceProcess::isRunning() const
+{
+    return process && process->state() == QProcess::Running;
+}
+
+bool StationServiceProcess::start(const QStringList& extraArguments)
+{
+    stop();
+    if (tls && certificates.certificate.isEmpty()) {
+        certificates = TestCertificates::make(directory.path(), { xmppDomain() }, &lastError);
+        if (certificates.certificate.isEmpty())
+            return false;
+    }
+    QStringList arguments { "--data", dataDirectory(), "--listen", "127.0.0.1:0", "--image-port", "0",
+        "--archive-port", "0", "--xmpp-port", "0", "--xmpp-domain", xmppDomain() };
+    if (tls)
+        arguments << "--cert" << certificates.certificate << "--key" << certificates.key;
+    arguments << extraArguments;
+    outputText.clear();
+    process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(binaryPath(), arguments);
+    if (!process->waitForStarted(5000)) {
+        lastError = QStringLiteral("cannot run %1: %2").arg(binaryPath(), process->errorString());
+        return false;
+    }
+    return readReadyLine();
+}
+
+bool StationServiceProcess::readReadyLine()
+{
+    static const QRegularExpression ready(
+        QStringLiteral("station-service: ready web=(\\d+) image=(\\d+) archive=(\\d+) xmpp=(\\d+)"));
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        process->waitForReadyRead(100);
+        outputText += QString::fromUtf8(process->readAllStandardOutput());
+        const auto match = ready.match(outputText);
+        if (match.hasMatch()) {
+            bound = Ports { match.captured(1).toUShort(), match.captured(2).toUShort(),
+                match.captured(3).toUShort(), match.captured(4).toUShort() };
+            return true;
+        }
+        if (process->state() != QProcess::Running)
+            break;
+    }
+    lastError = QStringLiteral("the service did not get ready: %1")
+                    .arg(QString::fromUtf8(process->readAllStandardError()).right(2000));
+    stop();
+    return false;
+}
+
+void StationServiceProcess::stop()
+{
+    if (!process)
+        return;
+    if (process->state() == QProcess::Running) {
+        process->terminate();
+        if (!process->waitForFinished(10000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    outputText += QString::fromUtf8(process->readAllStandardOutput());
+    process.reset();
+}
+
+StationServiceProcess::Reply StationServiceProcess::request(const QUrl& url, const QByteArray* formBody) const
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(requestTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply;
+    if (formBody) {
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        reply.reset(network.post(request, *formBody));
+    } else {
+        reply.reset(network.get(request));
+    }
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(requestTimeoutMs + 1000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    return Reply { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
+}
+
+StationServiceProcess::Reply StationServiceProcess::get(const QString& pathAndQuery) const
+{
+    return request(QUrl(QStringLiteral("http://%1%2").arg(serviceHost(), pathAndQuery)), nullptr);
+}
+
+StationServiceProcess::Reply StationServiceProcess::postForm(
+    const QString& path, const QByteArray& body) const
+{
+    return request(QUrl(QStringLiteral("http://%1%2").arg(serviceHost(), path)), &body);
+}
+
+QJsonObject StationServiceProcess::state() const
+{
+    return QJsonDocument::fromJson(get(QStringLiteral("/api/state")).body).object();
+}
+
+QStringList StationServiceProcess::registerAndSignIn(const QString& user, const QString& password) const
+{
+    const QByteArray form = "email=" + user.toUtf8() + "%40example.org&pass="
+        + QUrl::toPercentEncoding(password) + "&user=" + QUrl::toPercentEncoding(user);
+    if (postForm(QStringLiteral("/register.php"), form).body != "<result>ok</result>")
+        return {};
+    const Reply login = get(QStringLiteral("/login.php?user=%1&pass=%2&key=NEW_INSTALL")
+                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(user)),
+                                    QString::fromLatin1(QUrl::toPercentEncoding(password))));
+    const QStringList fields = QString::fromUtf8(login.body).split(QLatin1Char(';'));
+    return fields.value(0) == QLatin1String("OK") && fields.size() == 4 ? fields : QStringList();
+}

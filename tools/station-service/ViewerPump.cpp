@@ -1,0 +1,61 @@
+#include "ViewerPump.h"
+
+#include "AccountStore.h"
+#include "XmppService.h"
+
+ViewerPump::ViewerPump(ServiceContext& serviceContext, QObject* parent)
+    : QObject(parent)
+    , context(serviceContext)
+{
+    tick.setInterval(std::chrono::seconds(5));
+    connect(&tick, &QTimer::timeout, this, &ViewerPump::onTick);
+    tick.start();
+}
+
+void ViewerPump::viewed(const QString& cameraId)
+{
+    if (!context.accounts.byCameraId(cameraId))
+        return;
+    Watch& watch = watches[cameraId];
+    const bool newVisit = !isWatched(cameraId);
+    watch.lastView = QDateTime::currentDateTimeUtc();
+    if (newVisit)
+        sendStart(cameraId, watch, true);
+}
+
+bool ViewerPump::isWatched(const QString& cameraId) const
+{
+    const auto it = watches.find(cameraId);
+    return it != watches.end() && it->second.lastView.isValid()
+        && it->second.lastView.secsTo(QDateTime::currentDateTimeUtc()) < viewerTimeout.count();
+}
+
+int ViewerPump::startsSent(const QString& cameraId) const
+{
+    const auto it = watches.find(cameraId);
+    return it == watches.end() ? 0 : it->second.starts;
+}
+
+void ViewerPump::onTick()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto& [cameraId, watch] : watches) {
+        if (isWatched(cameraId) && watch.lastStart.secsTo(now) >= repeatInterval.count())
+            sendStart(cameraId, watch, false);
+    }
+}
+
+void ViewerPump::sendStart(const QString& cameraId, Watch& watch, bool firstOfVisit)
+{
+    const Account* account = context.accounts.byCameraId(cameraId);
+    if (!account)
+        return;
+    watch.lastStart = QDateTime::currentDateTimeUtc();
+    ++watch.starts;
+    const auto road
+        = context.xmpp.onlineJid(*account).isEmpty() ? CommandRoads::Road::Http : CommandRoads::Road::Xmpp;
+    // Only the first start of a visit goes into the station's command list,
+    // so the repetitions do not push the operator's commands out.
+    context.commands.send(
+        *account, QStringLiteral("startbroadcasting|") + cameraId, road, QString(), {}, firstOfVisit);
+}

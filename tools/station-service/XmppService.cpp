@@ -1,0 +1,125 @@
+#include "XmppService.h"
+
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpServer>
+#include <QXmppMessage.h>
+#include <QXmppPasswordChecker.h>
+#include <QXmppServer.h>
+#include <QXmppUtils.h>
+
+namespace {
+// Checks the plain password of a sign-in against the account's hash; no
+// digest mechanism is offered, since the service keeps no password in clear.
+class AccountPasswordChecker : public QXmppPasswordChecker {
+public:
+    explicit AccountPasswordChecker(const AccountStore& accountStore)
+        : accounts(accountStore)
+    {
+    }
+    QXmppPasswordReply* checkPassword(const QXmppPasswordRequest& request) override
+    {
+        auto* reply = new QXmppPasswordReply;
+        const bool known = accounts.signIn(request.username(), request.password()) != nullptr;
+        if (!known)
+            Log::warning(
+                QStringLiteral("XmppService: checkPassword: refused sign-in of %1").arg(request.username()));
+        reply->setError(known ? QXmppPasswordReply::NoError : QXmppPasswordReply::AuthorizationError);
+        reply->finishLater();
+        return reply;
+    }
+    bool hasGetPassword() const override { return false; }
+
+private:
+    const AccountStore& accounts;
+};
+} // namespace
+
+XmppService::XmppService(const AccountStore& accounts, QString domain, QObject* parent)
+    : QObject(parent)
+    , xmppDomain(std::move(domain))
+    , checker(std::make_unique<AccountPasswordChecker>(accounts))
+    , server(std::make_unique<QXmppServer>())
+{
+    server->setDomain(xmppDomain);
+    server->setPasswordChecker(checker.get());
+    connect(server.get(), &QXmppServer::clientConnected, this, [this](const QString& jid) {
+        Log::info(QStringLiteral("XmppService: clientConnected: %1").arg(jid));
+        onlineJids.insert(jid);
+    });
+    connect(server.get(), &QXmppServer::clientDisconnected, this, [this](const QString& jid) {
+        Log::info(QStringLiteral("XmppService: clientDisconnected: %1").arg(jid));
+        onlineJids.remove(jid);
+    });
+}
+
+XmppService::~XmppService()
+{
+    server->close();
+}
+
+bool XmppService::setCertificate(const QString& certificateFile, const QString& keyFile, QString* error)
+{
+    QFile certificate(certificateFile);
+    QFile key(keyFile);
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the certificate or its key");
+        return false;
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(certificate.readAll(), QSsl::Pem);
+    const QByteArray keyBytes = key.readAll();
+    QSslKey privateKey(keyBytes, QSsl::Rsa, QSsl::Pem);
+    if (privateKey.isNull())
+        privateKey = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
+    if (certificates.isEmpty() || privateKey.isNull()) {
+        *error = QStringLiteral("the certificate or its key is not PEM");
+        return false;
+    }
+    server->setLocalCertificate(certificates.first());
+    server->setPrivateKey(privateKey);
+    return true;
+}
+
+bool XmppService::listen(const QHostAddress& address, quint16 port, QString* error)
+{
+    if (!server->listenForClients(address, port)) {
+        *error = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);
+        return false;
+    }
+    return true;
+}
+
+quint16 XmppService::port() const
+{
+    // QXmppServer does not tell which port it bound; its listener does.
+    const auto listeners = server->findChildren<QTcpServer*>();
+    return listeners.isEmpty() ? 0 : listeners.first()->serverPort();
+}
+
+QString XmppService::serviceJid() const
+{
+    return QStringLiteral("service@") + xmppDomain;
+}
+
+QString XmppService::onlineJid(const Account& account) const
+{
+    for (const QString& jid : onlineJids) {
+        if (QXmppUtils::jidToResource(jid) == account.cameraId
+            && QXmppUtils::jidToUser(jid).compare(account.user, Qt::CaseInsensitive) == 0)
+            return jid;
+    }
+    return {};
+}
+
+bool XmppService::sendCommand(const Account& account, const QString& message)
+{
+    const QString to = onlineJid(account);
+    if (to.isEmpty())
+        return false;
+    QXmppMessage stanza(serviceJid(), to, message);
+    stanza.setType(QXmppMessage::Chat);
+    return server->sendPacket(stanza);
+}
