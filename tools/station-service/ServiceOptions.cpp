@@ -35,13 +35,14 @@ bool readListen(const QString& text, QHostAddress* address, quint16* port)
 void addOptions(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(QStringLiteral("A local stand-in for the hosted webcam service."));
-    const auto option = [&parser](const char* name, const char* description, const char* valueName,
-                            const char* fallback) {
-        QCommandLineOption added { QLatin1String(name), QLatin1String(description), QLatin1String(valueName) };
-        if (fallback)
-            added.setDefaultValue(QLatin1String(fallback));
-        parser.addOption(added);
-    };
+    const auto option
+        = [&parser](const char* name, const char* description, const char* valueName, const char* fallback) {
+              QCommandLineOption added { QLatin1String(name), QLatin1String(description),
+                  QLatin1String(valueName) };
+              if (fallback)
+                  added.setDefaultValue(QLatin1String(fallback));
+              parser.addOption(added);
+          };
     parser.addOption({ { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help.") });
     option("listen", "Web host address and port.", "ADDR:PORT", "127.0.0.1:8080");
     option("image-port", "Live-image server port.", "PORT", "8081");
@@ -50,6 +51,7 @@ void addOptions(QCommandLineParser& parser)
     option("xmpp-domain", "XMPP domain.", "DOMAIN", "localhost");
     option("cert", "TLS certificate (PEM) of the XMPP server.", "FILE", nullptr);
     option("key", "Private key (PEM) of the certificate.", "FILE", nullptr);
+    parser.addOption({ QStringLiteral("web-tls"), QStringLiteral("The web host speaks TLS too (https).") });
     option("data", "Folder for the state and the archive.", "DIR", nullptr);
     option("demo-account", "Create this account when it is missing.", "USER:PASS", nullptr);
 }
@@ -77,6 +79,9 @@ std::optional<ServiceOptions> readOptions(const QCommandLineParser& parser, QStr
     options.keyFile = value("key");
     if (options.certificateFile.isEmpty() != options.keyFile.isEmpty())
         return bad(QStringLiteral("--cert and --key go together"));
+    options.webTls = parser.isSet(QStringLiteral("web-tls"));
+    if (options.webTls && options.certificateFile.isEmpty())
+        return bad(QStringLiteral("--web-tls needs --cert and --key"));
     options.dataDirectory = !value("data").isEmpty()
         ? value("data")
         : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))

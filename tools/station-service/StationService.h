@@ -56,5 +56,6 @@ private:
     bool loadState(QString* error);
     bool startXmpp(QString* error);
     bool startServers(QString* error);
+    bool configureWebTls(QString* error);
     void watchRefusals(HttpServer& server, const QString& name);
 };
