@@ -7,6 +7,7 @@
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
+#include "platform/GstCaptureDevices.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
@@ -47,7 +48,9 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , http(std::make_unique<QtHttpClient>())
     , alerts(std::make_unique<QtAlerts>())
     , browser(std::make_unique<DesktopBrowser>())
-    , platform(std::make_unique<Platform>(Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config }))
+    , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
+    , platform(std::make_unique<Platform>(
+          Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
     settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
@@ -59,6 +62,8 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
 
 Application::~Application()
 {
+    // Windows that closed themselves on the way out go while the bus still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Log::shutDown();
 }
 

@@ -10,6 +10,7 @@
 
 class Alerts;
 class Browser;
+class CaptureDevices;
 class HttpClient;
 class MainController;
 class NotificationBus;
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<Browser> browser;
+    std::unique_ptr<CaptureDevices> captureDevices;
     std::unique_ptr<Platform> platform;
     std::unique_ptr<TerminationSignals> terminationSignals;
     // The windows outlive the controller, which talks to them to the end.

@@ -2,9 +2,11 @@
 
 #include "app/AppWindows.h"
 #include "app/ControllerCommandHost.h"
+#include "app/CameraListHandlers.h"
 #include "app/Keys.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
+#include "capture/CaptureControl.h"
 #include "platform/Alerts.h"
 #include "platform/Log.h"
 #include "platform/MediumDateTime.h"
@@ -33,6 +35,7 @@ MainController::MainController(Environment environment)
     , bus(env.platform.bus)
     , commandHost(std::make_unique<ControllerCommandHost>(*this, env.view))
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
+    , cameraList(std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), settings))
 {
     if (!env.portMapper)
         ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
@@ -123,19 +126,40 @@ void MainController::setUpCapture()
         if (archiver)
             archiver->sendImage(jpeg);
     });
-    // Not built yet: the capture session with its preview and its frame output.
+    if (!env.platform.capture)
+        return;
+    capture = std::make_unique<CaptureControl>(static_cast<CaptureHost&>(*this), env.platform, *env.platform.capture, frame);
+    // Streaming thread: the preview shows each frame through the grabber's display hook.
+    capture->setPreviewHandler([this](FramePtr frame) {
+        env.view.setPreviewImage(grabber->previewImage(FrameGrabber::wrap(frame)));
+    });
 }
 
 void MainController::openSelectedCamera() { setSelectedDevice(0); }
 
-void MainController::setSelectedDevice(int /*index*/)
+void MainController::setSelectedDevice(int index)
 {
-    // Not built yet: the capture collaborator opens the pop-up's selection.
+    if (capture)
+        capture->setSelectedDevice(index);
 }
 
 void MainController::closeCamera()
 {
-    // Not built yet: the capture collaborator closes the open camera and stops the session.
+    if (!capture)
+        return;
+    capture->setSelectedVideoDevice(std::nullopt);
+    if (capture->isRunning())
+        capture->stopRunning();
+}
+
+int MainController::selectedCameraIndex() const { return env.view.selectedCameraIndex(); }
+
+QWidget* MainController::sheetWindow() const { return env.view.sheetWindow(); }
+
+void MainController::showOffline()
+{
+    isOnline = false;
+    env.view.setStatusLamp(false);
 }
 
 void MainController::cameraSelectionChanged(int index) { setSelectedDevice(index); }
@@ -340,19 +364,16 @@ void MainController::windowWillClose()
 {
     closeCamera();
     Log::warning(QStringLiteral("MainController: windowWillClose: saving camera data."));
-    cameras->encodeMonikerArchive();
-    settings.setValue(Keys::SETTS_DEVICES, cameras->mydevices);
-    settings.setValue(Keys::SETTS_DEVICE_STATES, cameras->deviceStates);
-    settings.flush();
+    cameras->save();
 }
 
 void MainController::setRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { rc = std::move(check); }
 
 // Slots owned by other subsystems; each is "not built yet" until its
 // collaborator lands (see the header).
-void MainController::addToCameraList(const Notification&) { }
-void MainController::deleteFromCameraList(const Notification&) { }
-void MainController::editCameraList(const Notification&) { }
+void MainController::addToCameraList(const Notification& n) { cameraList->addToCameraList(n); }
+void MainController::deleteFromCameraList(const Notification& n) { cameraList->deleteFromCameraList(n); }
+void MainController::editCameraList(const Notification& n) { cameraList->editCameraList(n); }
 void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
 void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
 void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }

@@ -3,8 +3,10 @@
 // Main thread (only currentFrame and timestampText are touched elsewhere). One per run, owned by Application.
 #pragma once
 
+#include "app/CameraListHost.h"
 #include "app/MainWindowView.h"
 #include "capture/CameraData.h"
+#include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameGrabber.h"
 #include "capture/TimestampText.h"
@@ -24,6 +26,8 @@ class AppWindows;
 class ArchiveApi;
 class CommandHost;
 class CommandProtocol;
+class CameraListHandlers;
+class CaptureControl;
 class DirectAccess;
 class GetServersApi;
 class HeartbeatApi;
@@ -47,7 +51,12 @@ struct Notification;
 //     each name of the wiring table to the handler slot of the same name
 //     below; make the slot call your class. Slots still doing nothing are
 //     marked "not built yet".
-class MainController : private MainWindowEvents, private DirectAccessHost, private ImageDataSource {
+// The public accessors of the same names also serve CaptureHost and CameraListHost.
+class MainController : private MainWindowEvents,
+                       private DirectAccessHost,
+                       private ImageDataSource,
+                       private CaptureHost,
+                       private CameraListHost {
 public:
     struct Environment {
         Platform platform;
@@ -165,6 +174,9 @@ private:
     std::unique_ptr<FrameGrabber> grabber;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
+    std::unique_ptr<CameraListHandlers> cameraList;
+    // After the frame and the grabber, so the camera closes before they go.
+    std::unique_ptr<CaptureControl> capture;
     // Stands in when no port mapper is given (tests): one that knows no router.
     std::unique_ptr<PortMapper> ownPortMapper;
     // Last, so the local server goes before what it serves from.
@@ -179,6 +191,9 @@ private:
     void firstFullStart();
     void resumeServices();
     void cameraSelectionChanged(int index) override;
+    int selectedCameraIndex() const override;
+    QWidget* sheetWindow() const override;
+    void showOffline() override;
     void setDirectStatusLamp(bool on) override;
     void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override;
     void saveSettingsHeartbeat() override;

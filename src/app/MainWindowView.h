@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QStringList>
 
+class QWidget;
+
 // What the window tells its controller. The controller registers itself.
 class MainWindowEvents {
 public:
@@ -53,4 +55,6 @@ public:
     // picture it shows. setPreviewImage may be called from any thread.
     virtual QRect captureViewFrame() const = 0;
     virtual void setPreviewImage(const QImage& image) = 0;
+    // The window that carries error sheets; null when there is no real one.
+    virtual QWidget* sheetWindow() const { return nullptr; }
 };

@@ -60,6 +60,14 @@ void CameraData::encodeMonikerArchive()
     settings.setValue(Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(deviceMonikers.value_or(DeviceMonikerList())));
 }
 
+bool CameraData::save()
+{
+    encodeMonikerArchive();
+    settings.setValue(Keys::SETTS_DEVICES, mydevices);
+    settings.setValue(Keys::SETTS_DEVICE_STATES, deviceStates);
+    return settings.flush();
+}
+
 QString CameraData::heartbeatNames() const
 {
     const QString names = mydevices.join(QLatin1Char(';'));

@@ -22,6 +22,9 @@ public:
     void decodeMonikerArchive(const std::optional<QByteArray>& data);
     // Stores the monikers under SETTS_DEVICE_MONIKERS.
     void encodeMonikerArchive();
+    // Saves the whole list (monikers, names, states) and flushes the store;
+    // false when the flush failed.
+    bool save();
     int numCams() const { return static_cast<int>(mydevices.size()); }
     QString heartbeatNames() const;
     QString heartbeatStates() const;

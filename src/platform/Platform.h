@@ -8,6 +8,7 @@ class Scheduler;
 class HttpClient;
 class Alerts;
 class Browser;
+class CaptureDevices;
 struct Configuration;
 
 struct Platform {
@@ -18,4 +19,6 @@ struct Platform {
     Alerts& alerts;
     Browser& browser;
     const Configuration& config;
+    // The cameras; null where no capture layer is needed (most tests).
+    CaptureDevices* capture = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "ui/LaunchWindows.h"
 
+#include "ui/CamWizardController.h"
 #include "ui/LoginController.h"
+#include "ui/WizardController.h"
 
 LaunchWindows::LaunchWindows(const Platform& platform)
     : platform(platform)
@@ -14,5 +16,12 @@ void LaunchWindows::createLoginWindow()
 
 void LaunchWindows::createFirstRunWizard()
 {
-    standIns.createFirstRunWizard();
+    if (platform.capture)
+        WizardController::open(platform, *platform.capture);
+}
+
+void LaunchWindows::createAddCameraWizard()
+{
+    if (platform.capture)
+        CamWizardController::open(platform, *platform.capture);
 }

@@ -1,9 +1,8 @@
-// The windows the launch flow opens on demand: the sign-in window, and the
-// first-run wizard's stand-in until the wizard lands. Main thread; owned by
-// the application's window set.
+// The windows opened on demand: the sign-in window, the first-run wizard and
+// the add-camera wizard. Each owns itself and is released when it closes.
+// Main thread; owned by the application's window set.
 #pragma once
 
-#include "app/PlaceholderWindowFactory.h"
 #include "app/WindowFactory.h"
 #include "platform/Platform.h"
 
@@ -14,8 +13,8 @@ public:
     // Each sign-in window releases itself when it closes.
     void createLoginWindow() override;
     void createFirstRunWizard() override;
+    void createAddCameraWizard() override;
 
 private:
     Platform platform;
-    PlaceholderWindowFactory standIns;
 };

@@ -87,3 +87,5 @@ void MainWindow::selectCamera(int index)
 QRect MainWindow::captureViewFrame() const { return ui->captureView->geometry(); }
 
 void MainWindow::setPreviewImage(const QImage& image) { ui->captureView->setImage(image); }
+
+QWidget* MainWindow::sheetWindow() const { return mainWindow.get(); }

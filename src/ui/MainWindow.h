@@ -40,6 +40,7 @@ public:
     void selectCamera(int index) override;
     QRect captureViewFrame() const override;
     void setPreviewImage(const QImage& image) override;
+    QWidget* sheetWindow() const override;
 
 private:
     std::unique_ptr<QMainWindow> mainWindow;

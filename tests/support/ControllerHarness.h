@@ -2,6 +2,7 @@
 // counter that moves one second per reading. Tests call awakeFromNib().
 #pragma once
 
+#include "FakeCapture.h"
 #include "FakeMainWindowView.h"
 #include "FakePortMapper.h"
 #include "FakeServices.h"
@@ -20,6 +21,9 @@ struct ControllerHarness {
     FakeServiceFactory services;
     // Its events travel on the bus as the real mapper's do.
     FakePortMapper portMapper;
+    // The controller gets a capture layer only when a test asks for one.
+    FakeCaptureDevices capture { &test.bus };
+    bool withCapture = false;
     QDateTime clock { QDate(2010, 1, 5), QTime(14, 7, 9) };
     int clockReadings = 0;
     std::unique_ptr<MainController> controller;
@@ -27,8 +31,11 @@ struct ControllerHarness {
     MainController& make()
     {
         PortMapperNotifications::postOnBus(portMapper, test.bus);
+        Platform platform = test.platform();
+        if (withCapture)
+            platform.capture = &capture;
         controller = std::make_unique<MainController>(MainController::Environment {
-            test.platform(), view, services, &windows, &windowFactory, &portMapper, [this] {
+            platform, view, services, &windows, &windowFactory, &portMapper, [this] {
                 ++clockReadings;
                 return clock.addSecs(clockReadings - 1);
             } });

@@ -79,8 +79,10 @@ private slots:
         QVERIFY(starting < complete);
         QVERIFY(complete < lines.indexOf(QRegularExpression(QStringLiteral(".*App Launched\\.$"))));
         QVERIFY(complete < finishedLaunching);
-        // Nothing of the launch follows NOTIF_LAUNCHED's handler.
-        QCOMPARE(saving, finishedLaunching + 1);
+        // Nothing of the launch follows NOTIF_LAUNCHED's handler: the close
+        // releases the camera, then saves.
+        QCOMPARE(lines.value(finishedLaunching + 1), QStringLiteral("MainController: setSelectedVideoDevice: Opening (null)"));
+        QCOMPARE(saving, finishedLaunching + 2);
 
         SettingsStore reread(settingsFile);
         QVERIFY(reread.contains(QStringLiteral("SETTS_DEVICE_MONIKERS")));

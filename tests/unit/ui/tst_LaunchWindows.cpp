@@ -1,8 +1,11 @@
+#include "FakeCapture.h"
 #include "TestPlatform.h"
 
 #include "app/PlaceholderWindowFactory.h"
 #include "ui/LaunchWindows.h"
+#include "ui/CamWizardController.h"
 #include "ui/LoginController.h"
+#include "ui/WizardController.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -38,6 +41,30 @@ private slots:
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(released.isNull());
+    }
+
+    void pluggedInFactoryOpensTheWizards()
+    {
+        TestPlatform test;
+        FakeCaptureDevices cameras(&test.bus);
+        cameras.plug(FakeCaptureDevices::video(QStringLiteral("Desk Cam")));
+        Platform platform = test.platform();
+        platform.capture = &cameras;
+        LaunchWindows launch(platform);
+        PlaceholderWindowFactory windows;
+        windows.plugIn(&launch);
+        windows.createFirstRunWizard();
+        windows.createAddCameraWizard();
+        QList<QPointer<QWidget>> wizards;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && (qobject_cast<WizardController*>(widget) || qobject_cast<CamWizardController*>(widget)))
+                wizards << widget;
+        }
+        QCOMPARE(wizards.size(), 2);
+        for (const auto& wizard : wizards)
+            wizard->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(wizards[0].isNull() && wizards[1].isNull());
     }
 };
 

@@ -1,0 +1,151 @@
+#include "capture/CaptureControl.h"
+
+#include "app/Keys.h"
+#include "capture/CameraData.h"
+#include "capture/CaptureHost.h"
+#include "capture/CurrentFrame.h"
+#include "platform/Alerts.h"
+#include "platform/CaptureDevice.h"
+#include "platform/CaptureDevices.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+
+namespace {
+QString nameOf(const std::optional<DeviceMoniker>& device)
+{
+    return device ? device->displayName : QStringLiteral("(null)");
+}
+} // namespace
+
+CaptureControl::CaptureControl(CaptureHost& host, const Platform& platform, CaptureDevices& devices,
+                               CurrentFrame& frame)
+    : host(host)
+    , platform(platform)
+    , devices(devices)
+    , currentFrame(frame)
+    , captureSession(devices.createSession())
+{
+    captureSession->setFrameHandler([this](FramePtr frame) { captureOutput(std::move(frame)); });
+}
+
+CaptureControl::~CaptureControl()
+{
+    captureSession->setFrameHandler(nullptr);
+    captureSession->setPreviewHandler(nullptr);
+    captureSession->stopRunning();
+    closeInput();
+}
+
+std::optional<QString> CaptureControl::selectedDevice() const
+{
+    const QStringList& names = host.videoDevices();
+    if (names.isEmpty()) {
+        Log::verbose(QStringLiteral("MainController: selectedDevice: Returning nil"));
+        return std::nullopt;
+    }
+    const int index = host.selectedCameraIndex();
+    Log::verbose(QStringLiteral("MainController: selectedDevice: Returning device at %1").arg(index));
+    if (index < 0 || index >= names.size())
+        return std::nullopt;
+    return names.at(index);
+}
+
+void CaptureControl::setSelectedDevice(int)
+{
+    openAt(host.selectedCameraIndex());
+    Log::verbose(QStringLiteral("MainController: setSelectedDevice: sending clear device notification"));
+    platform.bus.post(QString::fromLatin1(Keys::NOTIF_CAM_CLEAR));
+}
+
+void CaptureControl::openAt(int index)
+{
+    const auto& monikers = host.cameraData().deviceMonikers;
+    std::optional<DeviceMoniker> moniker;
+    // A list that was never set yields no camera; an index outside a set list
+    // means the stored camera is lost.
+    if (monikers) {
+        if (index < 0 || index >= monikers->size()) {
+            cameraLost(QStringLiteral("index %1 beyond bounds of %2 stored cameras").arg(index).arg(monikers->size()));
+            return;
+        }
+        moniker = monikers->at(index);
+    }
+    Log::verbose(QStringLiteral("MainController: setSelectedDevice: Opening %1").arg(nameOf(moniker)));
+    setSelectedVideoDevice(moniker);
+}
+
+void CaptureControl::cameraLost(const QString& reason)
+{
+    Log::error(QStringLiteral("MainController: setSelectedDevice: Error opening device - %1").arg(reason));
+    CameraData& cameras = host.cameraData();
+    host.setVideoDevices({});
+    cameras.mydevices.clear();
+    cameras.deviceStates.clear();
+    cameras.deviceMonikers = DeviceMonikerList();
+    Log::verbose(QStringLiteral("MainController: setSelectedDevice: show error message"));
+    platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Zelvanor"),
+                         QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the "
+                                        "Application Preferences. Sorry for the inconvenience. Please contact ")
+                             + platform.config.supportEmail + QStringLiteral(" if you require more assistance."),
+                         host.sheetWindow());
+}
+
+void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& device)
+{
+    Log::verbose(QStringLiteral("MainController: setSelectedVideoDevice: Opening %1").arg(nameOf(device)));
+    if (captureSession->isRunning())
+        captureSession->stopRunning();
+    if (videoDeviceInput) {
+        closeInput();
+        Log::verbose(QStringLiteral("MainController: setSelectedVideoDevice: Removed device from session and closed."));
+    }
+    if (!device)
+        return;
+    QString error;
+    std::unique_ptr<CaptureDevice> opened = devices.open(*device, &error);
+    if (!opened) {
+        Log::error(
+            QStringLiteral("MainController: setSelectedVideoDevice: Failed to open video device - error = %1").arg(error));
+        platform.alerts.showErrorSheet(error, host.sheetWindow());
+        return;
+    }
+    attachInput(std::move(opened));
+}
+
+void CaptureControl::attachInput(std::unique_ptr<CaptureDevice> device)
+{
+    videoDeviceInput = std::move(device);
+    QString error;
+    if (captureSession->addInput(*videoDeviceInput, &error)) {
+        Log::verbose(
+            QStringLiteral("MainController: setSelectedVideoDevice: Device added starting the capture session."));
+        captureSession->startRunning();
+        return;
+    }
+    Log::error(
+        QStringLiteral("MainController: setSelectedVideoDevice: Failed to add device to session - error = %1").arg(error));
+    platform.alerts.showErrorSheet(error, host.sheetWindow());
+    std::unique_ptr<CaptureDevice> released = std::move(videoDeviceInput);
+    released->close();
+}
+
+void CaptureControl::closeInput()
+{
+    if (!videoDeviceInput)
+        return;
+    captureSession->removeInput();
+    videoDeviceInput->close();
+    videoDeviceInput.reset();
+}
+
+void CaptureControl::captureOutput(FramePtr frame) { currentFrame.swap(std::move(frame)); }
+
+void CaptureControl::setPreviewHandler(CaptureSession::FrameHandler handler)
+{
+    captureSession->setPreviewHandler(std::move(handler));
+}
+
+bool CaptureControl::isRunning() const { return captureSession->isRunning(); }
+
+void CaptureControl::stopRunning() { captureSession->stopRunning(); }

@@ -1,0 +1,15 @@
+// Builds the source end of a capture pipeline: a bin with one "src" pad that
+// delivers raw video. Main thread; the caller owns the (floating) bin.
+#pragma once
+
+#include <gst/gst.h>
+
+namespace GstSourceBins {
+// The built-in camera: a live moving test pattern with the time of day
+// drawn on it, at 320 x 240 BGRA and 30 frames a second.
+GstElement* testPattern();
+// A real camera from the device monitor, decoded to raw video whatever it
+// delivers (raw, JPEG, a multiplexed stream). Null when the device cannot
+// make its element.
+GstElement* forDevice(GstDevice* device);
+} // namespace GstSourceBins

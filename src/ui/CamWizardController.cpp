@@ -1,0 +1,47 @@
+#include "ui/CamWizardController.h"
+
+#include "app/Keys.h"
+#include "capture/CameraData.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "ui/ui_CamWizard.h"
+
+CamWizardController::CamWizardController(const Platform& platform, CaptureDevices& devices)
+    : DeviceWizard(platform, devices, "CamWizardController")
+    , form(std::make_unique<Ui::CamWizard>())
+{
+    form->setupUi(this);
+    Log::verbose(QStringLiteral("CamWizardController: awakeFromNib: called."));
+    setUp({ form->contentBox,
+            { form->view1, form->view2, form->view3, form->view4 },
+            form->txtName,
+            form->cboCameras,
+            form->butFinished,
+            form->butNext,
+            form->butPrevious,
+            form->butCancel });
+}
+
+CamWizardController::~CamWizardController()
+{
+    Log::verbose(QStringLiteral("CamWizardController: dealloc: called."));
+}
+
+CamWizardController* CamWizardController::open(const Platform& platform, CaptureDevices& devices)
+{
+    auto wizard = std::make_unique<CamWizardController>(platform, devices);
+    wizard->show();
+    wizard->raise();
+    wizard->activateWindow();
+    // Deleted when its window closes.
+    return wizard.release();
+}
+
+void CamWizardController::finishWith(const DeviceMoniker& device)
+{
+    const QVariantMap payload { { Keys::SETTS_DEV_NAME, form->txtName->text() },
+                                { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
+    Log::verbose(QStringLiteral("CamWizardController: finish: Device Details = %1, Device Name = %2")
+                     .arg(CameraData::describe(payload), device.displayName));
+    platform.bus.post(Keys::NOTIF_CAM_ADD2, payload, this);
+}

@@ -1,0 +1,6 @@
+#include "ui/LinkedView.h"
+
+LinkedView::LinkedView(QWidget* parent)
+    : QWidget(parent)
+{
+}

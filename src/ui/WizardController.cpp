@@ -1,0 +1,45 @@
+#include "ui/WizardController.h"
+
+#include "app/Keys.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "ui/ui_Wizard.h"
+
+WizardController::WizardController(const Platform& platform, CaptureDevices& devices)
+    : DeviceWizard(platform, devices, "WizardController")
+    , form(std::make_unique<Ui::Wizard>())
+{
+    form->setupUi(this);
+    setUp({ form->contentBox,
+            { form->view1, form->view2, form->view3, form->view4 },
+            form->txtName,
+            form->cboCameras,
+            form->butFinished,
+            form->butNext,
+            form->butPrevious,
+            form->butCancel });
+}
+
+WizardController::~WizardController() = default;
+
+WizardController* WizardController::open(const Platform& platform, CaptureDevices& devices)
+{
+    auto wizard = std::make_unique<WizardController>(platform, devices);
+    wizard->show();
+    wizard->raise();
+    wizard->activateWindow();
+    // Deleted when its window closes.
+    return wizard.release();
+}
+
+void WizardController::beginFinish() { Log::verbose(QStringLiteral("WizardController: finish: Begin finishing wizard.")); }
+
+void WizardController::finishWith(const DeviceMoniker& device)
+{
+    platform.settings.setValue(Keys::SETTS_CAM_NAME, form->txtName->text());
+    const QVariantMap payload { { Keys::SETTS_DEV_NAME, QStringLiteral("My Cam") },
+                                { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
+    platform.bus.post(Keys::NOTIF_CAM_ADD, payload, this);
+    platform.bus.post(Keys::NOTIF_CAM_ADD3, payload, this);
+}

@@ -1,0 +1,310 @@
+#include "FakeCapture.h"
+#include "LogCapture.h"
+#include "TestPlatform.h"
+
+#include "app/Keys.h"
+#include "capture/CameraData.h"
+#include "capture/CaptureControl.h"
+#include "capture/CaptureHost.h"
+#include "capture/CurrentFrame.h"
+
+#include <QtTest>
+
+namespace {
+class FakeHost : public CaptureHost {
+public:
+    explicit FakeHost(SettingsStore& settings)
+        : cameras(settings)
+    {
+    }
+    int selectedCameraIndex() const override { return selected; }
+    const QStringList& videoDevices() const override { return names; }
+    void setVideoDevices(const QStringList& value) override
+    {
+        names = value;
+        ++namesAnnounced;
+    }
+    CameraData& cameraData() override { return cameras; }
+    QWidget* sheetWindow() const override { return nullptr; }
+
+    // Lists the cameras as the controller would after loading them.
+    void list(const DeviceMonikerList& monikers)
+    {
+        for (const auto& moniker : monikers) {
+            names << moniker.displayName;
+            cameras.mydevices << moniker.displayName;
+            cameras.deviceStates << QStringLiteral("0");
+        }
+        cameras.deviceMonikers = monikers;
+    }
+
+    int selected = 0;
+    QStringList names;
+    int namesAnnounced = 0;
+    CameraData cameras;
+};
+
+FramePtr makeFrame()
+{
+    auto frame = std::make_shared<Frame>();
+    frame->width = 320;
+    frame->height = 240;
+    frame->stride = 320 * 4;
+    return frame;
+}
+} // namespace
+
+class TestCaptureControl : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestPlatform> test;
+    std::unique_ptr<FakeCaptureDevices> devices;
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<CurrentFrame> frame;
+    std::unique_ptr<CaptureControl> control;
+    QStringList posts;
+    const DeviceMoniker front = FakeCaptureDevices::video(QStringLiteral("Front"));
+    const DeviceMoniker back = FakeCaptureDevices::video(QStringLiteral("Back"));
+
+    FakeCaptureSession& session() { return *devices->session; }
+    int count(Alerts::Style style, bool sheet) const
+    {
+        return static_cast<int>(std::count_if(test->alerts.shown.begin(), test->alerts.shown.end(),
+                                              [&](const FakeAlerts::Shown& s) { return s.style == style && s.sheet == sheet; }));
+    }
+
+private slots:
+    void init()
+    {
+        test = std::make_unique<TestPlatform>();
+        devices = std::make_unique<FakeCaptureDevices>();
+        devices->plug(front);
+        devices->plug(back);
+        host = std::make_unique<FakeHost>(*test->settings);
+        frame = std::make_unique<CurrentFrame>();
+        control = std::make_unique<CaptureControl>(*host, test->platform(), *devices, *frame);
+        posts.clear();
+        test->bus.addObserver(this, Keys::NOTIF_CAM_CLEAR, [this](const Notification& n) {
+            posts << n.name + (session().isRunning() ? QStringLiteral(" running") : QString());
+        });
+    }
+    void cleanup()
+    {
+        control.reset();
+        QCOMPARE(devices->openCount, 0);
+        test->bus.removeObserver(this);
+    }
+
+    void setUpMakesAnIdleSessionWithItsFrameOutput()
+    {
+        QVERIFY(session().hasFrameHandler());
+        QVERIFY(!session().hasInput());
+        QVERIFY(!control->isRunning());
+        QVERIFY(devices->journal.isEmpty());
+    }
+
+    void namesWithoutMonikersLoseTheCamera()
+    {
+        LogCapture log;
+        host->names = QStringList { QStringLiteral("Front") };
+        host->cameras.mydevices = QStringList { QStringLiteral("Front") };
+        host->cameras.deviceStates = QStringList { QStringLiteral("0") };
+        host->cameras.deviceMonikers = DeviceMonikerList();
+
+        control->setSelectedDevice(0);
+
+        QCOMPARE(test->alerts.shown.size(), std::size_t(1));
+        const auto& alert = test->alerts.shown.front();
+        QCOMPARE(alert.style, Alerts::Style::Critical);
+        QCOMPARE(alert.message, QStringLiteral("Zelvanor"));
+        QCOMPARE(alert.informativeText,
+                 QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the Application "
+                                "Preferences. Sorry for the inconvenience. Please contact help@site.test if you "
+                                "require more assistance."));
+        QVERIFY(host->names.isEmpty());
+        QCOMPARE(host->namesAnnounced, 1);
+        QVERIFY(host->cameras.mydevices.isEmpty());
+        QVERIFY(host->cameras.deviceStates.isEmpty());
+        QVERIFY(host->cameras.deviceMonikers && host->cameras.deviceMonikers->isEmpty());
+        QCOMPARE(posts, QStringList { Keys::NOTIF_CAM_CLEAR });
+        QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: show error message")));
+        QVERIFY(log.lines().filter(QStringLiteral("MainController: setSelectedDevice: Error opening device - ")).size() == 1);
+        QCOMPARE(log.flagOf(log.lines().filter(QStringLiteral("Error opening device")).front()), Log::Flag::Error);
+        QVERIFY(devices->journal.isEmpty());
+        // The lost lists are not stored until the next save.
+        QVERIFY(!test->settings->contains(Keys::SETTS_DEVICES) || test->settings->list(Keys::SETTS_DEVICES).isEmpty());
+    }
+
+    void noSelectionLosesTheCamera()
+    {
+        host->list({ front });
+        host->selected = -1;
+        control->setSelectedDevice(0);
+        QCOMPARE(count(Alerts::Style::Critical, false), 1);
+        QVERIFY(host->names.isEmpty());
+        QCOMPARE(posts.size(), 1);
+    }
+
+    void unsetMonikersOpenNothing()
+    {
+        LogCapture log;
+        host->names = QStringList { QStringLiteral("Front") };
+        host->cameras.mydevices = QStringList { QStringLiteral("Front") };
+        host->cameras.deviceMonikers.reset();
+        control->setSelectedDevice(0);
+        QVERIFY(test->alerts.shown.empty());
+        QVERIFY(devices->journal.isEmpty());
+        QCOMPARE(host->names, QStringList { QStringLiteral("Front") });
+        QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: Opening (null)")));
+        QCOMPARE(posts.size(), 1);
+    }
+
+    void opensThePopUpSelection_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("passed");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("five while the pop-up shows 0") << 0 << 5 << "Front";
+        QTest::newRow("zero while the pop-up shows 1") << 1 << 0 << "Back";
+    }
+    void opensThePopUpSelection()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, passed);
+        QFETCH(QString, opened);
+        host->list({ front, back });
+        host->selected = selected;
+        LogCapture log;
+        control->setSelectedDevice(passed);
+        QCOMPARE(devices->journal, (QStringList { "open " + opened, "add " + opened, "start" }));
+        QVERIFY(control->isRunning());
+        QCOMPARE(control->selectedVideoDevice()->moniker().displayName, opened);
+        // The clear notice comes after the camera is running, also on success.
+        QCOMPARE(posts, QStringList { QStringLiteral("NOTIF_CAM_CLEAR running") });
+        QVERIFY(log.contains("MainController: setSelectedDevice: Opening " + opened));
+        QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: sending clear device notification")));
+        QVERIFY(log.contains(
+            QStringLiteral("MainController: setSelectedVideoDevice: Device added starting the capture session.")));
+    }
+
+    void choosingTheOpenCameraAgainReopensIt()
+    {
+        host->list({ front });
+        control->setSelectedDevice(0);
+        devices->journal.clear();
+        control->setSelectedDevice(0);
+        QCOMPARE(devices->journal,
+                 (QStringList { "stop", "remove Front", "close Front", "open Front", "add Front", "start" }));
+        QCOMPARE(devices->openCount, 1);
+    }
+
+    void closingKeepsTheLastFrame()
+    {
+        LogCapture log;
+        host->list({ front });
+        control->setSelectedDevice(0);
+        const FramePtr last = makeFrame();
+        session().deliver(makeFrame());
+        session().deliver(last);
+        control->setSelectedVideoDevice(std::nullopt);
+        QVERIFY(!control->isRunning());
+        QVERIFY(!session().hasInput());
+        QVERIFY(!control->selectedVideoDevice());
+        QCOMPARE(devices->openCount, 0);
+        QCOMPARE(frame->take(), last);
+        QVERIFY(log.contains(
+            QStringLiteral("MainController: setSelectedVideoDevice: Removed device from session and closed.")));
+    }
+
+    void aFailedOpenLeavesNoInputAndTheNextCameraWorks()
+    {
+        LogCapture log;
+        host->list({ front, back });
+        devices->failOpen << QStringLiteral("Front");
+        control->setSelectedDevice(0);
+        QVERIFY(!session().hasInput());
+        QVERIFY(!control->isRunning());
+        QCOMPARE(count(Alerts::Style::Warning, true), 1);
+        QCOMPARE(test->alerts.shown.front().message, QStringLiteral("Front is busy"));
+        QVERIFY(log.contains(QStringLiteral(
+            "MainController: setSelectedVideoDevice: Failed to open video device - error = Front is busy")));
+        QCOMPARE(posts.size(), 1);
+
+        host->selected = 1;
+        control->setSelectedDevice(0);
+        QVERIFY(control->isRunning());
+        QCOMPARE(control->selectedVideoDevice()->moniker(), back);
+        QCOMPARE(test->alerts.shown.size(), std::size_t(1));
+    }
+
+    void aDisconnectedCameraTakesTheOpenFailurePath()
+    {
+        host->list({ front });
+        devices->unplug(front);
+        control->setSelectedDevice(0);
+        QCOMPARE(count(Alerts::Style::Warning, true), 1);
+        QCOMPARE(test->alerts.shown.front().message, QStringLiteral("The camera “Front” is not connected."));
+        QCOMPARE(host->names, QStringList { QStringLiteral("Front") });
+    }
+
+    void aRefusedInputIsReleasedAndClosed()
+    {
+        LogCapture log;
+        host->list({ front });
+        devices->failAdd << QStringLiteral("Front");
+        control->setSelectedDevice(0);
+        QCOMPARE(devices->journal, (QStringList { "open Front", "add Front", "close Front" }));
+        QVERIFY(!control->selectedVideoDevice());
+        QVERIFY(!control->isRunning());
+        QCOMPARE(count(Alerts::Style::Warning, true), 1);
+        QVERIFY(log.contains(QStringLiteral(
+            "MainController: setSelectedVideoDevice: Failed to add device to session - error = cannot add Front")));
+    }
+
+    void theFrameHandlerOnlySwapsTheCurrentFrame()
+    {
+        host->list({ front });
+        control->setSelectedDevice(0);
+        FramePtr first = makeFrame();
+        session().deliver(first);
+        QCOMPARE(frame->take(), first);
+        const long before = first.use_count();
+        session().deliver(makeFrame());
+        QCOMPARE(first.use_count(), before - 1);
+        QCOMPARE(posts.size(), 1);
+    }
+
+    void thePreviewSeesEveryFrame()
+    {
+        host->list({ front });
+        int previewed = 0;
+        control->setPreviewHandler([&](FramePtr) { ++previewed; });
+        control->setSelectedDevice(0);
+        session().deliver(makeFrame());
+        session().deliver(makeFrame());
+        QCOMPARE(previewed, 2);
+    }
+
+    void selectedDeviceNames()
+    {
+        LogCapture log;
+        QVERIFY(!control->selectedDevice());
+        QVERIFY(log.contains(QStringLiteral("MainController: selectedDevice: Returning nil")));
+        host->list({ front, back });
+        host->selected = 1;
+        QCOMPARE(control->selectedDevice().value(), QStringLiteral("Back"));
+        QVERIFY(log.contains(QStringLiteral("MainController: selectedDevice: Returning device at 1")));
+    }
+
+    void destructionClosesTheCamera()
+    {
+        host->list({ front });
+        control->setSelectedDevice(0);
+        control.reset();
+        QCOMPARE(devices->openCount, 0);
+        QVERIFY(!devices->session);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCaptureControl)
+#include "tst_CaptureControl.moc"
