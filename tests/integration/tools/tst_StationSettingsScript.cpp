@@ -29,8 +29,10 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("plain") << "demo" << "demo123";
-        QTest::newRow("letters of other scripts") << QStringLiteral("Caf\u00e9\u65e5\u672c9") << QStringLiteral("p\u00e4ss");
+        QTest::newRow("plain") << "demo"
+                               << "demo123";
+        QTest::newRow("letters of other scripts")
+            << QStringLiteral("Caf\u00e9\u65e5\u672c9") << QStringLiteral("p\u00e4ss");
         QTest::newRow("quotes and escapes") << "a\"b" << QStringLiteral("p;w=\"x\\1 2,3");
     }
     void writesASignedInStation()
@@ -39,11 +41,11 @@ private slots:
         QFETCH(QString, password);
         const QString file = directory.filePath(QStringLiteral("station.conf"));
         QString error;
-        QVERIFY2(run({ "--out", file, "--service-host", "127.0.0.1:18080", "--user", user, "--password", password,
-                       "--user-id", "1001", "--folder", "abcdef", "--camera-id", "cam42", "--test-camera",
-                       "--xmpp-port", "15222" },
+        QVERIFY2(run({ "--out", file, "--service-host", "127.0.0.1:18080", "--user", user, "--password",
+                         password, "--user-id", "1001", "--folder", "abcdef", "--camera-id", "cam42",
+                         "--test-camera", "--xmpp-port", "15222" },
                      &error),
-                 qPrintable(error));
+            qPrintable(error));
         QCOMPARE(QFile(file).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 
         SettingsStore settings(file);
@@ -62,15 +64,16 @@ private slots:
         QCOMPARE(monikers->size(), 1);
         QCOMPARE(monikers->first().kind, QStringLiteral("video"));
         QCOMPARE(monikers->first().stableId, QStringLiteral("zelvanor:test-pattern"));
-        QCOMPARE(settings.text(QStringLiteral("Configuration/serviceHost")), QStringLiteral("127.0.0.1:18080"));
+        QCOMPARE(
+            settings.text(QStringLiteral("Configuration/serviceHost")), QStringLiteral("127.0.0.1:18080"));
         QCOMPARE(settings.intValue(QStringLiteral("Configuration/xmppPort")), 15222);
     }
 
     void listsNoCameraWithoutTheTestCamera()
     {
         const QString file = directory.filePath(QStringLiteral("plain.conf"));
-        QVERIFY(run({ "--out", file, "--service-host", "h:1", "--user", "u", "--password", "p", "--user-id", "1",
-                      "--folder", "f", "--camera-id", "c" }));
+        QVERIFY(run({ "--out", file, "--service-host", "h:1", "--user", "u", "--password", "p", "--user-id",
+            "1", "--folder", "f", "--camera-id", "c" }));
         SettingsStore settings(file);
         QVERIFY(!settings.contains(Keys::SETTS_DEVICES));
         QVERIFY(settings.boolValue(Keys::SETTS_VERIFIED));
