@@ -154,6 +154,23 @@ private:
     QProcess process;
     quint16 port = 0;
 };
+// Station and nginx in turn, `runs` times; true when every run met the target.
+bool measure(int runs, quint16 stationPort, StaticNginx& nginx, const std::size_t& framesSwapped)
+{
+    bool met = true;
+    for (int run = 0; run < runs; ++run) {
+        const std::size_t framesBefore = framesSwapped;
+        const double station = runWrk(QStringLiteral("http://127.0.0.1:%1/").arg(stationPort));
+        const std::size_t framesShown = framesSwapped - framesBefore;
+        const double reference = runWrk(nginx.url());
+        const double ratio = reference > 0 ? station / reference : 0;
+        std::printf("run %d: station %.0f req/s (%zu frames), nginx %.0f req/s, ratio %.2f\n", run + 1, station,
+                    framesShown, reference, ratio);
+        met = met && station > 0 && ratio >= targetRatio;
+    }
+    std::printf("target: ratio >= %.2f: %s\n", targetRatio, met ? "met" : "MISSED");
+    return met;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,17 +214,6 @@ int main(int argc, char** argv)
     }
     std::printf("JPEG %d bytes; wrk %s; a new frame every %d ms\n", int(sample->size()), qPrintable(wrkLoad.join(' ')),
                 frameIntervalMs);
-    bool met = true;
-    for (int run = 0; run < runs; ++run) {
-        const std::size_t framesBefore = next;
-        const double station = runWrk(QStringLiteral("http://127.0.0.1:%1/").arg(server->port()));
-        const std::size_t framesShown = next - framesBefore;
-        const double reference = runWrk(nginx.url());
-        const double ratio = reference > 0 ? station / reference : 0;
-        std::printf("run %d: station %.0f req/s (%zu frames), nginx %.0f req/s, ratio %.2f\n", run + 1, station,
-                    framesShown, reference, ratio);
-        met = met && station > 0 && ratio >= targetRatio;
-    }
-    std::printf("target: ratio >= %.2f: %s\n", targetRatio, met ? "met" : "MISSED");
+    const bool met = measure(runs, server->port(), nginx, next);
     return met ? 0 : 1;
 }
