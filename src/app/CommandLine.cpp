@@ -34,7 +34,7 @@ std::optional<int> portNumber(const QString& text)
 QString xdgDirectory(const char* variable, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(variable);
-    // The base directory specification ignores relative paths.
+    // XDG base directories must be absolute; a relative value is ignored.
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return value;
     return QDir::homePath() + QLatin1Char('/') + fallback;

@@ -113,9 +113,11 @@ void MainController::setVideoDevices(const QStringList& names)
 
 void MainController::setUpCapture()
 {
-    // The stamps are as large as the preview is now; they do not follow it later.
-    grabber = std::make_unique<FrameGrabber>(frame, settings, env.platform.scheduler, timestampText,
-                                             QRectF(env.view.captureViewFrame()));
+    // The stamps have the preview's natural size, the pictures' size: the view
+    // itself is resized with the window and not laid out yet at this point.
+    const QRectF stampRect = env.view.captureViewFrame().isNull() ? QRectF()
+                                                                   : QRectF(QPointF(), FrameGrabber::pictureSize);
+    grabber = std::make_unique<FrameGrabber>(frame, settings, env.platform.scheduler, timestampText, stampRect);
     grabber->setLiveImageSink([this](const QByteArray& jpeg) {
         if (liveImage)
             liveImage->sendImage(jpeg);

@@ -30,8 +30,8 @@ QImage TimeStamper::stamp(const QImage& frame, const std::optional<QString>& tex
     return frame;
 }
 
-// Both images share their bottom-left corner, so a stamp as high as the frame
-// puts its band along the frame's top edge. Only the stamp's painted rows are
+// The stamp is laid on the frame's top-left corner, so its band runs along the
+// frame's top edge whatever their heights. Only the stamp's painted rows are
 // blended: its transparent pixels leave the frame unchanged under source-atop.
 QImage TimeStamper::composite(const QImage& frame, const QImage& overlay)
 {
@@ -44,8 +44,7 @@ QImage TimeStamper::composite(const QImage& frame, const QImage& overlay)
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     const QRect area = renderer.paintedArea();
-    const QPoint origin(0, frame.height() - overlay.height());
-    painter.drawImage(area.translated(origin), overlay, area);
+    painter.drawImage(area, overlay, area);
     painter.end();
     return result;
 }

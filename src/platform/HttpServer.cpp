@@ -1,6 +1,7 @@
 #include "platform/HttpServer.h"
 
 #include "platform/HttpConnection.h"
+#include "platform/HttpListener.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,7 +33,7 @@ void HttpServer::setLimits(const Limits& limits)
 bool HttpServer::start(quint16 port, QString* error, const QHostAddress& address)
 {
     stop();
-    auto server = std::make_unique<QTcpServer>();
+    auto server = std::make_unique<HttpListener>(tls);
     if (!server->listen(address, port)) {
         if (error)
             *error = server->errorString();

@@ -8,11 +8,13 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 class QTcpServer;
@@ -37,6 +39,9 @@ public:
     ~HttpServer() override;
 
     void setLimits(const Limits& limits);
+    // From the next start on, connections speak TLS with this certificate and
+    // key; nothing for plain HTTP.
+    void setTls(std::optional<QSslConfiguration> configuration) { tls = std::move(configuration); }
     Limits limits() const { return currentLimits; }
 
     // Listens on the port, or on one the system chooses when it is 0; on
@@ -57,6 +62,7 @@ signals:
 private:
     Handler handler;
     Limits currentLimits;
+    std::optional<QSslConfiguration> tls;
     std::unique_ptr<QTcpServer> listener;
     std::unordered_set<HttpConnection*> connections;
 

@@ -1,7 +1,6 @@
-// The XMPP stream over QXmppClient: TLS required, trust in the system's CAs
-// plus an optional CA file, SASL with the password of each attempt, keep-alive,
-// a login watchdog. Every QXmpp signal is translated here and nowhere else.
-// Main thread; owned by its session.
+// The XMPP stream over QXmppClient (TLS required, system CAs plus an optional CA
+// file, keep-alive, login watchdog); the one place QXmpp's signals are
+// translated. Main thread; owned by its session.
 #pragma once
 
 #include "platform/Scheduler.h"

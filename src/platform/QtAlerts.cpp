@@ -1,9 +1,27 @@
 #include "platform/QtAlerts.h"
 
+#include "platform/Log.h"
+
+#include <QGuiApplication>
 #include <QMessageBox>
+
+namespace {
+// Without a display nobody can press "OK": a headless station (the demo,
+// a server) takes every alert as dismissed at once instead of hanging.
+bool headless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+} // namespace
 
 void QtAlerts::show(Style style, const QString& message, const QString& informativeText, QWidget* parent)
 {
+    if (headless()) {
+        // Only the title: an informative text may carry a secret.
+        Log::warning(QStringLiteral("Alerts: show: \"%1\" dismissed, there is no display").arg(message));
+        return;
+    }
     QMessageBox box(parent);
     box.setIcon(style == Style::Critical      ? QMessageBox::Critical
                     : style == Style::Warning ? QMessageBox::Warning
@@ -17,6 +35,10 @@ void QtAlerts::show(Style style, const QString& message, const QString& informat
 
 void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)
 {
+    if (headless()) {
+        Log::warning(QStringLiteral("Alerts: showErrorSheet: \"%1\" dismissed, there is no display").arg(errorDescription));
+        return;
+    }
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zelvanor"), errorDescription,
                                 QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose); // owned by its parent window until closed

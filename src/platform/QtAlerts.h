@@ -1,4 +1,5 @@
-// Alerts as QMessageBox dialogs.
+// Alerts as QMessageBox dialogs; without a display they are logged and taken
+// as dismissed. Main thread.
 #pragma once
 
 #include "platform/Alerts.h"

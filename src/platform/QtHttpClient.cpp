@@ -166,7 +166,12 @@ HttpRequestPtr QtHttpClient::postMultipart(
         part.setBody(file.data);
         multipart->append(part);
     }
-    QNetworkReply* reply = manager->post(makeRequest(url, timeout), multipart.get());
+    QNetworkRequest request = makeRequest(url, timeout);
+    // Frames go up several times a second. On a kept-alive connection Qt sends
+    // the body as a second small segment, which Nagle's algorithm holds until
+    // the server's delayed ACK (40 ms here); a fresh connection does not wait.
+    request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    QNetworkReply* reply = manager->post(request, multipart.get());
     multipart.release()->setParent(reply);
     return track(reply, std::move(callbacks));
 }

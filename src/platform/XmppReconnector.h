@@ -1,7 +1,6 @@
-// The reconnect facility of an XMPP stream: after an accidental loss of a
-// stream that had authenticated, a first attempt shortly after and then one
-// every interval while it is down, asking before each. Main thread; owned by
-// the session that owns the stream.
+// Reconnects a stream lost by accident after it had authenticated: a first
+// attempt shortly after, then one every interval while down, asking before
+// each. Main thread; owned by the session that owns the stream.
 #pragma once
 
 #include "platform/Scheduler.h"

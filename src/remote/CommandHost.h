@@ -1,5 +1,5 @@
 // What the command protocol may read and change in the main controller and
-// its windows. Main thread; implemented by MainController.
+// its windows. Main thread; implemented over MainController by ControllerCommandHost.
 #pragma once
 
 #include <QPoint>

@@ -69,25 +69,8 @@ bool ProsodyServer::prepare()
 
 bool ProsodyServer::makeCertificates()
 {
-    QStringList names;
-    for (const QString& domain : options.domains)
-        names << QStringLiteral("DNS:") + domain;
-    names << QStringLiteral("IP:127.0.0.1");
-    QFile extensions(path(QStringLiteral("server.ext")));
-    if (!extensions.open(QIODevice::WriteOnly))
-        return false;
-    extensions.write(QStringLiteral("subjectAltName=%1\n").arg(names.join(QLatin1Char(','))).toUtf8());
-    extensions.close();
-    const QString openssl = QStringLiteral("openssl");
-    return run(openssl,
-               { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Zelvanor Test CA",
-                 "-keyout", path("ca.key"), "-out", path("ca.crt") })
-        && run(openssl,
-               { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + options.domains.value(0), "-keyout",
-                 path("server.key"), "-out", path("server.csr") })
-        && run(openssl,
-               { "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
-                 "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out", path("server.crt") });
+    certificates = TestCertificates::make(directory.path(), options.domains, &lastError);
+    return !certificates.certificate.isEmpty();
 }
 
 bool ProsodyServer::writeConfig()
@@ -110,7 +93,7 @@ bool ProsodyServer::writeConfig()
                  .arg(luaString(path("prosody.log")));
     if (options.tls)
         lines << QStringLiteral("ssl = { certificate = %1; key = %2 }")
-                     .arg(luaString(path("server.crt")), luaString(path("server.key")));
+                     .arg(luaString(certificates.certificate), luaString(certificates.key));
     for (const QString& domain : options.domains)
         lines << QStringLiteral("VirtualHost %1").arg(luaString(domain));
     QFile config(path(QStringLiteral("prosody.cfg.lua")));
@@ -164,7 +147,6 @@ void ProsodyServer::kill()
     process.reset();
 }
 
-QString ProsodyServer::caFile() const { return path(QStringLiteral("ca.crt")); }
 
 QString ProsodyServer::logText() const
 {

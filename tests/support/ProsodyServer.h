@@ -3,6 +3,8 @@
 // made for the run. Main thread; owned by the test, which it cleans up after.
 #pragma once
 
+#include "TestCertificates.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -32,7 +34,7 @@ public:
     void kill();
 
     int port() const { return portNumber; }
-    QString caFile() const;
+    QString caFile() const { return certificates.caCertificate; }
     QString error() const { return lastError; }
     QString logText() const;
 
@@ -42,6 +44,7 @@ private:
     int portNumber = 0;
     std::unique_ptr<QProcess> process;
     QString lastError;
+    TestCertificates::Files certificates;
 
     QString path(const QString& name) const { return directory.filePath(name); }
     bool run(const QString& program, const QStringList& arguments);

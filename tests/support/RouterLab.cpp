@@ -33,7 +33,7 @@ QString RouterLab::unavailableReason()
 {
     if (::geteuid() != 0)
         return QStringLiteral("needs root to make network namespaces");
-    for (const char* tool : { "ip", "nft", "miniupnpd" }) {
+    for (const char* tool : { "ip", "nft", "miniupnpd", "setpriv" }) {
         const QStringList paths { "/usr/sbin", "/sbin", "/usr/bin", "/bin" };
         if (QStandardPaths::findExecutable(QLatin1String(tool), paths).isEmpty()
             && QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
@@ -157,8 +157,9 @@ bool RouterLab::startRouter(QString* error)
     daemon = std::make_unique<QProcess>();
     daemon->setProcessChannelMode(QProcess::MergedChannels);
     daemon->setStandardOutputFile(directory.filePath("miniupnpd.log"));
-    daemon->start("ip", { "netns", "exec", prefix + "rtr", "miniupnpd", "-d", "-f", config.fileName(), "-P",
-                          directory.filePath("miniupnpd.pid") });
+    // The router goes with the test process, even when that dies.
+    daemon->start("ip", { "netns", "exec", prefix + "rtr", "setpriv", "--pdeathsig", "TERM", "miniupnpd", "-d", "-f",
+                          config.fileName(), "-P", directory.filePath("miniupnpd.pid") });
     const QString ready = options.upnp ? QStringLiteral("HTTP listening on port")
                                        : QStringLiteral("Listening for NAT-PMP/PCP traffic");
     QElapsedTimer waited;

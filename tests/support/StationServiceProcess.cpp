@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 
 namespace {
@@ -34,7 +36,13 @@ QString StationServiceProcess::dataDirectory() const
 
 QString StationServiceProcess::serviceHost() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(bound.web);
+    return webTls ? QStringLiteral("https://localhost:%1").arg(bound.web)
+                  : QStringLiteral("127.0.0.1:%1").arg(bound.web);
+}
+
+QString StationServiceProcess::baseUrl() const
+{
+    return webTls ? serviceHost() : QStringLiteral("http://") + serviceHost();
 }
 
 bool StationServiceProcess::isRunning() const
@@ -54,6 +62,8 @@ bool StationServiceProcess::start(const QStringList& extraArguments)
         "--archive-port", "0", "--xmpp-port", "0", "--xmpp-domain", xmppDomain() };
     if (tls)
         arguments << "--cert" << certificates.certificate << "--key" << certificates.key;
+    if (tls && webTls)
+        arguments << "--web-tls";
     arguments << extraArguments;
     outputText.clear();
     process = std::make_unique<QProcess>();
@@ -109,6 +119,11 @@ StationServiceProcess::Reply StationServiceProcess::request(const QUrl& url, con
     QNetworkAccessManager network;
     QNetworkRequest request(url);
     request.setTransferTimeout(requestTimeoutMs);
+    if (webTls) {
+        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+        trust.setCaCertificates(QSslCertificate::fromPath(certificates.caCertificate));
+        request.setSslConfiguration(trust);
+    }
     std::unique_ptr<QNetworkReply> reply;
     if (formBody) {
         request.setHeader(
@@ -127,13 +142,13 @@ StationServiceProcess::Reply StationServiceProcess::request(const QUrl& url, con
 
 StationServiceProcess::Reply StationServiceProcess::get(const QString& pathAndQuery) const
 {
-    return request(QUrl(QStringLiteral("http://%1%2").arg(serviceHost(), pathAndQuery)), nullptr);
+    return request(QUrl(baseUrl() + pathAndQuery), nullptr);
 }
 
 StationServiceProcess::Reply StationServiceProcess::postForm(
     const QString& path, const QByteArray& body) const
 {
-    return request(QUrl(QStringLiteral("http://%1%2").arg(serviceHost(), path)), &body);
+    return request(QUrl(baseUrl() + path), &body);
 }
 
 QJsonObject StationServiceProcess::state() const

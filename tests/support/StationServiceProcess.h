@@ -41,8 +41,10 @@ public:
 
     // Without a certificate the XMPP server offers no TLS; on by default.
     void setTls(bool on) { tls = on; }
+    // The web host speaks TLS too (the helpers then use https and trust caFile()).
+    void setWebTls(bool on) { webTls = on; }
     Ports ports() const { return bound; }
-    // "127.0.0.1:PORT", the station's --service-host.
+    // "127.0.0.1:PORT" (or "https://localhost:PORT" with web TLS), the station's --service-host.
     QString serviceHost() const;
     QString xmppDomain() const { return QStringLiteral("localhost"); }
     // The CA that signed the XMPP server's certificate.
@@ -65,10 +67,12 @@ private:
     std::unique_ptr<QProcess> process;
     TestCertificates::Files certificates;
     bool tls = true;
+    bool webTls = false;
     Ports bound;
     QString outputText;
     QString lastError;
 
     Reply request(const QUrl& url, const QByteArray* formBody) const;
+    QString baseUrl() const;
     bool readReadyLine();
 };

@@ -35,8 +35,11 @@ void FrameServer::handle(const HttpServerRequest& request, const HttpResponder& 
         responder.send(upload(request));
     else if (kind == Kind::Archive && path == "/webcams2/ArchiveStats")
         responder.send(archiveStats(request));
-    else
+    else {
+        Log::warning(QStringLiteral("FrameServer: handle: %1 has nothing at %2")
+                         .arg(name(), QString::fromUtf8(path.left(200))));
         responder.send(plain(404, QStringLiteral("not found\n")));
+    }
 }
 
 HttpServerResponse FrameServer::upload(const HttpServerRequest& request)

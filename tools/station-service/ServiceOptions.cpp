@@ -32,69 +32,62 @@ bool readListen(const QString& text, QHostAddress* address, quint16* port)
     *address = parsed;
     return readPort(text.mid(colon + 1), port);
 }
-} // namespace
-
-std::optional<ServiceOptions> ServiceOptions::parse(
-    const QStringList& arguments, QString* message, bool* helpAsked)
+void addOptions(QCommandLineParser& parser)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A local stand-in for the hosted webcam service."));
-    const QCommandLineOption help(
-        QStringList { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Web host address and port."),
-        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8080"));
-    const QCommandLineOption image(QStringLiteral("image-port"), QStringLiteral("Live-image server port."),
-        QStringLiteral("PORT"), QStringLiteral("8081"));
-    const QCommandLineOption archive(QStringLiteral("archive-port"), QStringLiteral("Archive server port."),
-        QStringLiteral("PORT"), QStringLiteral("8082"));
-    const QCommandLineOption xmpp(QStringLiteral("xmpp-port"), QStringLiteral("XMPP client port."),
-        QStringLiteral("PORT"), QStringLiteral("5222"));
-    const QCommandLineOption domain(QStringLiteral("xmpp-domain"), QStringLiteral("XMPP domain."),
-        QStringLiteral("DOMAIN"), QStringLiteral("localhost"));
-    const QCommandLineOption cert(QStringLiteral("cert"),
-        QStringLiteral("TLS certificate (PEM) of the XMPP server."), QStringLiteral("FILE"));
-    const QCommandLineOption key(QStringLiteral("key"),
-        QStringLiteral("Private key (PEM) of the certificate."), QStringLiteral("FILE"));
-    const QCommandLineOption data(QStringLiteral("data"),
-        QStringLiteral("Folder for the state and the archive."), QStringLiteral("DIR"));
-    const QCommandLineOption demo(QStringLiteral("demo-account"),
-        QStringLiteral("Create this account when it is missing."), QStringLiteral("USER:PASS"));
-    parser.addOptions({ help, listen, image, archive, xmpp, domain, cert, key, data, demo });
-    *helpAsked = false;
-    if (!parser.parse(arguments)) {
-        *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
-        return std::nullopt;
-    }
-    if (parser.isSet(help) || !parser.positionalArguments().isEmpty()) {
-        *helpAsked = parser.isSet(help);
-        *message = parser.helpText();
-        return std::nullopt;
-    }
+    const auto option
+        = [&parser](const char* name, const char* description, const char* valueName, const char* fallback) {
+              QCommandLineOption added { QLatin1String(name), QLatin1String(description),
+                  QLatin1String(valueName) };
+              if (fallback)
+                  added.setDefaultValue(QLatin1String(fallback));
+              parser.addOption(added);
+          };
+    parser.addOption({ { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help.") });
+    option("listen", "Web host address and port.", "ADDR:PORT", "127.0.0.1:8080");
+    option("image-port", "Live-image server port.", "PORT", "8081");
+    option("archive-port", "Archive server port.", "PORT", "8082");
+    option("xmpp-port", "XMPP client port.", "PORT", "5222");
+    option("xmpp-domain", "XMPP domain.", "DOMAIN", "localhost");
+    option("cert", "TLS certificate (PEM) of the XMPP server.", "FILE", nullptr);
+    option("key", "Private key (PEM) of the certificate.", "FILE", nullptr);
+    parser.addOption({ QStringLiteral("web-tls"), QStringLiteral("The web host speaks TLS too (https).") });
+    option("data", "Folder for the state and the archive.", "DIR", nullptr);
+    option("demo-account", "Create this account when it is missing.", "USER:PASS", nullptr);
+}
+
+// The options from a parsed command line; the first problem in `message`.
+std::optional<ServiceOptions> readOptions(const QCommandLineParser& parser, QString* message)
+{
     ServiceOptions options;
     const auto bad = [message](const QString& text) {
         *message = text;
         return std::nullopt;
     };
-    if (!readListen(parser.value(listen), &options.listenAddress, &options.webPort))
-        return bad(QStringLiteral("--listen wants ADDR:PORT, not \"%1\"").arg(parser.value(listen)));
-    if (!readPort(parser.value(image), &options.imagePort)
-        || !readPort(parser.value(archive), &options.archivePort)
-        || !readPort(parser.value(xmpp), &options.xmppPort))
+    const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
+    if (!readListen(value("listen"), &options.listenAddress, &options.webPort))
+        return bad(QStringLiteral("--listen wants ADDR:PORT, not \"%1\"").arg(value("listen")));
+    if (!readPort(value("image-port"), &options.imagePort)
+        || !readPort(value("archive-port"), &options.archivePort)
+        || !readPort(value("xmpp-port"), &options.xmppPort))
         return bad(QStringLiteral("a port must be a number from 0 to 65535"));
-    options.xmppDomain = parser.value(domain).trimmed().toLower();
+    options.xmppDomain = value("xmpp-domain").trimmed().toLower();
     if (options.xmppDomain.isEmpty() || options.xmppDomain.contains(QLatin1Char('@'))
         || options.xmppDomain.contains(QLatin1Char('/')))
         return bad(QStringLiteral("--xmpp-domain wants a domain name"));
-    options.certificateFile = parser.value(cert);
-    options.keyFile = parser.value(key);
+    options.certificateFile = value("cert");
+    options.keyFile = value("key");
     if (options.certificateFile.isEmpty() != options.keyFile.isEmpty())
         return bad(QStringLiteral("--cert and --key go together"));
-    options.dataDirectory = parser.isSet(data)
-        ? parser.value(data)
+    options.webTls = parser.isSet(QStringLiteral("web-tls"));
+    if (options.webTls && options.certificateFile.isEmpty())
+        return bad(QStringLiteral("--web-tls needs --cert and --key"));
+    options.dataDirectory = !value("data").isEmpty()
+        ? value("data")
         : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
               .filePath(QStringLiteral("Zelvanor/station-service"));
-    if (parser.isSet(demo)) {
-        const QString account = parser.value(demo);
+    if (parser.isSet(QStringLiteral("demo-account"))) {
+        const QString account = value("demo-account");
         const int colon = account.indexOf(QLatin1Char(':'));
         if (colon <= 0)
             return bad(QStringLiteral("--demo-account wants USER:PASS"));
@@ -102,4 +95,23 @@ std::optional<ServiceOptions> ServiceOptions::parse(
         options.demoPassword = account.mid(colon + 1);
     }
     return options;
+}
+} // namespace
+
+std::optional<ServiceOptions> ServiceOptions::parse(
+    const QStringList& arguments, QString* message, bool* helpAsked)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    *helpAsked = false;
+    if (!parser.parse(arguments)) {
+        *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help")) || !parser.positionalArguments().isEmpty()) {
+        *helpAsked = parser.isSet(QStringLiteral("help"));
+        *message = parser.helpText();
+        return std::nullopt;
+    }
+    return readOptions(parser, message);
 }

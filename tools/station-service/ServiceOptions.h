@@ -18,6 +18,8 @@ struct ServiceOptions {
     QString xmppDomain = QStringLiteral("localhost");
     QString certificateFile;
     QString keyFile;
+    // The web host speaks TLS too, with the same certificate.
+    bool webTls = false;
     QString dataDirectory;
     QString demoUser;
     QString demoPassword;

@@ -49,6 +49,13 @@ std::optional<QString> settingsList(const Fields& form, QString* error)
     };
     return QStringList { name, flag("list"), flag("thumb"), flag("secure") }.join(QLatin1Char(';'));
 }
+HttpServerResponse notFound(const HttpServerRequest& request)
+{
+    Log::warning(QStringLiteral("StationPage: handle: nothing at %1 (asked by %2)")
+                     .arg(QString::fromUtf8(request.path().left(200)), request.peerAddress.toString()));
+    return HttpServerResponse::text(
+        404, "<!doctype html><title>Not found</title><p>Not found.</p>\n", htmlType);
+}
 } // namespace
 
 StationPage::StationPage(ServiceContext& serviceContext, ViewerPump& viewerPump, QObject* parent)
@@ -83,8 +90,7 @@ void StationPage::handle(const HttpServerRequest& request, const HttpResponder& 
     else if (path == "/api/command")
         command(request, responder);
     else
-        responder.send(HttpServerResponse::text(
-            404, "<!doctype html><title>Not found</title><p>Not found.</p>\n", htmlType));
+        responder.send(notFound(request));
 }
 
 HttpServerResponse StationPage::resource(const QString& name, const QByteArray& contentType) const

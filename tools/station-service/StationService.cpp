@@ -8,6 +8,7 @@
 #include "StationClient.h"
 #include "StationPage.h"
 #include "StationRegistry.h"
+#include "TlsFiles.h"
 #include "ViewerPump.h"
 #include "WebHost.h"
 #include "XmppService.h"
@@ -94,6 +95,8 @@ bool StationService::startServers(QString* error)
     watchRefusals(*imageServer, QStringLiteral("live-image server"));
     watchRefusals(*archiveHttpServer, QStringLiteral("archive server"));
 
+    if (options.webTls && !configureWebTls(error))
+        return false;
     const QHostAddress& address = options.listenAddress;
     if (!webServer->start(options.webPort, error, address)
         || !imageServer->start(options.imagePort, error, address)
@@ -106,6 +109,18 @@ bool StationService::startServers(QString* error)
     context->hostName = address == QHostAddress::Any || address == QHostAddress::AnyIPv4
         ? QStringLiteral("127.0.0.1")
         : address.toString();
+    return true;
+}
+
+bool StationService::configureWebTls(QString* error)
+{
+    TlsFiles files;
+    if (!TlsFiles::load(options.certificateFile, options.keyFile, &files, error))
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(files.certificate);
+    tls.setPrivateKey(files.key);
+    webServer->setTls(tls);
     return true;
 }
 
@@ -131,5 +146,7 @@ QString StationService::readyLine() const
 
 QString StationService::pageAddress() const
 {
-    return QStringLiteral("http://%1:%2/").arg(context->hostName).arg(context->webPort);
+    return QStringLiteral("%1://%2:%3/")
+        .arg(options.webTls ? QStringLiteral("https") : QStringLiteral("http"), context->hostName)
+        .arg(context->webPort);
 }

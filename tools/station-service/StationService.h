@@ -54,6 +54,8 @@ private:
     std::unique_ptr<HttpServer> archiveHttpServer;
 
     bool loadState(QString* error);
+    bool startXmpp(QString* error);
     bool startServers(QString* error);
+    bool configureWebTls(QString* error);
     void watchRefusals(HttpServer& server, const QString& name);
 };

@@ -1,10 +1,9 @@
 #include "XmppService.h"
 
+#include "TlsFiles.h"
+
 #include "platform/Log.h"
 
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QTcpServer>
 #include <QXmppMessage.h>
 #include <QXmppPasswordChecker.h>
@@ -63,23 +62,11 @@ XmppService::~XmppService()
 
 bool XmppService::setCertificate(const QString& certificateFile, const QString& keyFile, QString* error)
 {
-    QFile certificate(certificateFile);
-    QFile key(keyFile);
-    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the certificate or its key");
+    TlsFiles files;
+    if (!TlsFiles::load(certificateFile, keyFile, &files, error))
         return false;
-    }
-    const QList<QSslCertificate> certificates = QSslCertificate::fromData(certificate.readAll(), QSsl::Pem);
-    const QByteArray keyBytes = key.readAll();
-    QSslKey privateKey(keyBytes, QSsl::Rsa, QSsl::Pem);
-    if (privateKey.isNull())
-        privateKey = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
-    if (certificates.isEmpty() || privateKey.isNull()) {
-        *error = QStringLiteral("the certificate or its key is not PEM");
-        return false;
-    }
-    server->setLocalCertificate(certificates.first());
-    server->setPrivateKey(privateKey);
+    server->setLocalCertificate(files.certificate);
+    server->setPrivateKey(files.key);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/BasicAuth.h"
 #include "platform/HttpServer.h"
 
+#include "TestCertificates.h"
+
 #include <QtNetwork>
 #include <QtTest>
 
@@ -251,6 +253,43 @@ private slots:
         QVERIFY(!other.start(server->port(), &error, QHostAddress::LocalHost));
         QVERIFY(!error.isEmpty());
         QVERIFY(!other.isListening());
+    }
+
+    void speaksTlsWhenGivenACertificate()
+    {
+        QTemporaryDir directory;
+        QString error;
+        const auto files = TestCertificates::make(directory.path(), { QStringLiteral("localhost") }, &error);
+        QVERIFY2(!files.certificate.isEmpty(), qPrintable(error));
+        QFile keyFile(files.key);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate::fromPath(files.certificate).value(0));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        server = std::make_unique<HttpServer>(
+            [](const HttpServerRequest& request, const HttpResponder& responder) {
+                responder.send(HttpServerResponse::data("secret " + request.target));
+            });
+        server->setTls(tls);
+        QVERIFY(server->start(0, &error, QHostAddress::LocalHost));
+
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(QStringLiteral("https://localhost:%1/x?y").arg(server->port())));
+        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+        trust.setCaCertificates(QSslCertificate::fromPath(files.caCertificate));
+        request.setSslConfiguration(trust);
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("secret /x?y"));
+
+        // A client that speaks plain HTTP to it gets nothing and the server stays up.
+        RawClient plain(server->port());
+        plain.send("GET / HTTP/1.1\r\n\r\n");
+        QVERIFY(plain.waitClosed());
+        std::unique_ptr<QNetworkReply> again(manager.get(request));
+        QTRY_VERIFY_WITH_TIMEOUT(again->isFinished(), 10000);
+        QCOMPARE(again->error(), QNetworkReply::NoError);
     }
 
     void servesARealClientUploadingAForm()

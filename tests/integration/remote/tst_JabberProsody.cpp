@@ -1,15 +1,10 @@
+#include "JabberTestStation.h"
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "ProsodyServer.h"
-#include "TestPlatform.h"
 #include "XmppTestPeer.h"
 
-#include "app/Keys.h"
 #include "platform/QXmppClientStream.h"
-#include "platform/QtScheduler.h"
-#include "remote/CommandHost.h"
-#include "remote/CommandProtocol.h"
-#include "remote/Jabber.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -19,59 +14,12 @@
 namespace {
 const QString stationJid = QStringLiteral("station@localhost/C42");
 
-// Just enough of the controller to see commands arrive.
-class RecordingHost : public CommandHost {
-public:
-    bool broadcasting = false;
-    QString label;
-    void setBroadcasting(bool value) override { broadcasting = value; }
-    void setLiveImageStatus(bool) override { }
-    int cameraCount() const override { return 1; }
-    int selectedCameraIndex() const override { return 0; }
-    void selectCameraIndex(int) override { }
-    void setSelectedDevice(int) override { }
-    void setBroadcastNameLabel(const QString& name) override { label = name; }
-    void setOnline(bool) override { }
-    void setStatusLamp(bool) override { }
-    bool statusPanelVisible() const override { return true; }
-    std::optional<QPoint> mainWindowOrigin() const override { return std::nullopt; }
-    void showStatusPanelAt(const QPoint&) override { }
-    void terminate() override { }
-};
+using Station = JabberTestStation;
 
-// The station's session over the real stream, with commands wired as the
-// controller wires them.
-struct Station {
-    TestPlatform test;
-    QtScheduler scheduler;
-    RecordingHost host;
-    std::unique_ptr<CommandProtocol> protocol;
-    std::unique_ptr<Jabber> jabber;
-    QList<bool> statuses;
-    int observer = 0;
-
-    Station(const ProsodyServer& server, const QString& password, bool trustTestCa = true)
-    {
-        test.config.xmppPort = server.port();
-        test.config.xmppCaFile = trustTestCa ? server.caFile() : QString();
-        test.settings->setValue(Keys::SETTS_USERNAME, QStringLiteral("station"));
-        test.settings->setValue(Keys::SETTS_PASSWORD, password);
-        test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
-        const Platform platform { *test.settings, test.bus, scheduler, test.http, test.alerts, test.browser,
-                                  test.config };
-        protocol = std::make_unique<CommandProtocol>(platform, host);
-        jabber = std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(test.config, scheduler));
-        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_STAT,
-                             [this](const Notification& n) { statuses << n.object.toBool(); });
-        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_MSG,
-                             [this](const Notification& n) { protocol->receivedXMPPMessage(n.object.toString()); });
-        ServerDetails details;
-        details.xmppDomain = QStringLiteral("localhost");
-        jabber->setServerDetails(details);
-        jabber->startJabber();
-    }
-    bool online() const { return !statuses.isEmpty() && statuses.last(); }
-};
+JabberTestStation::Account stationAccount(const ProsodyServer& server, const QString& password, bool trustTestCa = true)
+{
+    return { "station", password, "C42", "localhost", server.port(), trustTestCa ? server.caFile() : QString() };
+}
 
 std::unique_ptr<ProsodyServer> startServer(ProsodyServer::Options options = {})
 {
@@ -128,7 +76,7 @@ private slots:
         auto server = startServer(options);
         QVERIFY(server && server->addUser("intruder", "elsewhere.test", "bad"));
         LogCapture log;
-        Station station(*server, "secret");
+        Station station(stationAccount(*server, "secret"));
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
         QVERIFY(station.jabber->connected());
         QVERIFY(station.jabber->stream().isSecure());
@@ -157,7 +105,7 @@ private slots:
         auto server = startServer();
         QVERIFY(server);
         LogCapture log;
-        Station station(*server, "wrong");
+        Station station(stationAccount(*server, "wrong"));
         QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
         QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
         // Past the reconnect facility's first delay: still nothing.
@@ -172,7 +120,7 @@ private slots:
     {
         auto server = startServer();
         QVERIFY(server);
-        Station station(*server, "secret");
+        Station station(stationAccount(*server, "secret"));
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
 
         server->kill();
@@ -195,7 +143,7 @@ private slots:
         auto server = startServer();
         QVERIFY(server);
         LogCapture log;
-        Station station(*server, "secret", false);
+        Station station(stationAccount(*server, "secret", false));
         QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
         QCOMPARE(station.statuses, QList<bool> { false });
         bool sslError = false;
@@ -211,7 +159,7 @@ private slots:
         auto server = startServer(options);
         QVERIFY(server);
         LogCapture log;
-        Station station(*server, "secret");
+        Station station(stationAccount(*server, "secret"));
         const QString line = QStringLiteral("QXmppClientStream: connectToServer: the server at localhost offers no "
                                             "TLS; connection refused");
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 10000);
@@ -225,7 +173,7 @@ private slots:
         auto server = startServer();
         QVERIFY(server);
         LogCapture log;
-        Station station(*server, "secret");
+        Station station(stationAccount(*server, "secret"));
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
         XmppTestPeer twin;
         QVERIFY(twin.signIn("station@localhost", "secret", server->port(), server->caFile(), "C42"));

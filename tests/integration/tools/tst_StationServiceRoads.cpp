@@ -240,6 +240,18 @@ private slots:
         QVERIFY(!accounts.readAll().contains("pw42"));
     }
 
+    void speaksTlsOnTheWebHostWhenAsked()
+    {
+        StationServiceProcess secure;
+        secure.setWebTls(true);
+        QVERIFY2(secure.start({ QStringLiteral("--demo-account"), QStringLiteral("demo:demo123") }),
+            qPrintable(secure.error()));
+        QVERIFY(secure.serviceHost().startsWith(QLatin1String("https://localhost:")));
+        const auto login = secure.get(QStringLiteral("/login.php?user=demo&pass=demo123&key=NEW_INSTALL"));
+        QCOMPARE(login.status, 200);
+        QVERIFY(login.body.startsWith("OK;"));
+    }
+
     void refusesABrokenStateFileAndKeepsIt()
     {
         StationServiceProcess broken;

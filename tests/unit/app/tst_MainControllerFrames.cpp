@@ -34,14 +34,15 @@ private slots:
         QCOMPARE(TestFrames::decodeJpeg(h.services.lastLiveImage->images.at(0)).size(), QSize(320, 240));
         QCOMPARE(h.services.lastArchive->images.at(0), h.services.lastLiveImage->images.at(0));
     }
-    void stampsAreAsLargeAsThePreview_data()
+    void stampsHaveThePicturesSizeWhenThereIsAPreview_data()
     {
         QTest::addColumn<QRect>("preview");
         QTest::addColumn<bool>("stamped");
         QTest::newRow("preview of the picture's size") << QRect(0, 0, 320, 240) << true;
+        QTest::newRow("preview not laid out yet") << QRect(0, 0, 160, 120) << true;
         QTest::newRow("no preview") << QRect() << false;
     }
-    void stampsAreAsLargeAsThePreview()
+    void stampsHaveThePicturesSizeWhenThereIsAPreview()
     {
         QFETCH(QRect, preview);
         QFETCH(bool, stamped);
@@ -52,7 +53,10 @@ private slots:
         h.controller->currentFrame().swap(frame);
         const QByteArray plain = *h.controller->frameGrabber()->captureImageData();
         h.settings().setBool(Keys::SETTS_STAMP, true);
-        QCOMPARE(*h.controller->frameGrabber()->captureImageData() != plain, stamped);
+        const QImage picture = TestFrames::decodeJpeg(*h.controller->frameGrabber()->captureImageData());
+        // A band across the whole top edge, or none.
+        QCOMPARE(qGray(picture.pixel(310, 5)) < qGray(picture.pixel(310, 30)) - 30, stamped);
+        QCOMPARE(qGray(picture.pixel(10, 230)), qGray(TestFrames::decodeJpeg(plain).pixel(10, 230)));
     }
 };
 

@@ -33,16 +33,22 @@ private slots:
         // The camera's pixels are shared and must stay as they were.
         QCOMPARE(reinterpret_cast<const QRgb*>(frame->pixels)[0], grey | 0xff000000u);
     }
-    void stampIsAlignedOnTheBottomLeftCorner()
+    void bandRunsAlongTheTopEdgeWhateverTheStampsHeight_data()
     {
-        // A stamp lower than the frame puts its band where the stamp's top is.
-        TimeStamper stamper(QRectF(0, 0, 320, 120), QStringLiteral("addTimeStamp3"));
+        QTest::addColumn<QSizeF>("stampSize");
+        QTest::newRow("lower than the frame") << QSizeF(320, 120);
+        QTest::newRow("higher than the frame") << QSizeF(320, 480);
+    }
+    void bandRunsAlongTheTopEdgeWhateverTheStampsHeight()
+    {
+        QFETCH(QSizeF, stampSize);
+        TimeStamper stamper(QRectF(QPointF(), stampSize), QStringLiteral("addTimeStamp3"));
         const QImage stamped
             = stamper.stamp(FrameGrabber::wrap(TestFrames::solid(320, 240, grey)), QString());
-        QCOMPARE(stamped.pixel(10, 119), grey | 0xff000000u);
-        QVERIFY(qRed(stamped.pixel(10, 120)) < 100);
-        QVERIFY(qRed(stamped.pixel(10, 139)) < 100);
-        QCOMPARE(stamped.pixel(10, 140), grey | 0xff000000u);
+        QVERIFY(qRed(stamped.pixel(10, 0)) < 100);
+        QVERIFY(qRed(stamped.pixel(10, 19)) < 100);
+        QCOMPARE(stamped.pixel(10, 20), grey | 0xff000000u);
+        QCOMPARE(stamped.pixel(10, 239), grey | 0xff000000u);
     }
     void blendingThePaintedAreaEqualsBlendingTheWholeStamp()
     {

@@ -1,0 +1,77 @@
+// A station's XMPP session over the real stream, with the command protocol
+// wired as the main controller wires it and every availability post recorded.
+// For integration tests against a real XMPP server. Main thread; owned by the test.
+#pragma once
+
+#include "TestPlatform.h"
+
+#include "app/Keys.h"
+#include "platform/QXmppClientStream.h"
+#include "platform/QtScheduler.h"
+#include "remote/CommandHost.h"
+#include "remote/CommandProtocol.h"
+#include "remote/Jabber.h"
+
+#include <memory>
+
+// Just enough of the controller to see commands arrive.
+class RecordingCommandHost : public CommandHost {
+public:
+    bool broadcasting = false;
+    QString label;
+    void setBroadcasting(bool value) override { broadcasting = value; }
+    void setLiveImageStatus(bool) override { }
+    int cameraCount() const override { return 1; }
+    int selectedCameraIndex() const override { return 0; }
+    void selectCameraIndex(int) override { }
+    void setSelectedDevice(int) override { }
+    void setBroadcastNameLabel(const QString& name) override { label = name; }
+    void setOnline(bool) override { }
+    void setStatusLamp(bool) override { }
+    bool statusPanelVisible() const override { return true; }
+    std::optional<QPoint> mainWindowOrigin() const override { return std::nullopt; }
+    void showStatusPanelAt(const QPoint&) override { }
+    void terminate() override { }
+};
+
+struct JabberTestStation {
+    struct Account {
+        QString user;
+        QString password;
+        QString cameraId;
+        QString domain;
+        int port = 0;
+        // Empty: only the system's CAs are trusted.
+        QString caFile;
+    };
+
+    TestPlatform test;
+    QtScheduler scheduler;
+    RecordingCommandHost host;
+    std::unique_ptr<CommandProtocol> protocol;
+    std::unique_ptr<Jabber> jabber;
+    QList<bool> statuses;
+    int observer = 0;
+
+    explicit JabberTestStation(const Account& account)
+    {
+        test.config.xmppPort = account.port;
+        test.config.xmppCaFile = account.caFile;
+        test.settings->setValue(Keys::SETTS_USERNAME, account.user);
+        test.settings->setValue(Keys::SETTS_PASSWORD, account.password);
+        test.settings->setValue(Keys::SETTS_CAM_ID, account.cameraId);
+        const Platform platform { *test.settings, test.bus, scheduler, test.http, test.alerts, test.browser,
+                                  test.config };
+        protocol = std::make_unique<CommandProtocol>(platform, host);
+        jabber = std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(test.config, scheduler));
+        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_STAT,
+                             [this](const Notification& n) { statuses << n.object.toBool(); });
+        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_MSG,
+                             [this](const Notification& n) { protocol->receivedXMPPMessage(n.object.toString()); });
+        ServerDetails details;
+        details.xmppDomain = account.domain;
+        jabber->setServerDetails(details);
+        jabber->startJabber();
+    }
+    bool online() const { return !statuses.isEmpty() && statuses.last(); }
+};

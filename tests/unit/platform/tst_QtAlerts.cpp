@@ -1,0 +1,27 @@
+#include "LogCapture.h"
+
+#include "platform/QtAlerts.h"
+
+#include <QApplication>
+#include <QtTest>
+
+class TestQtAlerts : public QObject {
+    Q_OBJECT
+private slots:
+    void withoutDisplayAnAlertIsLoggedAndDismissed()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        LogCapture log;
+        QtAlerts qtAlerts;
+        Alerts& alerts = qtAlerts;
+        alerts.show(Alerts::Style::Informational, "Password Admin", "Your password is - s3cret");
+        alerts.showErrorSheet("The camera is busy", nullptr);
+        QCOMPARE(log.lines(),
+                 (QStringList { "Alerts: show: \"Password Admin\" dismissed, there is no display",
+                                "Alerts: showErrorSheet: \"The camera is busy\" dismissed, there is no display" }));
+        QVERIFY(!log.lines().join(' ').contains("s3cret"));
+    }
+};
+
+QTEST_MAIN(TestQtAlerts)
+#include "tst_QtAlerts.moc"
