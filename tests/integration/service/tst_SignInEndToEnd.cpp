@@ -1,8 +1,8 @@
 // ctest-wrapper: @CMAKE_CURRENT_SOURCE_DIR@/integration/platform/keyring-session
 // The whole station in-process, offscreen, against the station service: with no
 // account stored (only the test camera listed) the sign-in window opens; the
-// test registers and signs in through it as a user would, answering every alert
-// with OK. The window closes, the account is stored, the servers are discovered
+// test registers and signs in through it as a user would (offscreen, alerts are
+// dismissed at once). The window closes, the account is stored, the servers are discovered
 // and the service records the station's heartbeat.
 #include "LogCapture.h"
 #include "StationServiceProcess.h"
@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,10 +41,15 @@ LoginController* openLoginController()
     return nullptr;
 }
 
-// What a user does at each point, one step per poll.
+// What a user does at each point, one step per poll. Offscreen, every alert
+// is taken as dismissed at once (and logged), so the user goes by what the
+// window shows.
 class User : public QObject {
 public:
-    QStringList alerts;
+    explicit User(const LogCapture& log)
+        : log(log)
+    {
+    }
     QPointer<LoginController> login;
     bool signInSent = false;
     // Checked until it holds; it may spin an event loop of its own, so it runs once at a time.
@@ -54,11 +58,6 @@ public:
 
     void act()
     {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            alerts << box->text() + QStringLiteral(" | ") + box->informativeText();
-            box->accept();
-            return;
-        }
         if (!login && !signInSent) {
             login = openLoginController();
             if (login)
@@ -66,8 +65,9 @@ public:
             return;
         }
         if (login && !signInSent
-            && alerts.contains(
-                QStringLiteral("Registration Success | Congratulations you have successfully registered."))) {
+            && log.contains(
+                QStringLiteral("LoginController: registrationRequestFinished: registration successful."))
+            && login->form().contentBox->currentWidget() == login->form().view1) {
             signInSent = true;
             login->form().butSignin->click();
             return;
@@ -79,6 +79,8 @@ public:
     }
 
 private:
+    const LogCapture& log;
+
     void fillRegistration()
     {
         Ui::Login& ui = login->form();
@@ -122,7 +124,7 @@ private slots:
         options.configuration.insert(QStringLiteral("xmppPort"), QString::number(service.ports().xmpp));
         options.configuration.insert(QStringLiteral("xmppCa"), service.caFile());
 
-        User user;
+        User user(log);
         QJsonObject state;
         bool reading = false;
         user.done = [&] {
@@ -139,12 +141,12 @@ private slots:
         poll.start();
         // Bounded: a stuck flow ends the run instead of hanging it.
         QTimer::singleShot(60000, &user, [] { std::raise(SIGTERM); });
-        // The user is at the screen from the start: alerts may come up while the windows are built.
         Application application(options, ApplicationWindows::factory());
         QCOMPARE(application.run(), 0);
 
-        QVERIFY2(user.alerts.contains(QStringLiteral("Login Success | You have successfully signed in.")),
-            qPrintable(user.alerts.join('\n')));
+        QVERIFY(user.signInSent);
+        QVERIFY(log.contains(QStringLiteral("LoginController: loginRequestFinished: login successful.")));
+        QCOMPARE(log.lines().filter(QStringLiteral("\"Login Success\"")).size(), 1);
         QVERIFY(user.login.isNull());
         QVERIFY(!log.contains(
             QStringLiteral("LoginController: windowWillClose: sending not verified notification.")));
