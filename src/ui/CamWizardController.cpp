@@ -12,14 +12,7 @@ CamWizardController::CamWizardController(const Platform& platform, CaptureDevice
 {
     form->setupUi(this);
     Log::verbose(QStringLiteral("CamWizardController: awakeFromNib: called."));
-    setUp({ form->contentBox,
-            { form->view1, form->view2, form->view3, form->view4 },
-            form->txtName,
-            form->cboCameras,
-            form->butFinished,
-            form->butNext,
-            form->butPrevious,
-            form->butCancel });
+    setUp(outletsOf(*form));
 }
 
 CamWizardController::~CamWizardController()
@@ -29,12 +22,7 @@ CamWizardController::~CamWizardController()
 
 CamWizardController* CamWizardController::open(const Platform& platform, CaptureDevices& devices)
 {
-    auto wizard = std::make_unique<CamWizardController>(platform, devices);
-    wizard->show();
-    wizard->raise();
-    wizard->activateWindow();
-    // Deleted when its window closes.
-    return wizard.release();
+    return showNew<CamWizardController>(platform, devices);
 }
 
 void CamWizardController::finishWith(const DeviceMoniker& device)

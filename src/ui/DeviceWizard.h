@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class CaptureDevices;
@@ -55,6 +56,25 @@ protected:
     };
 
     DeviceWizard(const Platform& platform, CaptureDevices& captureDevices, const char* className);
+    // Both layouts name their widgets alike.
+    template <typename Form>
+    static Outlets outletsOf(const Form& form)
+    {
+        return { form.contentBox, { form.view1, form.view2, form.view3, form.view4 },
+                 form.txtName,    form.cboCameras,
+                 form.butFinished, form.butNext,
+                 form.butPrevious, form.butCancel };
+    }
+    // A new wizard of type Wizard, shown; it is deleted when its window closes.
+    template <typename Wizard>
+    static Wizard* showNew(const Platform& platform, CaptureDevices& captureDevices)
+    {
+        auto wizard = std::make_unique<Wizard>(platform, captureDevices);
+        wizard->show();
+        wizard->raise();
+        wizard->activateWindow();
+        return wizard.release();
+    }
     // Links the pages in order, lists the devices and does the window load.
     void setUp(const Outlets& outlets);
     // The posts of finishing, once `device` is chosen.

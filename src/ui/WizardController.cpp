@@ -11,26 +11,14 @@ WizardController::WizardController(const Platform& platform, CaptureDevices& dev
     , form(std::make_unique<Ui::Wizard>())
 {
     form->setupUi(this);
-    setUp({ form->contentBox,
-            { form->view1, form->view2, form->view3, form->view4 },
-            form->txtName,
-            form->cboCameras,
-            form->butFinished,
-            form->butNext,
-            form->butPrevious,
-            form->butCancel });
+    setUp(outletsOf(*form));
 }
 
 WizardController::~WizardController() = default;
 
 WizardController* WizardController::open(const Platform& platform, CaptureDevices& devices)
 {
-    auto wizard = std::make_unique<WizardController>(platform, devices);
-    wizard->show();
-    wizard->raise();
-    wizard->activateWindow();
-    // Deleted when its window closes.
-    return wizard.release();
+    return showNew<WizardController>(platform, devices);
 }
 
 void WizardController::beginFinish() { Log::verbose(QStringLiteral("WizardController: finish: Begin finishing wizard.")); }

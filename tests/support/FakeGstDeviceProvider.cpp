@@ -18,6 +18,15 @@ struct FakeProviderClass {
     GstDeviceProviderClass parentClass;
 };
 
+GType registerType(GType parent, const char* name, guint classSize, GClassInitFunc classInit, guint instanceSize)
+{
+    GTypeInfo info {};
+    info.class_size = classSize;
+    info.class_init = classInit;
+    info.instance_size = instanceSize;
+    return g_type_register_static(parent, name, &info, GTypeFlags(0));
+}
+
 GstElement* createCameraElement(GstDevice*, const gchar* name)
 {
     GstElement* source = gst_element_factory_make("videotestsrc", name);
@@ -33,14 +42,8 @@ void fakeCameraClassInit(gpointer klass, gpointer)
 
 GType fakeCameraType()
 {
-    static GType type = 0;
-    if (!type) {
-        GTypeInfo info {};
-        info.class_size = sizeof(FakeCameraClass);
-        info.class_init = fakeCameraClassInit;
-        info.instance_size = sizeof(FakeCamera);
-        type = g_type_register_static(GST_TYPE_DEVICE, "ZelvanorFakeCamera", &info, GTypeFlags(0));
-    }
+    static const GType type = registerType(GST_TYPE_DEVICE, "ZelvanorFakeCamera", sizeof(FakeCameraClass),
+                                           fakeCameraClassInit, sizeof(FakeCamera));
     return type;
 }
 
@@ -59,14 +62,8 @@ void fakeProviderClassInit(gpointer klass, gpointer)
 
 GType fakeProviderType()
 {
-    static GType type = 0;
-    if (!type) {
-        GTypeInfo info {};
-        info.class_size = sizeof(FakeProviderClass);
-        info.class_init = fakeProviderClassInit;
-        info.instance_size = sizeof(FakeProvider);
-        type = g_type_register_static(GST_TYPE_DEVICE_PROVIDER, "ZelvanorFakeProvider", &info, GTypeFlags(0));
-    }
+    static const GType type = registerType(GST_TYPE_DEVICE_PROVIDER, "ZelvanorFakeProvider",
+                                           sizeof(FakeProviderClass), fakeProviderClassInit, sizeof(FakeProvider));
     return type;
 }
 

@@ -1,3 +1,4 @@
+#include "FakeServices.h"
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
@@ -5,54 +6,13 @@
 #include "app/CameraListHost.h"
 #include "app/Keys.h"
 #include "capture/CameraData.h"
-#include "remote/JabberApi.h"
-#include "service/WebServiceApis.h"
 
 #include <QtTest>
 
 namespace {
-struct Journal {
-    QStringList calls;
-};
-
-class Heartbeat : public HeartbeatApi {
-public:
-    explicit Heartbeat(Journal& journal) : journal(journal) { }
-    void setServerDetails(const ServerDetails&) override { }
-    void setCameraData(const CameraData*) override { }
-    void sendHeartbeat() override { journal.calls << QStringLiteral("sendHeartbeat"); }
-    void setStopHB(bool stop) override { journal.calls << QStringLiteral("setStopHB %1").arg(stop); }
-    bool stopHB() const override { return false; }
-    bool chainPending() const override { return false; }
-    void saveSettingsHeartbeat() override { journal.calls << QStringLiteral("saveSettingsHeartbeat"); }
-    Journal& journal;
-};
-
-class Jabber : public JabberApi {
-public:
-    explicit Jabber(Journal& journal) : journal(journal) { }
-    void setServerDetails(const ServerDetails&) override { }
-    void startJabber() override { }
-    void goOnline() override { journal.calls << QStringLiteral("goOnline"); }
-    void goOffline() override { journal.calls << QStringLiteral("goOffline"); }
-    Journal& journal;
-};
-
-class Archive : public ArchiveApi {
-public:
-    explicit Archive(Journal& journal) : journal(journal) { }
-    void setServerDetails(const ServerDetails&) override { }
-    void initArchive() override { }
-    void startArchive() override { journal.calls << QStringLiteral("startArchive"); }
-    void stopArchive() override { journal.calls << QStringLiteral("stopArchive"); }
-    bool broadcasting() const override { return false; }
-    void sendImage(const QByteArray&) override { }
-    Journal& journal;
-};
-
 class Host : public CameraListHost {
 public:
-    Host(SettingsStore& settings, Journal& journal)
+    Host(SettingsStore& settings, ServiceJournal& journal)
         : cameras(settings)
         , journal(journal)
     {
@@ -79,18 +39,18 @@ public:
 
     void startServices()
     {
-        hb = std::make_unique<Heartbeat>(journal);
-        jb = std::make_unique<Jabber>(journal);
-        arc = std::make_unique<Archive>(journal);
+        hb = std::make_unique<FakeHeartbeat>(journal);
+        jb = std::make_unique<FakeJabber>(journal);
+        arc = std::make_unique<FakeArchive>(journal);
     }
 
     QStringList names;
     CameraData cameras;
     bool cameraListed = false;
-    Journal& journal;
-    std::unique_ptr<Heartbeat> hb;
-    std::unique_ptr<Jabber> jb;
-    std::unique_ptr<Archive> arc;
+    ServiceJournal& journal;
+    std::unique_ptr<FakeHeartbeat> hb;
+    std::unique_ptr<FakeJabber> jb;
+    std::unique_ptr<FakeArchive> arc;
 };
 
 DeviceMoniker camera(const QString& name) { return { QStringLiteral("video"), name + "-serial", name }; }
@@ -111,7 +71,7 @@ class TestCameraListHandlers : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> test;
-    Journal journal;
+    ServiceJournal journal;
     std::unique_ptr<Host> host;
     std::unique_ptr<CameraListHandlers> handlers;
 
@@ -161,7 +121,7 @@ private slots:
         LogCapture log;
         handlers->addToCameraList(added(QStringLiteral("Two"), camera("Back")));
         QCOMPARE(journal.calls,
-                 (QStringList { "videoDevices One,Two", "setSelectedDevice 0 of 2", "saveSettingsHeartbeat" }));
+                 (QStringList { "videoDevices One,Two", "setSelectedDevice 0 of 2", "Heartbeat.saveSettingsHeartbeat" }));
         QCOMPARE(SettingsStore(test->settingsPath()).list(Keys::SETTS_DEVICES), (QStringList { "One", "Two" }));
         QVERIFY(log.contains(QStringLiteral("Array lengths = 1, 1, 1, 1")));
     }
@@ -188,7 +148,7 @@ private slots:
         QCOMPARE(host->cameras.deviceMonikers->size(), 2);
         QCOMPARE(host->cameras.deviceMonikers->at(1), camera("C"));
         QCOMPARE(host->cameras.deviceStates.size(), 2);
-        QCOMPARE(journal.calls, (QStringList { "videoDevices A,C", "saveSettingsHeartbeat" }));
+        QCOMPARE(journal.calls, (QStringList { "videoDevices A,C", "Heartbeat.saveSettingsHeartbeat" }));
         // Not saved, and the open camera is left alone.
         QCOMPARE(SettingsStore(test->settingsPath()).list(Keys::SETTS_DEVICES), storedBefore);
         QVERIFY(log.contains(QStringLiteral("Array lengths = 3, 3, 3, 3")));
@@ -199,10 +159,10 @@ private slots:
         QTest::addColumn<bool>("archiving");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("archive on") << true
-                                    << QStringList { "videoDevices ", "setStopHB 1", "goOffline", "stopArchive",
+                                    << QStringList { "videoDevices ", "Heartbeat.setStopHB(1)", "Jabber.goOffline", "Archive.stopArchive",
                                                      "showOffline" };
         QTest::newRow("archive off") << false
-                                     << QStringList { "videoDevices ", "setStopHB 1", "goOffline", "showOffline" };
+                                     << QStringList { "videoDevices ", "Heartbeat.setStopHB(1)", "Jabber.goOffline", "showOffline" };
     }
     void deletingTheLastCameraSuspendsTheServices()
     {
@@ -235,7 +195,7 @@ private slots:
         QCOMPARE(host->names, (QStringList { "A", "Garden", "C" }));
         QCOMPARE(host->cameras.mydevices, (QStringList { "A", "Garden", "C" }));
         QCOMPARE(host->cameras.deviceMonikers->at(1), camera("B"));
-        QCOMPARE(journal.calls, (QStringList { "videoDevices A,Garden,C", "saveSettingsHeartbeat" }));
+        QCOMPARE(journal.calls, (QStringList { "videoDevices A,Garden,C", "Heartbeat.saveSettingsHeartbeat" }));
         QCOMPARE(SettingsStore(test->settingsPath()).list(Keys::SETTS_DEVICES), (QStringList { "A", "B", "C" }));
         QCOMPARE(log.lines().filter(QStringLiteral("MainController: editCameraList: editing ")).size(), 1);
     }
