@@ -81,6 +81,7 @@ void HttpConnection::dispatchReady()
     request.peerAddress = socket->peerAddress();
     request.peerPort = socket->peerPort();
     closeAfterAnswer = !request.keepAlive;
+    announceKeepAlive = request.keepAlive && request.http10;
     headRequest = request.method == "HEAD";
     handling = true;
     idleTimer.stop();
@@ -96,7 +97,7 @@ void HttpConnection::respond(const HttpServerResponse& response)
     if (!open || !handling)
         return;
     handling = false;
-    socket->write(response.serialize(!closeAfterAnswer, headRequest));
+    socket->write(response.serialize(!closeAfterAnswer, headRequest, announceKeepAlive));
     if (closeAfterAnswer) {
         open = false;
         socket->disconnectFromHost();

@@ -51,6 +51,7 @@ private:
     bool draining = false;
     qint64 drainedBytes = 0;
     bool closeAfterAnswer = false;
+    bool announceKeepAlive = false;
     bool headRequest = false;
 
     void readAvailable();

@@ -66,6 +66,7 @@ struct HttpRequestParser::Callbacks {
     {
         HttpRequestParser& me = self(parser);
         me.building.keepAlive = http_should_keep_alive(parser) != 0 && parser->upgrade == 0;
+        me.building.http10 = parser->http_major == 1 && parser->http_minor == 0;
         me.current = State::RequestReady;
         // Stop here: the next request waits until this one is answered.
         http_parser_pause(parser, 1);

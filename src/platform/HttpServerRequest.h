@@ -23,6 +23,8 @@ struct HttpServerRequest {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool keepAlive = true;
+    // An HTTP/1.0 request line: such a client keeps the connection only when told.
+    bool http10 = false;
     QHostAddress peerAddress;
     quint16 peerPort = 0;
 

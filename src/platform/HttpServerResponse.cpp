@@ -66,7 +66,7 @@ QByteArray HttpServerResponse::reasonPhrase(int status)
     }
 }
 
-QByteArray HttpServerResponse::serialize(bool keepAlive, bool headRequest) const
+QByteArray HttpServerResponse::serialize(bool keepAlive, bool headRequest, bool announceKeepAlive) const
 {
     QByteArray out;
     out.reserve(128 + body.size());
@@ -76,6 +76,8 @@ QByteArray HttpServerResponse::serialize(bool keepAlive, bool headRequest) const
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     if (!keepAlive)
         out += "Connection: close\r\n";
+    else if (announceKeepAlive)
+        out += "Connection: keep-alive\r\n";
     out += "\r\n";
     if (!headRequest)
         out += body;

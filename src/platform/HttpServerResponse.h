@@ -20,6 +20,7 @@ struct HttpServerResponse {
     static HttpServerResponse error(int status);
 
     static QByteArray reasonPhrase(int status);
-    // The bytes on the wire; HEAD answers carry the length but no body.
-    QByteArray serialize(bool keepAlive, bool headRequest) const;
+    // The bytes on the wire; HEAD answers carry the length but no body. An
+    // HTTP/1.0 client keeps its connection only when the answer says so.
+    QByteArray serialize(bool keepAlive, bool headRequest, bool announceKeepAlive = false) const;
 };

@@ -74,8 +74,11 @@ bool MyHTTPConnection::credentialsPass(const std::optional<BasicCredentials>& cr
     // Every comparison runs, so the time taken tells nothing about which failed.
     const bool isAccount = !accountName.isEmpty() && BasicAuth::equalConstantTime(user, accountName);
     const bool isViewer = !viewerName.isEmpty() && BasicAuth::equalConstantTime(user, viewerName);
+    // With protection on and no password stored, nothing may match: an empty
+    // password would otherwise open the camera to anyone who knows a name.
+    const QByteArray password = settings.text(Keys::SETTS_PASSWORD).toUtf8();
     const bool passwordMatches
-        = BasicAuth::equalConstantTime(credentials->password.toUtf8(), settings.text(Keys::SETTS_PASSWORD).toUtf8());
+        = !password.isEmpty() && BasicAuth::equalConstantTime(credentials->password.toUtf8(), password);
     return (isAccount | isViewer) & passwordMatches;
 }
 

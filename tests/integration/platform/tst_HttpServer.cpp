@@ -147,6 +147,18 @@ private slots:
         QVERIFY(client.waitClosed());
     }
 
+    void keepsAnHttp10ConnectionOnlyWhenAskedAndSaysSo()
+    {
+        startServer();
+        RawClient client(server->port());
+        client.send("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+        QVERIFY(client.response().contains("Connection: keep-alive\r\n"));
+        client.send("GET / HTTP/1.1\r\n\r\n");
+        const QByteArray second = client.response();
+        QVERIFY(!second.contains("Connection:"));
+        QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+    }
+
     void challengesWithoutCredentials()
     {
         startServer();

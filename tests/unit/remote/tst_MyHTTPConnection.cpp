@@ -180,6 +180,17 @@ private slots:
         QCOMPARE(get("/test.cgi", basic(":pw")).status, 401);
     }
 
+    void protectionWithoutAStoredPasswordLetsNobodyIn()
+    {
+        // A password that could not be read back (no secret store) is no password to match.
+        test->settings->setBool(Keys::SETTS_SECURE, true);
+        test->settings->setValue(Keys::SETTS_USERNAME, "alice");
+        test->settings->setValue(Keys::SETTS_PASSWORD, "");
+        for (const QByteArray credentials : { "hxiaffqrmrxe:", "alice:", "alice:x" })
+            QCOMPARE(get("/test.cgi", basic(credentials)).status, 401);
+        QCOMPARE(posted.size(), 0);
+    }
+
     void singleInstanceTakesItsPortAtConstruction()
     {
         QCOMPARE(MyHTTPServer::sharedInstance(), server.get());
