@@ -49,6 +49,18 @@ struct ControllerHarness {
     SettingsStore& settings() { return *test.settings; }
     void post(const char* name, const QVariant& object = {}) { test.bus.post(QString::fromLatin1(name), object); }
 
+    // Saved cameras, verified, launched and servers discovered: the services
+    // run. The journal starts empty afterwards.
+    void startServices(const QStringList& cameras = { QStringLiteral("Front") })
+    {
+        saveCameras(cameras);
+        start();
+        post("NOTIF_VERIFIED");
+        post("NOTIF_LAUNCHED");
+        answerDiscovery();
+        services.journal.clear();
+    }
+
     static ServerDetails sampleServers()
     {
         return ServerDetails { QStringLiteral("img.test"), QStringLiteral("8081"), QStringLiteral("arc.test"),

@@ -10,13 +10,8 @@
 namespace {
 void startServices(ControllerHarness& h)
 {
-    h.saveCameras({ "Front", "Back" });
     h.settings().setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
-    h.start();
-    h.post(Keys::NOTIF_VERIFIED);
-    h.post(Keys::NOTIF_LAUNCHED);
-    h.answerDiscovery();
-    h.services.journal.clear();
+    h.startServices({ "Front", "Back" });
 }
 } // namespace
 

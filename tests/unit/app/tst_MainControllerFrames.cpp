@@ -7,24 +7,13 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-void startServices(ControllerHarness& h)
-{
-    h.saveCameras({ "Front" });
-    h.start();
-    h.post(Keys::NOTIF_VERIFIED);
-    h.post(Keys::NOTIF_LAUNCHED);
-    h.answerDiscovery();
-}
-} // namespace
-
 class TestMainControllerFrames : public QObject {
     Q_OBJECT
 private slots:
     void frameRequestsReachTheirClientAsJpegs()
     {
         ControllerHarness h;
-        startServices(h);
+        h.startServices();
         h.controller->currentFrame().swap(TestFrames::gradient(320, 240));
         h.post(Keys::NOTIF_REQ_IMG);
         h.post(Keys::NOTIF_REQ_ARC_IMG);
@@ -48,7 +37,7 @@ private slots:
         QFETCH(bool, stamped);
         ControllerHarness h;
         h.view.captureFrame = preview;
-        startServices(h);
+        h.startServices();
         const FramePtr frame = TestFrames::gradient(320, 240);
         h.controller->currentFrame().swap(frame);
         const QByteArray plain = *h.controller->frameGrabber()->captureImageData();

@@ -11,18 +11,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-void startServices(ControllerHarness& h)
-{
-    h.saveCameras({ "Front" });
-    h.start();
-    h.post(Keys::NOTIF_VERIFIED);
-    h.post(Keys::NOTIF_LAUNCHED);
-    h.answerDiscovery();
-    h.services.journal.clear();
-}
-} // namespace
-
 class TestMainControllerRun : public QObject {
     Q_OBJECT
 private slots:
@@ -39,7 +27,7 @@ private slots:
     void heartbeatNotificationAfterStartSendsSettings()
     {
         ControllerHarness h;
-        startServices(h);
+        h.startServices();
         h.settings().setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Porch"));
         h.post(Keys::NOTIF_HEARTBEAT);
         QCOMPARE(h.view.broadcastName, QStringLiteral("Porch"));
@@ -63,7 +51,7 @@ private slots:
         QFETCH(QStringList, expected);
         LogCapture log;
         ControllerHarness h;
-        startServices(h);
+        h.startServices();
         h.services.lastArchive->running = uploaderRunning;
         h.settings().setBool(Keys::SETTS_ARCHIVE, archiving);
         h.post(Keys::NOTIF_ARCHIVE);

@@ -29,17 +29,11 @@ private slots:
     void newPortRestartsTheServerAndSendsAHeartbeat()
     {
         ControllerHarness h;
-        h.saveCameras({ "Front" });
-        h.settings().setBool(SETTS_VERIFIED, true);
         h.settings().setBool(SETTS_UPNP, false);
-        h.start();
-        h.post(NOTIF_VERIFIED);
-        h.post(NOTIF_LAUNCHED);
-        h.answerDiscovery();
+        h.startServices();
         MyHTTPServer* server = h.controller->directAccess().httpServer();
         QVERIFY(server);
         QVERIFY(server->port() != 0);
-        h.services.journal.clear();
 
         NATController window(h.test.platform(), [&h] { return h.services.createRemoteCheck(); },
                              [] { return QString(); });
