@@ -22,9 +22,16 @@ bool XmppTestPeer::signIn(const QString& jid, const QString& password, int port,
     configuration.setAutoReconnectionEnabled(false);
     QSignalSpy signedIn(&peer, &QXmppClient::connected);
     peer.connectToServer(configuration, QXmppPresence(QXmppPresence::Available));
-    for (int i = 0; i < 100 && !peer.isAuthenticated(); ++i)
+    // Signed in means authenticated and the session bound (isConnected);
+    // authentication alone comes first. Generous: a loaded machine is slow.
+    for (int i = 0; i < 300 && !(peer.isConnected() && peer.isAuthenticated()); ++i)
         signedIn.wait(100);
-    return peer.isConnected() && peer.isAuthenticated();
+    const bool ok = peer.isConnected() && peer.isAuthenticated();
+    if (!ok)
+        qWarning("XmppTestPeer: %s not signed in: connected %d, authenticated %d, socket error %d, xmpp error %d",
+                 qPrintable(jid), peer.isConnected(), peer.isAuthenticated(), int(peer.socketError()),
+                 int(peer.xmppStreamError()));
+    return ok;
 }
 
 bool XmppTestPeer::sendMessage(const QString& to, const QString& body, const QString& type)

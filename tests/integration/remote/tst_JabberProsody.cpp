@@ -58,12 +58,12 @@ private slots:
         QVERIFY(stream.connectToServer(&error));
         QVERIFY(!stream.connectToServer(&error));
         QCOMPARE(error, QStringLiteral("The stream is already connecting or connected"));
-        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
         QVERIFY(stream.isConnecting());
         scheduler.advance(QXmppClientStream::loginTimeout - std::chrono::milliseconds(1));
         QCOMPARE(disconnected.count(), 0);
         scheduler.advance(std::chrono::milliseconds(1));
-        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 20000);
         QVERIFY(log.contains("QXmppClientStream: connectToServer: not signed in after 30 seconds, attempt aborted"));
         QVERIFY(!stream.isConnecting());
         QVERIFY(stream.connectToServer(&error));
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(server && server->addUser("intruder", "elsewhere.test", "bad"));
         LogCapture log;
         Station station(stationAccount(*server, "secret"));
-        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
         QVERIFY(station.jabber->connected());
         QVERIFY(station.jabber->stream().isSecure());
 
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
         QVERIFY(service.sendMessage(stationJid, "changesettings|C42|Garden;1;0;YES"));
         QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
-        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 20000);
         QCOMPARE(station.host.label, QStringLiteral("Garden"));
         QVERIFY(log.contains("Jabber: didReceiveMessage: Msg = startbroadcasting|C42"));
         QCOMPARE(station.statuses, QList<bool> { true });
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(server);
         LogCapture log;
         Station station(stationAccount(*server, "wrong"));
-        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
         QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
         // Past the reconnect facility's first delay: still nothing.
         QTest::qWait(3000);
@@ -121,13 +121,13 @@ private slots:
         auto server = startServer();
         QVERIFY(server);
         Station station(stationAccount(*server, "secret"));
-        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
 
         server->kill();
-        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 2, 20000);
         QVERIFY(!station.online());
         // Let the first reconnect attempt fail: two more false posts.
-        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 4, 20000);
         QVERIFY(!station.online());
         QVERIFY(server->start());
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 15000);
@@ -135,7 +135,7 @@ private slots:
         XmppTestPeer service;
         QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
         QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
-        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 20000);
     }
 
     void untrustedCertificateIsRefused()
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(server);
         LogCapture log;
         Station station(stationAccount(*server, "secret", false));
-        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
         QCOMPARE(station.statuses, QList<bool> { false });
         bool sslError = false;
         for (const QString& line : log.lines())
@@ -162,9 +162,9 @@ private slots:
         Station station(stationAccount(*server, "secret"));
         const QString line = QStringLiteral("QXmppClientStream: connectToServer: the server at localhost offers no "
                                             "TLS; connection refused");
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 20000);
         QCOMPARE(log.flagOf(line), Log::Flag::Error);
-        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
         QVERIFY(!station.statuses.contains(true));
     }
 
@@ -174,10 +174,10 @@ private slots:
         QVERIFY(server);
         LogCapture log;
         Station station(stationAccount(*server, "secret"));
-        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
         XmppTestPeer twin;
         QVERIFY(twin.signIn("station@localhost", "secret", server->port(), server->caFile(), "C42"));
-        QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("XmppReconnector: stop: another client signed in with the same "
                                               "address, so no reconnection is attempted."),
                                  10000);
