@@ -29,20 +29,21 @@ Heartbeat::Heartbeat(const Platform& platform)
 
 QString Heartbeat::encodeString(const QString& text)
 {
+    // Latin-1 bytes as the service reads them; a text that Latin-1 cannot hold
+    // goes whole as UTF-8, so the service can still read it with one character set.
+    bool latin1 = true;
+    for (const QChar character : text)
+        latin1 = latin1 && character.unicode() <= 0xFF;
+    const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
     QString out;
-    for (const uint codePoint : text.toUcs4()) {
-        const bool unreserved = (codePoint >= 'A' && codePoint <= 'Z')
-            || (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= '0' && codePoint <= '9')
-            || codePoint == '-' || codePoint == '.' || codePoint == '_' || codePoint == '~';
-        if (unreserved) {
-            out += QChar(codePoint);
-        } else if (codePoint <= 0xFF) {
-            appendEscaped(out, static_cast<unsigned char>(codePoint));
-        } else {
-            // Latin-1 cannot hold it: send its UTF-8 bytes rather than lose it.
-            for (const char byte : QString::fromUcs4(&codePoint, 1).toUtf8())
-                appendEscaped(out, static_cast<unsigned char>(byte));
-        }
+    for (const char character : bytes) {
+        const auto byte = static_cast<unsigned char>(character);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        if (unreserved)
+            out += QLatin1Char(static_cast<char>(byte));
+        else
+            appendEscaped(out, byte);
     }
     return out;
 }
