@@ -5,9 +5,20 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTextCodec>
 
 namespace {
+// Letters and digits only, so the boundary needs no quoting anywhere.
+QByteArray multipartBoundary()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray boundary = QByteArrayLiteral("ZelvanorFormBoundary");
+    for (int i = 0; i < 24; ++i)
+        boundary += alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))];
+    return boundary;
+}
+
 const QString timedOutDescription = QStringLiteral("The request timed out");
 
 // Network-layer and proxy errors mean the reply, if one started, is not whole.
@@ -151,6 +162,7 @@ HttpRequestPtr QtHttpClient::postMultipart(
 {
     // Parented to the reply below, which sends it and then releases it.
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    multipart->setBoundary(multipartBoundary());
     for (const auto& [name, value] : form.fields) {
         QHttpPart part;
         part.setHeader(
@@ -167,6 +179,10 @@ HttpRequestPtr QtHttpClient::postMultipart(
         multipart->append(part);
     }
     QNetworkRequest request = makeRequest(url, timeout);
+    // Qt quotes its boundary in the header; not every form parser strips the
+    // quotes, so the header is written here, unquoted (Qt keeps a set header).
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("multipart/form-data; boundary=") + multipart->boundary());
     // Frames go up several times a second. On a kept-alive connection Qt sends
     // the body as a second small segment, which Nagle's algorithm holds until
     // the server's delayed ACK (40 ms here); a fresh connection does not wait.

@@ -77,6 +77,10 @@ void StationPage::handle(const HttpServerRequest& request, const HttpResponder& 
         responder.send(resource(QStringLiteral(":/station/page.css"), "text/css; charset=utf-8"));
     else if (path == "/reminder.htm")
         responder.send(resource(QStringLiteral(":/station/reminder.html"), htmlType));
+    else if (path == "/terms.htm")
+        responder.send(resource(QStringLiteral(":/station/terms.html"), htmlType));
+    else if (path == "/support.html")
+        responder.send(resource(QStringLiteral(":/station/support.html"), htmlType));
     else if (path == "/arcAdmin.php")
         responder.send(archiveAdmin(query));
     else if (path == "/api/state")

@@ -3,6 +3,7 @@
 #include "platform/QtHttpClient.h"
 
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <optional>
@@ -127,7 +128,10 @@ private slots:
         QCOMPARE(sent.method, QByteArray("POST"));
         const QByteArray type = sent.headers.value("content-type");
         QVERIFY2(type.startsWith("multipart/form-data; boundary="), type.constData());
-        const QByteArray boundary = "--" + type.mid(type.indexOf('=') + 1).replace('"', QByteArray());
+        // An unquoted boundary of letters and digits, which every form parser reads.
+        QVERIFY2(QRegularExpression("^multipart/form-data; boundary=[A-Za-z0-9]+$").match(QString::fromLatin1(type)).hasMatch(),
+                 type.constData());
+        const QByteArray boundary = "--" + type.mid(type.indexOf('=') + 1);
         const int id = sent.body.indexOf("Content-Disposition: form-data; name=\"id\"\r\n\r\n42\r\n");
         const int path = sent.body.indexOf("Content-Disposition: form-data; name=\"path\"\r\n\r\ncams/7\r\n");
         const int frame = sent.body.indexOf("name=\"frame\"; filename=\"frame.jpg\"");

@@ -273,6 +273,8 @@ private slots:
         QVERIFY(service.get(QStringLiteral("/")).body.contains("<title>Station service</title>"));
         QVERIFY(service.get(QStringLiteral("/page.js")).body.contains("/api/state"));
         QVERIFY(service.get(QStringLiteral("/reminder.htm")).body.contains("Forgotten password"));
+        QVERIFY(service.get(QStringLiteral("/terms.htm")).body.contains("Terms of use"));
+        QVERIFY(service.get(QStringLiteral("/support.html")).body.contains("Support"));
     }
 
     void refusesAHostileRequestAndStaysUp()
