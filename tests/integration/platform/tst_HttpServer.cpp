@@ -1,6 +1,7 @@
 #include "platform/BasicAuth.h"
 #include "platform/HttpServer.h"
 
+#include "RawHttpClient.h"
 #include "TestCertificates.h"
 
 #include <QtNetwork>
@@ -10,54 +11,6 @@
 #include <vector>
 
 namespace {
-// A raw client socket, to say exactly what goes over the wire.
-class RawClient {
-public:
-    explicit RawClient(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
-    void send(const QByteArray& bytes)
-    {
-        // Qt sends it once connected (a flush before that would fail the socket).
-        socket.write(bytes);
-    }
-    // Waits for one whole answer (status line, headers, Content-Length body).
-    QByteArray response()
-    {
-        QByteArray answer;
-        const bool complete = QTest::qWaitFor(
-            [&] {
-                if (socket.isOpen())
-                    buffer += socket.readAll();
-                const int headEnd = buffer.indexOf("\r\n\r\n");
-                if (headEnd < 0)
-                    return false;
-                const QByteArray head = buffer.left(headEnd);
-                const int lengthAt = head.indexOf("Content-Length: ");
-                const int length = lengthAt < 0
-                    ? 0
-                    : head.mid(lengthAt + 16, head.indexOf("\r\n", lengthAt) - lengthAt - 16).toInt();
-                if (buffer.size() < headEnd + 4 + length)
-                    return false;
-                answer = buffer.left(headEnd + 4 + length);
-                buffer.remove(0, answer.size());
-                return true;
-            },
-            10000);
-        return complete ? answer : QByteArray();
-    }
-    bool waitClosed()
-    {
-        return QTest::qWaitFor(
-            [&] {
-                if (socket.isOpen())
-                    buffer += socket.readAll();
-                return socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            10000);
-    }
-    QTcpSocket socket;
-    QByteArray buffer;
-};
-
 QByteArray statusLine(const QByteArray& response)
 {
     return response.left(response.indexOf("\r\n"));
@@ -111,7 +64,7 @@ private slots:
     {
         startServer();
         QVERIFY(server->port() != 0);
-        RawClient client(server->port());
+        RawHttpClient client(server->port());
         client.send("GET /command.cgi?a%7Cb+c HTTP/1.1\r\nHost: x\r\n\r\nGET /empty HTTP/1.1\r\n\r\n");
         const QByteArray first = client.response();
         QCOMPARE(statusLine(first), QByteArray("HTTP/1.1 200 OK"));
@@ -127,7 +80,7 @@ private slots:
     {
         startServer();
         holdAnswers = true;
-        RawClient client(server->port());
+        RawHttpClient client(server->port());
         client.send("GET /one HTTP/1.1\r\n\r\nGET /two HTTP/1.1\r\n\r\n");
         QTRY_COMPARE(received.size(), std::size_t(1));
         QVERIFY(held.front().isOpen());
@@ -141,7 +94,7 @@ private slots:
     void closesWhenAskedAndForHttp10()
     {
         startServer();
-        RawClient client(server->port());
+        RawHttpClient client(server->port());
         client.send("GET / HTTP/1.0\r\n\r\n");
         QVERIFY(client.response().contains("Connection: close"));
         QVERIFY(client.waitClosed());
@@ -150,7 +103,7 @@ private slots:
     void keepsAnHttp10ConnectionOnlyWhenAskedAndSaysSo()
     {
         startServer();
-        RawClient client(server->port());
+        RawHttpClient client(server->port());
         client.send("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
         QVERIFY(client.response().contains("Connection: keep-alive\r\n"));
         client.send("GET / HTTP/1.1\r\n\r\n");
@@ -162,7 +115,7 @@ private slots:
     void challengesWithoutCredentials()
     {
         startServer();
-        RawClient client(server->port());
+        RawHttpClient client(server->port());
         client.send("GET /secret HTTP/1.1\r\n\r\n");
         const QByteArray answer = client.response();
         QCOMPARE(statusLine(answer), QByteArray("HTTP/1.1 401 Unauthorized"));
@@ -186,12 +139,12 @@ private slots:
         HttpServer::Limits limits;
         limits.maxBodyBytes = 1000;
         startServer(limits);
-        RawClient hostile(server->port());
+        RawHttpClient hostile(server->port());
         hostile.send(bytes);
         QTEST(statusLine(hostile.response()), "status");
         QVERIFY(hostile.waitClosed());
         QVERIFY(received.empty());
-        RawClient good(server->port());
+        RawHttpClient good(server->port());
         good.send("GET /next HTTP/1.1\r\n\r\n");
         QCOMPARE(body(good.response()), QByteArray("echo /next 0"));
     }
@@ -201,9 +154,9 @@ private slots:
         HttpServer::Limits limits;
         limits.idleTimeout = std::chrono::milliseconds(300);
         startServer(limits);
-        RawClient slow(server->port());
+        RawHttpClient slow(server->port());
         slow.send("GET /sl");
-        RawClient quick(server->port());
+        RawHttpClient quick(server->port());
         quick.send("GET /quick HTTP/1.1\r\n\r\n");
         QCOMPARE(body(quick.response()), QByteArray("echo /quick 0"));
         // Trickling bytes do not keep the slow one alive.
@@ -218,9 +171,9 @@ private slots:
     void refusesConnectionsBeyondTheLimit()
     {
         startServer();
-        std::vector<std::unique_ptr<RawClient>> clients;
+        std::vector<std::unique_ptr<RawHttpClient>> clients;
         for (int i = 0; i < 300; ++i)
-            clients.push_back(std::make_unique<RawClient>(server->port()));
+            clients.push_back(std::make_unique<RawHttpClient>(server->port()));
         auto closedCount = [&] {
             int closed = 0;
             for (auto& client : clients)
@@ -239,7 +192,7 @@ private slots:
         }
         clients.clear();
         QTRY_COMPARE(server->connectionCount(), 0);
-        RawClient late(server->port());
+        RawHttpClient late(server->port());
         late.send("GET /late HTTP/1.1\r\n\r\n");
         QCOMPARE(body(late.response()), QByteArray("echo /late 0"));
     }
@@ -247,8 +200,8 @@ private slots:
     void stopDropsEveryConnection()
     {
         startServer();
-        RawClient first(server->port());
-        RawClient second(server->port());
+        RawHttpClient first(server->port());
+        RawHttpClient second(server->port());
         QTRY_COMPARE(server->connectionCount(), 2);
         server->stop();
         QVERIFY(!server->isListening());
@@ -296,7 +249,7 @@ private slots:
         QCOMPARE(reply->readAll(), QByteArray("secret /x?y"));
 
         // A client that speaks plain HTTP to it gets nothing and the server stays up.
-        RawClient plain(server->port());
+        RawHttpClient plain(server->port());
         plain.send("GET / HTTP/1.1\r\n\r\n");
         QVERIFY(plain.waitClosed());
         std::unique_ptr<QNetworkReply> again(manager.get(request));

@@ -1,12 +1,12 @@
 // The station's own server over real loopback connections: what a viewer or
 // the service's probe sees on the wire.
+#include "RawHttpClient.h"
 #include "TestPlatform.h"
 
 #include "app/Keys.h"
 #include "remote/ImageDataSource.h"
 #include "remote/MyHTTPServer.h"
 
-#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -14,36 +14,6 @@ class HeldFrame : public ImageDataSource {
 public:
     std::optional<QByteArray> frame;
     std::optional<QByteArray> captureImageData() override { return frame; }
-};
-
-// One keep-alive connection; reads whole answers (head plus Content-Length body).
-class Client {
-public:
-    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
-    QByteArray get(const QByteArray& target, const QByteArray& extraHeaders = {})
-    {
-        socket.write("GET " + target + " HTTP/1.1\r\nHost: station\r\n" + extraHeaders + "\r\n");
-        QByteArray answer;
-        (void)QTest::qWaitFor(
-            [&] {
-                buffer += socket.readAll();
-                const int headEnd = buffer.indexOf("\r\n\r\n");
-                if (headEnd < 0)
-                    return false;
-                const QByteArray head = buffer.left(headEnd).toLower();
-                const int at = head.indexOf("content-length: ");
-                const int length = at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toInt();
-                if (buffer.size() < headEnd + 4 + length)
-                    return false;
-                answer = buffer.left(headEnd + 4 + length);
-                buffer.remove(0, answer.size());
-                return true;
-            },
-            10000);
-        return answer;
-    }
-    QTcpSocket socket;
-    QByteArray buffer;
 };
 } // namespace
 
@@ -75,7 +45,7 @@ private slots:
     void servesProbeCommandAndFrameOnOneConnection()
     {
         frames.frame = QByteArrayLiteral("\xFF\xD8jpeg\xFF\xD9");
-        Client client(server->port());
+        RawHttpClient client(server->port());
         const QByteArray probe = client.get("/test.cgi");
         QVERIFY2(probe.startsWith("HTTP/1.1 200 "), probe.constData());
         QVERIFY(probe.contains("\r\nContent-Length: 2\r\n"));
@@ -96,7 +66,7 @@ private slots:
         test.settings->setBool(Keys::SETTS_SECURE, true);
         test.settings->setValue(Keys::SETTS_USERNAME, "alice");
         test.settings->setValue(Keys::SETTS_PASSWORD, "s3cret");
-        Client client(server->port());
+        RawHttpClient client(server->port());
         const QByteArray refused = client.get("/test.cgi");
         QVERIFY2(refused.startsWith("HTTP/1.1 401 "), refused.constData());
         QVERIFY(refused.contains("\r\nWWW-Authenticate: Basic realm="));
@@ -106,7 +76,7 @@ private slots:
 
     void stopDropsConnections()
     {
-        Client client(server->port());
+        RawHttpClient client(server->port());
         QVERIFY(client.get("/test.cgi").endsWith("OK"));
         server->stop();
         QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
