@@ -21,10 +21,13 @@ QByteArray multipartBoundary()
 
 const QString timedOutDescription = QStringLiteral("The request timed out");
 
-// Network-layer and proxy errors mean the reply, if one started, is not whole.
+// Network-layer, proxy and protocol errors (a body that cannot be decoded,
+// for one) mean the reply, if one started, is not whole.
 bool transportFailed(QNetworkReply::NetworkError error)
 {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    const bool protocolError
+        = error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure;
+    return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) || protocolError;
 }
 
 class QtHttpRequest : public HttpRequest {

@@ -145,6 +145,8 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("closed before any reply") << LoopbackHttpServer::hangUp();
         QTest::newRow("body cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort");
+        QTest::newRow("corrupt compressed body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 10\r\n\r\nnotgzipped");
     }
     void failsOnlyWhenNoResponseArrives()
     {
