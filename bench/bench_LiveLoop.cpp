@@ -2,7 +2,7 @@
 // Frames a second of the live-image loop against the station service over
 // loopback: real timers (the 0.2 s grab delay caps the loop at 5), the real
 // HTTP client, the grabber's JPEGs at 320 x 240.
-#include "FrameRoad.h"
+#include "FrameChannel.h"
 #include "StationServiceProcess.h"
 
 #include <QApplication>
@@ -28,28 +28,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot sign in at the station service\n");
         return 2;
     }
-    FrameRoad road(1, FrameRoad::loopback(service.ports().image, service.ports().archive), account.value(2));
-    road.test.settings->setBool(Keys::SETTS_STAMP, stamp);
-    road.timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
-    road.live.startReflector();
-    road.live.setStatus(true);
+    FrameChannel channel(1, FrameChannel::loopback(service.ports().image, service.ports().archive), account.value(2));
+    channel.test.settings->setBool(Keys::SETTS_STAMP, stamp);
+    channel.timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
+    channel.live.startReflector();
+    channel.live.setStatus(true);
     // Start commands keep coming, as they do while the station's page is open.
     const Timer commands
-        = road.scheduler.repeating(std::chrono::seconds(30), [&] { road.live.setStatus(true); });
+        = channel.scheduler.repeating(std::chrono::seconds(30), [&] { channel.live.setStatus(true); });
 
     // The first frame's request starts the clock; every later one ends an upload.
-    while (road.liveRequests < 1)
+    while (channel.liveRequests < 1)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QElapsedTimer clock;
     clock.start();
-    const int first = road.liveRequests;
+    const int first = channel.liveRequests;
     while (clock.elapsed() < seconds * 1000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double elapsed = clock.elapsed() / 1000.0;
-    const int frames = road.liveRequests - first;
+    const int frames = channel.liveRequests - first;
     const double rate = frames / elapsed;
     std::printf("%s: %d frames in %.1f s = %.2f frames/s (errors %d, target >= 4.75)\n",
-        stamp ? "stamped" : "unstamped", frames, elapsed, rate, road.live.errorCount());
+        stamp ? "stamped" : "unstamped", frames, elapsed, rate, channel.live.errorCount());
     std::printf("%s\n", rate >= 4.75 ? "target met" : "TARGET MISSED");
     return rate >= 4.75 ? 0 : 1;
 }

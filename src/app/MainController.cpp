@@ -119,22 +119,25 @@ void MainController::setUpCapture()
     // itself is resized with the window and not laid out yet at this point.
     const QRectF stampRect = env.view.captureViewFrame().isNull() ? QRectF()
                                                                    : QRectF(QPointF(), FrameGrabber::pictureSize);
-    grabber = std::make_unique<FrameGrabber>(frame, settings, env.platform.scheduler, timestampText, stampRect);
-    grabber->setLiveImageSink([this](const QByteArray& jpeg) {
+    FramePath::Sinks sinks;
+    sinks.liveImage = [this](const QByteArray& jpeg) {
         if (liveImage)
             liveImage->sendImage(jpeg);
-    });
-    grabber->setArchiveSink([this](const QByteArray& jpeg) {
+    };
+    sinks.archive = [this](const QByteArray& jpeg) {
         if (archiver)
             archiver->sendImage(jpeg);
-    });
+    };
+    frames = std::make_unique<FramePath>(
+        FramePath::Environment { settings, bus, env.platform.scheduler, timestampText, stampRect },
+        std::move(sinks));
     if (!env.platform.capture)
         return;
-    capture = std::make_unique<CaptureControl>(static_cast<CaptureHost&>(*this), env.platform, *env.platform.capture, frame);
+    capture = std::make_unique<CaptureControl>(
+        static_cast<CaptureHost&>(*this), env.platform, *env.platform.capture, frames->currentFrame());
     // Streaming thread: the preview shows each frame through the grabber's display hook.
-    capture->setPreviewHandler([this](FramePtr frame) {
-        env.view.setPreviewImage(grabber->previewImage(FrameGrabber::wrap(frame)));
-    });
+    capture->setPreviewHandler(
+        [this](FramePtr frame) { env.view.setPreviewImage(frames->previewImage(frame)); });
 }
 
 void MainController::openSelectedCamera() { setSelectedDevice(0); }
@@ -189,8 +192,6 @@ void MainController::registerObservers()
     on(Keys::NOTIF_CAM_ADD, &MainController::addToCameraList);
     on(Keys::NOTIF_CAM_DELETE, &MainController::deleteFromCameraList);
     on(Keys::NOTIF_CAM_EDIT, &MainController::editCameraList);
-    on(Keys::NOTIF_REQ_ARC_IMG, &MainController::archiveImageRequest);
-    on(Keys::NOTIF_REQ_IMG, &MainController::imageRequest);
     on(Keys::NOTIF_XMPP_MSG, &MainController::receivedXMPPMessage);
     on(Keys::NOTIF_XMPP_STAT, &MainController::receivedXMPPStatus);
     on(Keys::NOTIF_HTTP_COMMANDS, &MainController::receivedHTTPCommand);
@@ -376,8 +377,6 @@ void MainController::setRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { rc 
 void MainController::addToCameraList(const Notification& n) { cameraList->addToCameraList(n); }
 void MainController::deleteFromCameraList(const Notification& n) { cameraList->deleteFromCameraList(n); }
 void MainController::editCameraList(const Notification& n) { cameraList->editCameraList(n); }
-void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
-void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
 void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }
 void MainController::receivedXMPPStatus(const Notification& n) { commands->receivedXMPPStatus(n.object.toBool()); }
 void MainController::receivedHTTPCommand(const Notification& n) { commands->receivedHTTPCommand(n.object.toString()); }
@@ -400,7 +399,7 @@ void MainController::saveSettingsHeartbeat()
 
 std::optional<QByteArray> MainController::captureImageData()
 {
-    if (!grabber)
+    if (!frames)
         return std::nullopt;
-    return grabber->captureImageData();
+    return frames->captureImageData();
 }

@@ -8,8 +8,7 @@
 #include "app/StationState.h"
 #include "capture/CameraData.h"
 #include "capture/CaptureHost.h"
-#include "capture/CurrentFrame.h"
-#include "capture/FrameGrabber.h"
+#include "capture/FramePath.h"
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -96,8 +95,6 @@ public:
     void addToCameraList(const Notification& notification);
     void deleteFromCameraList(const Notification& notification);
     void editCameraList(const Notification& notification);
-    void archiveImageRequest(const Notification& notification);
-    void imageRequest(const Notification& notification);
     void receivedXMPPMessage(const Notification& notification);
     void receivedXMPPStatus(const Notification& notification);
     void receivedHTTPCommand(const Notification& notification);
@@ -127,10 +124,9 @@ public:
     void setVideoDevices(const QStringList& names);
     QString timestamp() const { return timestampText.get(); }
     TimestampText& timestampSource() { return timestampText; }
-    CurrentFrame& currentFrame() { return frame; }
-    // Frames as JPEG for the local server and the stamped preview; null
-    // before awakeFromNib.
-    FrameGrabber* frameGrabber() const { return grabber.get(); }
+    // The current frame and its way to the uploads, the local server and the
+    // preview; null before awakeFromNib.
+    FramePath* framePath() const { return frames.get(); }
 
     // The service objects; null until created.
     JabberApi* jabber() const { return jb.get(); }
@@ -162,14 +158,13 @@ private:
     std::unique_ptr<GetServersApi> gs;
     std::unique_ptr<JabberApi> jb;
     std::unique_ptr<RemoteCheckApi> rc;
-    CurrentFrame frame;
     TimestampText timestampText;
     Timer tickTimer;
-    std::unique_ptr<FrameGrabber> grabber;
+    std::unique_ptr<FramePath> frames;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
     std::unique_ptr<CameraListHandlers> cameraList;
-    // After the frame and the grabber, so the camera closes before they go.
+    // After the frame path, so the camera closes before the frame goes.
     std::unique_ptr<CaptureControl> capture;
     // Stands in when no port mapper is given (tests): one that knows no router.
     std::unique_ptr<PortMapper> ownPortMapper;

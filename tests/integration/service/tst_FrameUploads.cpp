@@ -1,7 +1,7 @@
 // The frame-upload form as it goes over the wire: the grabber's JPEGs go up
 // through the live-image and archive clients and the real HTTP client to a
 // bare loopback peer, as the form's three parts holding 320 x 240 JPEGs.
-#include "FrameRoad.h"
+#include "FrameChannel.h"
 #include "LoopbackHttpServer.h"
 #include "MultipartParts.h"
 
@@ -34,49 +34,49 @@ private slots:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        FrameRoad road(1, FrameRoad::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        FrameChannel channel(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         // A camera of another size: the pictures are scaled on the way.
-        road.frame.swap(TestFrames::gradient(640, 480));
-        road.live.startReflector();
-        road.live.setStatus(true);
+        channel.frame().swap(TestFrames::gradient(640, 480));
+        channel.live.startReflector();
+        channel.live.setStatus(true);
         QTRY_VERIFY_WITH_TIMEOUT(server.received.size() >= 4, 20000);
         for (const auto& request : server.received)
             verifyFrameUpload(request, "/webcams2/Reflector");
 
-        road.live.setStatus(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!road.live.loopRunning(), 20000);
+        channel.live.setStatus(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.live.loopRunning(), 20000);
         const size_t uploads = server.received.size();
         QTest::qWait(500);
         QCOMPARE(server.received.size(), uploads);
-        QCOMPARE(road.live.errorCount(), 0);
+        QCOMPARE(channel.live.errorCount(), 0);
     }
     void archiveFramesArriveOnTheBeat()
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         // A minute lasts 50 ms.
-        FrameRoad road(1200, FrameRoad::loopback(server.port(), server.port()), QStringLiteral("cam42"));
-        road.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 2);
-        road.archive.initArchive();
-        road.archive.startArchive();
+        FrameChannel channel(1200, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        channel.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 2);
+        channel.archive.initArchive();
+        channel.archive.startArchive();
         QTRY_VERIFY_WITH_TIMEOUT(server.received.size() >= 2, 20000);
-        road.archive.stopArchive();
+        channel.archive.stopArchive();
         for (const auto& request : server.received)
             verifyFrameUpload(request, "/webcams2/Archive");
-        QCOMPARE(road.archive.errorCount(), 0);
+        QCOMPARE(channel.archive.errorCount(), 0);
     }
     void aRefusedUploadIsCountedAndTheLoopGoesOn()
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        FrameRoad road(1, FrameRoad::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        FrameChannel channel(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         server.setResponder([](const LoopbackHttpServer::Received&) { return LoopbackHttpServer::hangUp(); });
-        road.live.startReflector();
-        road.live.setStatus(true);
-        QTRY_VERIFY_WITH_TIMEOUT(road.live.errorCount() >= 2, 20000);
-        QVERIFY(road.live.loopRunning());
-        road.live.setStatus(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!road.live.loopRunning(), 20000);
+        channel.live.startReflector();
+        channel.live.setStatus(true);
+        QTRY_VERIFY_WITH_TIMEOUT(channel.live.errorCount() >= 2, 20000);
+        QVERIFY(channel.live.loopRunning());
+        channel.live.setStatus(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.live.loopRunning(), 20000);
     }
 };
 

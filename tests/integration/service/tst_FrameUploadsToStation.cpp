@@ -1,7 +1,7 @@
 // Frames from the grabber reach the station service over loopback: the live
 // frame at its reflector while broadcasting, archived frames on the beat
 // (a minute lasting 50 ms), each kept as a 320 x 240 JPEG.
-#include "FrameRoad.h"
+#include "FrameChannel.h"
 #include "StationServiceProcess.h"
 
 #include <QtTest>
@@ -15,7 +15,7 @@ private:
     QString cameraId() const { return account.value(3); }
     ServerDetails servers() const
     {
-        return FrameRoad::loopback(service.ports().image, service.ports().archive);
+        return FrameChannel::loopback(service.ports().image, service.ports().archive);
     }
 
 private slots:
@@ -28,15 +28,15 @@ private slots:
     void liveFramesReachTheReflector()
     {
         QCOMPARE(service.get(QStringLiteral("/api/live?cam=") + cameraId()).status, 404);
-        FrameRoad road(1, servers(), account.value(2));
-        road.test.settings->setBool(Keys::SETTS_STAMP, true);
-        road.timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
-        road.live.startReflector();
-        road.live.setStatus(true);
-        QTRY_VERIFY_WITH_TIMEOUT(road.liveRequests >= 4, 20000);
-        QCOMPARE(road.live.errorCount(), 0);
-        road.live.setStatus(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!road.live.loopRunning(), 20000);
+        FrameChannel channel(1, servers(), account.value(2));
+        channel.test.settings->setBool(Keys::SETTS_STAMP, true);
+        channel.timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
+        channel.live.startReflector();
+        channel.live.setStatus(true);
+        QTRY_VERIFY_WITH_TIMEOUT(channel.liveRequests >= 4, 20000);
+        QCOMPARE(channel.live.errorCount(), 0);
+        channel.live.setStatus(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.live.loopRunning(), 20000);
 
         const auto live = service.get(QStringLiteral("/api/live?cam=") + cameraId());
         QCOMPARE(live.status, 200);
@@ -47,10 +47,10 @@ private slots:
     }
     void archivedFramesArriveOnTheBeat()
     {
-        FrameRoad road(1200, servers(), account.value(2));
-        road.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 5);
-        road.archive.initArchive();
-        road.archive.startArchive();
+        FrameChannel channel(1200, servers(), account.value(2));
+        channel.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 5);
+        channel.archive.initArchive();
+        channel.archive.startArchive();
         const QString count = QStringLiteral("/webcams2/ArchiveStats?id=%1&path=webcams&cmd=IMG_COUNT");
         const QUrl stats(
             QStringLiteral("http://127.0.0.1:%1").arg(service.ports().archive) + count.arg(account.value(2)));
@@ -64,8 +64,8 @@ private slots:
             return value;
         };
         QTRY_VERIFY_WITH_TIMEOUT(archived() >= 2, 20000);
-        road.archive.stopArchive();
-        QCOMPARE(road.archive.errorCount(), 0);
+        channel.archive.stopArchive();
+        QCOMPARE(channel.archive.errorCount(), 0);
         const auto latest = service.get(QStringLiteral("/api/archive?cam=%1&frame=latest").arg(cameraId()));
         QCOMPARE(latest.status, 200);
         QCOMPARE(TestFrames::decodeJpeg(latest.body).size(), QSize(320, 240));

@@ -80,7 +80,7 @@ private slots:
 
         h.capture.session->deliver(blackFrame());
         QCOMPARE(h.view.previewImages, 1);
-        QVERIFY(h.controller->currentFrame().take());
+        QVERIFY(h.controller->framePath()->currentFrame().take());
 
         h.view.closeWindow();
         QVERIFY(!h.capture.session->isRunning());

@@ -92,7 +92,7 @@ private slots:
         harness->controller->startHTTPServer();
         MyHTTPServer* server = harness->controller->directAccess().httpServer();
         QVERIFY(!server->captureImageData());
-        harness->controller->currentFrame().swap(TestFrames::gradient(320, 240));
+        harness->controller->framePath()->currentFrame().swap(TestFrames::gradient(320, 240));
         const std::optional<QByteArray> jpeg = server->captureImageData();
         QVERIFY(jpeg && jpeg->startsWith("\xFF\xD8"));
     }

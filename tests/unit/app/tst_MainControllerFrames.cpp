@@ -14,7 +14,7 @@ private slots:
     {
         ControllerHarness h;
         h.startServices();
-        h.controller->currentFrame().swap(TestFrames::gradient(320, 240));
+        h.controller->framePath()->currentFrame().swap(TestFrames::gradient(320, 240));
         h.post(Keys::NOTIF_REQ_IMG);
         h.post(Keys::NOTIF_REQ_ARC_IMG);
         h.test.scheduler.advance(200ms);
@@ -39,10 +39,10 @@ private slots:
         h.view.captureFrame = preview;
         h.startServices();
         const FramePtr frame = TestFrames::gradient(320, 240);
-        h.controller->currentFrame().swap(frame);
-        const QByteArray plain = *h.controller->frameGrabber()->captureImageData();
+        h.controller->framePath()->currentFrame().swap(frame);
+        const QByteArray plain = *h.controller->framePath()->captureImageData();
         h.settings().setBool(Keys::SETTS_STAMP, true);
-        const QImage picture = TestFrames::decodeJpeg(*h.controller->frameGrabber()->captureImageData());
+        const QImage picture = TestFrames::decodeJpeg(*h.controller->framePath()->captureImageData());
         // A band across the whole top edge, or none.
         QCOMPARE(qGray(picture.pixel(310, 5)) < qGray(picture.pixel(310, 30)) - 30, stamped);
         QCOMPARE(qGray(picture.pixel(10, 230)), qGray(TestFrames::decodeJpeg(plain).pixel(10, 230)));

@@ -1,51 +1,49 @@
-// The road of a frame wired by hand as the controller wires it: a current
-// frame, the grabber, and the live-image and archive clients over the real
-// HTTP client and run-loop timers (sped up by `speedUp`). Main thread.
+// The channel of a frame as the station wires it: the capture side's frame
+// path, answering the bus's frame requests, with its sinks on the live-image
+// and archive clients over the real HTTP client and run-loop timers (sped up
+// by `speedUp`). Main thread.
 #pragma once
 
 #include "ScaledScheduler.h"
 #include "TestFrames.h"
 #include "TestPlatform.h"
 
-#include "capture/CurrentFrame.h"
-#include "capture/FrameGrabber.h"
+#include "capture/FramePath.h"
 #include "capture/TimestampText.h"
 #include "platform/Keys.h"
 #include "platform/http/QtHttpClient.h"
 #include "service/Archive.h"
 #include "service/LiveImage.h"
 
-struct FrameRoad {
+struct FrameChannel {
     TestPlatform test;
     ScaledScheduler scheduler;
     QtHttpClient http;
-    CurrentFrame frame;
     TimestampText timestamp;
-    FrameGrabber grabber;
     LiveImage live;
     Archive archive;
+    // After the clients, so its grabs stop before they go.
+    FramePath path;
     // Frames asked for by the live-image client.
     int liveRequests = 0;
 
-    FrameRoad(int speedUp, const ServerDetails& details, const QString& folder)
+    FrameChannel(int speedUp, const ServerDetails& details, const QString& folder)
         : scheduler(speedUp)
-        , grabber(frame, *test.settings, scheduler, timestamp, QRectF(0, 0, 320, 240))
         , live(platform())
         , archive(platform())
+        , path(FramePath::Environment { *test.settings, test.bus, scheduler, timestamp,
+                   QRectF(0, 0, 320, 240) },
+              FramePath::Sinks { [this](const QByteArray& jpeg) { live.sendImage(jpeg); },
+                  [this](const QByteArray& jpeg) { archive.sendImage(jpeg); } })
     {
         live.setServerDetails(details);
         archive.setServerDetails(details);
-        grabber.setLiveImageSink([this](const QByteArray& jpeg) { live.sendImage(jpeg); });
-        grabber.setArchiveSink([this](const QByteArray& jpeg) { archive.sendImage(jpeg); });
-        test.bus.addObserver(this, Keys::NOTIF_REQ_IMG, [this](const Notification&) {
-            ++liveRequests;
-            grabber.imageRequest();
-        });
-        test.bus.addObserver(
-            this, Keys::NOTIF_REQ_ARC_IMG, [this](const Notification&) { grabber.archiveImageRequest(); });
+        test.bus.addObserver(this, Keys::NOTIF_REQ_IMG, [this](const Notification&) { ++liveRequests; });
         test.settings->setValue(Keys::SETTS_FOLDER, folder);
-        frame.swap(TestFrames::gradient(320, 240));
+        frame().swap(TestFrames::gradient(320, 240));
     }
+    ~FrameChannel() { test.bus.removeObserver(this); }
+    CurrentFrame& frame() { return path.currentFrame(); }
     Platform platform()
     {
         return Platform { *test.settings, test.bus, scheduler, http, test.alerts, test.browser, test.config };
