@@ -3,6 +3,7 @@
 #include "capture/CameraData.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
+#include "capture/UnavailablePicture.h"
 #include "platform/Alerts.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
@@ -26,15 +27,23 @@ CaptureControl::CaptureControl(CaptureHost& host, const Platform& platform, Capt
     , currentFrame(frame)
     , captureSession(devices.createSession())
 {
+    CameraWatch::Actions actions;
+    actions.release = [this] { release(); };
+    actions.reopen = [this](const DeviceMoniker& device) { reopen(device); };
+    actions.changed = [this](const CameraStatus& status) { cameraStateChanged(status); };
+    watch = std::make_unique<CameraWatch>(platform.bus, platform.scheduler, devices, std::move(actions));
     captureSession->setFrameHandler([this](FramePtr frame) { captureOutput(std::move(frame)); });
+    captureSession->setFailureHandler([this](const QString& reason) { watch->failed(reason); });
 }
 
 CaptureControl::~CaptureControl()
 {
     captureSession->setFrameHandler(nullptr);
     captureSession->setPreviewHandler(nullptr);
+    captureSession->setFailureHandler(nullptr);
     captureSession->stopRunning();
     closeInput();
+    watch.reset();
 }
 
 std::optional<QString> CaptureControl::selectedDevice() const
@@ -100,34 +109,69 @@ void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& 
         closeInput();
         Log::verbose(QStringLiteral("MainController: setSelectedVideoDevice: Removed device from session and closed."));
     }
-    if (!device)
-        return;
-    QString error;
-    std::unique_ptr<CaptureDevice> opened = devices.open(*device, &error);
-    if (!opened) {
-        Log::error(
-            QStringLiteral("MainController: setSelectedVideoDevice: Failed to open video device - error = %1").arg(error));
-        platform.alerts.showErrorSheet(error, host.sheetWindow());
+    if (!device) {
+        watch->closed();
         return;
     }
-    attachInput(std::move(opened));
-}
-
-void CaptureControl::attachInput(std::unique_ptr<CaptureDevice> device)
-{
-    videoDeviceInput = std::move(device);
-    QString error;
-    if (captureSession->addInput(*videoDeviceInput, &error)) {
+    watch->opening(*device);
+    const std::optional<Failure> failure = start(*device);
+    if (!failure) {
         Log::verbose(
             QStringLiteral("MainController: setSelectedVideoDevice: Device added starting the capture session."));
-        captureSession->startRunning();
         return;
     }
-    Log::error(
-        QStringLiteral("MainController: setSelectedVideoDevice: Failed to add device to session - error = %1").arg(error));
-    platform.alerts.showErrorSheet(error, host.sheetWindow());
-    std::unique_ptr<CaptureDevice> released = std::move(videoDeviceInput);
-    released->close();
+    if (failure->step == Step::Open)
+        Log::error(QStringLiteral("MainController: setSelectedVideoDevice: Failed to open video device - error = %1")
+                       .arg(failure->error));
+    else
+        Log::error(QStringLiteral("MainController: setSelectedVideoDevice: Failed to add device to session - error = %1")
+                       .arg(failure->error));
+    platform.alerts.showErrorSheet(failure->error, host.sheetWindow());
+    watch->failed(failure->error);
+}
+
+std::optional<CaptureControl::Failure> CaptureControl::start(const DeviceMoniker& device)
+{
+    QString error;
+    videoDeviceInput = devices.open(device, &error);
+    if (!videoDeviceInput)
+        return Failure { Step::Open, error };
+    if (!captureSession->addInput(*videoDeviceInput, &error)) {
+        std::unique_ptr<CaptureDevice> released = std::move(videoDeviceInput);
+        released->close();
+        return Failure { Step::Add, error };
+    }
+    awaitingFrame = true;
+    captureSession->startRunning();
+    return std::nullopt;
+}
+
+// The camera watch's retry: as an open, but nothing is shown or logged; the
+// watch has logged the outage once.
+void CaptureControl::reopen(const DeviceMoniker& device)
+{
+    release();
+    if (const std::optional<Failure> failure = start(device))
+        watch->failed(failure->error);
+}
+
+void CaptureControl::release()
+{
+    if (captureSession->isRunning())
+        captureSession->stopRunning();
+    closeInput();
+}
+
+void CaptureControl::cameraStateChanged(const CameraStatus& status)
+{
+    if (status.state != CameraStatus::State::Unavailable)
+        return;
+    // No frozen frame is served or uploaded: consumers wait as for a first frame.
+    currentFrame.swap(nullptr);
+    if (previewHandler) {
+        if (const FramePtr picture = UnavailablePicture::frame())
+            previewHandler(picture);
+    }
 }
 
 void CaptureControl::closeInput()
@@ -139,10 +183,16 @@ void CaptureControl::closeInput()
     videoDeviceInput.reset();
 }
 
-void CaptureControl::captureOutput(FramePtr frame) { currentFrame.swap(std::move(frame)); }
+void CaptureControl::captureOutput(FramePtr frame)
+{
+    currentFrame.swap(std::move(frame));
+    if (awaitingFrame.exchange(false))
+        QMetaObject::invokeMethod(&mainThread, [this] { watch->frameArrived(); });
+}
 
 void CaptureControl::setPreviewHandler(CaptureSession::FrameHandler handler)
 {
+    previewHandler = handler;
     captureSession->setPreviewHandler(std::move(handler));
 }
 

@@ -1,14 +1,20 @@
 // Opens and closes the camera chosen in the main window's pop-up, owns the
-// capture session and keeps the current frame. Main thread, except
-// captureOutput, which runs on the streaming thread. Owned by MainController.
+// capture session and keeps the current frame. A camera that fails or goes
+// away while chosen is brought back through its camera watch, without a word
+// to the user; while it is unavailable no frame is held and the preview shows
+// so. Main thread, except captureOutput, which runs on the streaming thread.
+// Owned by MainController.
 #pragma once
 
+#include "capture/CameraWatch.h"
 #include "platform/Platform.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/DeviceMoniker.h"
 
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -35,23 +41,41 @@ public:
     // Replaces the session's camera; nothing closes the camera and leaves the
     // session stopped.
     void setSelectedVideoDevice(const std::optional<DeviceMoniker>& device);
-    // The frame handler: only swaps the current frame.
+    // The frame handler: swaps the current frame (and marks the first one).
     void captureOutput(FramePtr frame);
-    // The main window's preview feed, called on the streaming thread.
+    // The main window's preview feed, called on the streaming thread (and on
+    // the main thread for the unavailable picture).
     void setPreviewHandler(CaptureSession::FrameHandler handler);
     bool isRunning() const;
     void stopRunning();
+    const CameraStatus& cameraStatus() const { return watch->status(); }
 
 private:
+    enum class Step { Open, Add };
+    struct Failure {
+        Step step;
+        QString error;
+    };
+
     CaptureHost& host;
     Platform platform;
     CaptureDevices& devices;
     CurrentFrame& currentFrame;
     std::unique_ptr<CaptureSession> captureSession;
     std::unique_ptr<CaptureDevice> videoDeviceInput;
+    CaptureSession::FrameHandler previewHandler;
+    // Set when a session starts; the first frame after it tells the watch.
+    std::atomic<bool> awaitingFrame { false };
+    // Carries the first frame's news to the main thread; calls die with it.
+    QObject mainThread;
+    std::unique_ptr<CameraWatch> watch;
 
     void openAt(int index);
     void cameraLost(const QString& reason);
+    // Opens `device` and starts the session on it; the failed step otherwise.
+    std::optional<Failure> start(const DeviceMoniker& device);
+    void reopen(const DeviceMoniker& device);
+    void release();
     void closeInput();
-    void attachInput(std::unique_ptr<CaptureDevice> device);
+    void cameraStateChanged(const CameraStatus& status);
 };

@@ -44,7 +44,10 @@ void FrameGrabber::imageRequest()
 void FrameGrabber::archiveImageRequest()
 {
     Log::verbose(QStringLiteral("MainController: archiveImageRequest: archive image requested"));
-    scheduleGrab(true);
+    const bool waiting = std::any_of(
+        grabTimers.begin(), grabTimers.end(), [](const PendingGrab& grab) { return grab.forArchive; });
+    if (!waiting)
+        scheduleGrab(true);
 }
 
 void FrameGrabber::scheduleGrab(bool forArchive)
@@ -60,7 +63,7 @@ void FrameGrabber::scheduleGrab(bool forArchive)
     });
     *self = timer.get();
     imageTimer = timer.get();
-    grabTimers.push_back(std::move(timer));
+    grabTimers.push_back(PendingGrab { std::move(timer), forArchive });
 }
 
 void FrameGrabber::getImage(TimerHandle* timer)
@@ -80,17 +83,23 @@ void FrameGrabber::dropTimer(TimerHandle* timer)
 {
     if (imageTimer == timer)
         imageTimer = nullptr;
-    auto found = std::find_if(
-        grabTimers.begin(), grabTimers.end(), [timer](const Timer& owned) { return owned.get() == timer; });
+    auto found = std::find_if(grabTimers.begin(), grabTimers.end(),
+        [timer](const PendingGrab& owned) { return owned.timer.get() == timer; });
     if (found == grabTimers.end())
         return;
-    (*found)->invalidate();
+    found->timer->invalidate();
     grabTimers.erase(found);
 }
 
 int FrameGrabber::pendingGrabs() const
 {
     return static_cast<int>(grabTimers.size());
+}
+
+void FrameGrabber::setCameraUnavailable(bool unavailable)
+{
+    cameraUnavailable = unavailable;
+    outageTold = false;
 }
 
 void FrameGrabber::captureFrame(bool forArchive)
@@ -100,7 +109,9 @@ void FrameGrabber::captureFrame(bool forArchive)
     // A frame that cannot be delivered is treated as none yet: an upload loop
     // waiting for its frame must not stall.
     if (picture.isNull() || !sendImage(picture, forArchive)) {
-        Log::warning(QStringLiteral("MainController: captureFrame: no image so starting timer again"));
+        if (!cameraUnavailable || !outageTold)
+            Log::warning(QStringLiteral("MainController: captureFrame: no image so starting timer again"));
+        outageTold = cameraUnavailable;
         scheduleGrab(forArchive);
     }
 }

@@ -38,6 +38,8 @@ public:
     void setArchiveSink(JpegSink sink) { archiveSink = std::move(sink); }
 
     void imageRequest();
+    // A request while an archive grab still waits for its frame is that one's:
+    // an outage does not pile up archive uploads for when the camera is back.
     void archiveImageRequest();
     void captureFrame(bool forArchive);
     // False when the picture could not be encoded.
@@ -49,6 +51,9 @@ public:
 
     // Grab timers scheduled and not yet fired.
     int pendingGrabs() const;
+    // While the camera is unavailable a grab that finds no frame says so
+    // once, not at every retry.
+    void setCameraUnavailable(bool unavailable);
 
     // A frame wrapped as an image without copying its pixels; the image keeps
     // the frame alive.
@@ -71,10 +76,16 @@ private:
     JpegEncoder encoder;
     JpegSink liveSink;
     JpegSink archiveSink;
+    struct PendingGrab {
+        Timer timer;
+        bool forArchive;
+    };
     // Every grab timer stays owned until it has fired; imageTimer is the latest.
-    std::list<Timer> grabTimers;
+    std::list<PendingGrab> grabTimers;
     TimerHandle* imageTimer = nullptr;
     std::optional<CachedJpeg> serverCache;
+    bool cameraUnavailable = false;
+    bool outageTold = false;
 
     void scheduleGrab(bool forArchive);
     void getImage(TimerHandle* timer);

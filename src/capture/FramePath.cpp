@@ -1,5 +1,7 @@
 #include "capture/FramePath.h"
 
+#include "capture/CameraStatus.h"
+
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 
@@ -14,6 +16,10 @@ FramePath::FramePath(const Environment& environment, Sinks sinks)
         [this](const Notification&) { frameGrabber.imageRequest(); });
     bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_REQ_ARC_IMG),
         [this](const Notification&) { frameGrabber.archiveImageRequest(); });
+    bus.addObserver(this, QString::fromLatin1(Keys::CAMERA_STATE_DID_CHANGE), [this](const Notification& n) {
+        const auto status = n.object.value<CameraStatus>();
+        frameGrabber.setCameraUnavailable(status.state == CameraStatus::State::Unavailable);
+    });
 }
 
 FramePath::~FramePath()

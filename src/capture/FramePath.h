@@ -1,7 +1,8 @@
 // The way of a camera frame out of the station: holds the current frame and
 // the grabber, answers the two frame requests of the bus (NOTIF_REQ_IMG for
 // the live image, NOTIF_REQ_ARC_IMG for the archive) and hands each JPEG to
-// the sink of the client that asked. Main thread, except the current frame's
+// the sink of the client that asked. It follows the camera's state, so an
+// outage is told once in the log, not at every retry of a grab. Main thread, except the current frame's
 // swap and previewImage (streaming thread). Owned by the main controller.
 #pragma once
 

@@ -66,6 +66,9 @@ constexpr const char* PORT_MAPPER_DID_FINISH_WORK = "PortMapperDidFinishWork";
 // The capture layer's hot-plug events.
 constexpr const char* CAPTURE_DEVICE_CONNECTED = "CaptureDeviceWasConnected";
 constexpr const char* CAPTURE_DEVICE_DISCONNECTED = "CaptureDeviceWasDisconnected";
+// The camera's state changed (opening, live, unavailable); the object is a
+// CameraStatus, posted once per change.
+constexpr const char* CAMERA_STATE_DID_CHANGE = "CameraStateDidChange";
 // Posted when a termination signal is about to close every window, so a
 // window that is closed for that reason does not act as if the user closed it.
 constexpr const char* APPLICATION_WILL_QUIT = "ApplicationWillQuit";

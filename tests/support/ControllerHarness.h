@@ -24,6 +24,8 @@ struct ControllerHarness {
     // The controller gets a capture layer only when a test asks for one.
     FakeCaptureDevices capture { &test.bus };
     bool withCapture = false;
+    // The capture layer instead of the fake one, when set (a real one).
+    CaptureDevices* cameras = nullptr;
     QDateTime clock { QDate(2010, 1, 5), QTime(14, 7, 9) };
     int clockReadings = 0;
     std::unique_ptr<MainController> controller;
@@ -33,7 +35,7 @@ struct ControllerHarness {
         PortMapperNotifications::postOnBus(portMapper, test.bus);
         Platform platform = test.platform();
         if (withCapture)
-            platform.capture = &capture;
+            platform.capture = cameras ? cameras : &capture;
         controller = std::make_unique<MainController>(MainController::Environment {
             platform, view, services, &windows, &windowFactory, &portMapper, [this] {
                 ++clockReadings;

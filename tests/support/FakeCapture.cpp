@@ -75,6 +75,15 @@ void FakeCaptureSession::deliver(const FramePtr& frame)
         frameHandler(frame);
 }
 
+void FakeCaptureSession::fail(const QString& reason)
+{
+    if (!running)
+        return;
+    stopRunning();
+    if (failureHandler)
+        failureHandler(reason);
+}
+
 FakeCaptureDevices::FakeCaptureDevices(NotificationBus* bus)
     : bus(bus)
 {

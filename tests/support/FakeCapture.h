@@ -39,9 +39,12 @@ public:
     bool isRunning() const override { return running; }
     void setFrameHandler(FrameHandler handler) override { frameHandler = std::move(handler); }
     void setPreviewHandler(FrameHandler handler) override { previewHandler = std::move(handler); }
+    void setFailureHandler(FailureHandler handler) override { failureHandler = std::move(handler); }
 
     // As the streaming thread would: the preview first, then the frame output.
     void deliver(const FramePtr& frame);
+    // As a camera failing while it runs: the session stops, then tells why.
+    void fail(const QString& reason);
     CaptureDevice* currentInput() const { return input; }
     bool hasFrameHandler() const { return static_cast<bool>(frameHandler); }
     bool hasPreviewHandler() const { return static_cast<bool>(previewHandler); }
@@ -52,6 +55,7 @@ private:
     bool running = false;
     FrameHandler frameHandler;
     FrameHandler previewHandler;
+    FailureHandler failureHandler;
 };
 
 class FakeCaptureDevices : public CaptureDevices {

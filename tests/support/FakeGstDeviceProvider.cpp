@@ -2,6 +2,11 @@
 
 #include "platform/capture/GstHandles.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
 namespace {
 constexpr const char* providerName = "zelvanorfakecameras";
 
@@ -18,6 +23,65 @@ struct FakeProviderClass {
     GstDeviceProviderClass parentClass;
 };
 
+// What a test did to a camera, read on the streaming threads as well.
+struct CameraCondition {
+    bool broken = false;
+    int refusedOpens = 0;
+    int made = 0;
+    std::vector<GstElement*> elements; // alive, not owned
+};
+std::mutex conditionMutex;
+std::map<const GstDevice*, CameraCondition> conditions;
+
+bool isBroken(const GstDevice* device)
+{
+    std::lock_guard<std::mutex> lock(conditionMutex);
+    const auto found = conditions.find(device);
+    return found != conditions.end() && found->second.broken;
+}
+
+void forgetElement(gpointer device, GObject* element)
+{
+    std::lock_guard<std::mutex> lock(conditionMutex);
+    auto found = conditions.find(static_cast<const GstDevice*>(device));
+    if (found == conditions.end())
+        return;
+    auto& elements = found->second.elements;
+    elements.erase(std::remove(elements.begin(), elements.end(), reinterpret_cast<GstElement*>(element)),
+                   elements.end());
+}
+
+void forgetDevice(gpointer, GObject* device)
+{
+    std::lock_guard<std::mutex> lock(conditionMutex);
+    conditions.erase(reinterpret_cast<const GstDevice*>(device));
+}
+
+// A broken camera delivers nothing more.
+GstPadProbeReturn dropWhenBroken(GstPad*, GstPadProbeInfo*, gpointer device)
+{
+    return isBroken(static_cast<const GstDevice*>(device)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// As a camera's source does when its device node goes away under it.
+void failElements(GstDevice* device, const char* text)
+{
+    std::vector<GstElement*> elements;
+    {
+        std::lock_guard<std::mutex> lock(conditionMutex);
+        auto& condition = conditions[device];
+        condition.broken = true;
+        for (GstElement* element : condition.elements)
+            elements.push_back(GST_ELEMENT(gst_object_ref(element)));
+    }
+    for (GstElement* element : elements) {
+        GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, text);
+        gst_element_post_message(element, gst_message_new_error(GST_OBJECT(element), error, "fake camera"));
+        g_error_free(error);
+        gst_object_unref(element);
+    }
+}
+
 GType registerType(GType parent, const char* name, guint classSize, GClassInitFunc classInit, guint instanceSize)
 {
     GTypeInfo info {};
@@ -27,11 +91,31 @@ GType registerType(GType parent, const char* name, guint classSize, GClassInitFu
     return g_type_register_static(parent, name, &info, GTypeFlags(0));
 }
 
-GstElement* createCameraElement(GstDevice*, const gchar* name)
+GstElement* createCameraElement(GstDevice* device, const gchar* name)
 {
+    {
+        std::lock_guard<std::mutex> lock(conditionMutex);
+        auto& condition = conditions[device];
+        ++condition.made;
+        if (condition.refusedOpens > 0) {
+            --condition.refusedOpens;
+            return nullptr;
+        }
+        condition.broken = false;
+    }
     GstElement* source = gst_element_factory_make("videotestsrc", name);
-    if (source)
-        g_object_set(source, "is-live", TRUE, "pattern", 18 /* ball */, nullptr);
+    if (!source)
+        return nullptr;
+    g_object_set(source, "is-live", TRUE, "pattern", 18 /* ball */, nullptr);
+    GstHandle<GstPad> pad(gst_element_get_static_pad(source, "src"));
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, dropWhenBroken, device, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(conditionMutex);
+        conditions[device].elements.push_back(source);
+    }
+    g_object_weak_ref(G_OBJECT(source), forgetElement, device);
+    // The element keeps its camera alive, as the probe and the list refer to it.
+    g_object_set_data_full(G_OBJECT(source), "zelvanor-fake-camera", gst_object_ref(device), gst_object_unref);
     return source;
 }
 
@@ -87,13 +171,14 @@ void FakeGstDeviceProvider::registerOnce()
 GstDevice* FakeGstDeviceProvider::plug(const QString& displayName, const QString& serial, bool muxed)
 {
     registerOnce();
-    GstCapsHandle caps(gst_caps_from_string(muxed ? "video/mpegts, systemstream=(boolean)true" : "video/x-raw"));
+    GstCapsHandle deviceCaps(gst_caps_from_string(muxed ? "video/mpegts, systemstream=(boolean)true" : "video/x-raw"));
     GstStructure* properties
         = gst_structure_new("fake-camera", "device.serial", G_TYPE_STRING, serial.toUtf8().constData(), nullptr);
     auto* device = GST_DEVICE(g_object_new(fakeCameraType(), "display-name", displayName.toUtf8().constData(),
-                                           "device-class", "Video/Source", "caps", caps.get(), "properties",
+                                           "device-class", "Video/Source", "caps", deviceCaps.get(), "properties",
                                            properties, nullptr));
     gst_structure_free(properties);
+    g_object_weak_ref(G_OBJECT(device), forgetDevice, nullptr);
     // The caller's reference; the provider takes over the floating one.
     gst_object_ref(device);
     GstHandle<GstDeviceProvider> provider(gst_device_provider_factory_get_by_name(providerName));
@@ -103,7 +188,23 @@ GstDevice* FakeGstDeviceProvider::plug(const QString& displayName, const QString
 
 void FakeGstDeviceProvider::unplug(GstDevice* device)
 {
+    failElements(device, "Could not read from resource.");
     GstHandle<GstDeviceProvider> provider(gst_device_provider_factory_get_by_name(providerName));
     gst_device_provider_device_remove(provider.get(), device);
     gst_object_unref(device);
+}
+
+void FakeGstDeviceProvider::breakStream(GstDevice* device, int refusedOpens)
+{
+    {
+        std::lock_guard<std::mutex> lock(conditionMutex);
+        conditions[device].refusedOpens = refusedOpens;
+    }
+    failElements(device, "Device is busy.");
+}
+
+int FakeGstDeviceProvider::elementsMade(GstDevice* device)
+{
+    std::lock_guard<std::mutex> lock(conditionMutex);
+    return conditions[device].made;
 }

@@ -1,6 +1,8 @@
 // A GStreamer device provider for tests, registered as a static plugin: the
 // test plugs and unplugs "cameras" whose element is a live videotestsrc, and
-// the device monitor reports them as it would real ones. Main thread.
+// the device monitor reports them as it would real ones. A camera that is
+// unplugged or broken fails as a USB camera does: its elements post a
+// resource error and deliver nothing more. Main thread.
 #pragma once
 
 #include <QString>
@@ -13,6 +15,13 @@ void registerOnce();
 // Plugs a camera in; the caller owns the returned reference and passes it
 // to unplug(). A muxed camera offers a multiplexed stream only.
 GstDevice* plug(const QString& displayName, const QString& serial, bool muxed = false);
-// Unplugs the camera and drops the caller's reference.
+// Unplugs the camera (its elements fail with a resource error) and drops the
+// caller's reference.
 void unplug(GstDevice* device);
+// Fails the camera's running elements with a resource error and refuses the
+// next `refusedOpens` elements asked of it, without any device event (a
+// camera taken by another program).
+void breakStream(GstDevice* device, int refusedOpens);
+// Elements of the camera made so far (one per open).
+int elementsMade(GstDevice* device);
 } // namespace FakeGstDeviceProvider

@@ -6,6 +6,10 @@
 #include "app/MainWindowView.h"
 #include "app/WindowFactory.h"
 
+#include <QMutex>
+
+#include <atomic>
+
 class FakeMainWindowView : public MainWindowView {
 public:
     MainWindowEvents* events = nullptr;
@@ -22,7 +26,13 @@ public:
     QStringList cameraNames;
     int selected = -1;
     QRect captureFrame { 0, 0, 320, 240 };
-    int previewImages = 0;
+    // Counted and kept on the streaming thread; read lastPreview() elsewhere.
+    std::atomic<int> previewImages { 0 };
+    QImage lastPreview() const
+    {
+        QMutexLocker lock(&previewMutex);
+        return preview;
+    }
 
     void setEvents(MainWindowEvents* receiver) override { events = receiver; }
     void centre() override { centred = true; }
@@ -54,7 +64,16 @@ public:
     int selectedCameraIndex() const override { return selected; }
     void selectCamera(int index) override { selected = index; }
     QRect captureViewFrame() const override { return captureFrame; }
-    void setPreviewImage(const QImage&) override { ++previewImages; }
+    void setPreviewImage(const QImage& image) override
+    {
+        QMutexLocker lock(&previewMutex);
+        preview = image;
+        ++previewImages;
+    }
+
+private:
+    mutable QMutex previewMutex;
+    QImage preview;
 };
 
 class FakeAppWindows : public AppWindows {

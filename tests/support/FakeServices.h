@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 struct ServiceJournal {
     QStringList calls;
     int count(const QString& call) const { return calls.count(call); }
@@ -144,10 +147,17 @@ public:
     FakeArchive* lastArchive = nullptr;
     FakeRemoteCheck* lastRemoteCheck = nullptr;
     FakeJabber* lastJabber = nullptr;
+    // Makes the live-image client instead of a fake when set (a real one).
+    std::function<std::unique_ptr<LiveImageApi>()> liveImageMaker;
 
     std::unique_ptr<GetServersApi> createGetServers() override { return make(lastGetServers, "GetServers"); }
     std::unique_ptr<HeartbeatApi> createHeartbeat() override { return make(lastHeartbeat, "Heartbeat"); }
-    std::unique_ptr<LiveImageApi> createLiveImage() override { return make(lastLiveImage, "LiveImage"); }
+    std::unique_ptr<LiveImageApi> createLiveImage() override
+    {
+        if (liveImageMaker)
+            return liveImageMaker();
+        return make(lastLiveImage, "LiveImage");
+    }
     std::unique_ptr<ArchiveApi> createArchive() override { return make(lastArchive, "Archive"); }
     std::unique_ptr<RemoteCheckApi> createRemoteCheck() override { return make(lastRemoteCheck, "RemoteCheck"); }
     std::unique_ptr<JabberApi> createJabber() override { return make(lastJabber, "Jabber"); }

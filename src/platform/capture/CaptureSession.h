@@ -1,6 +1,7 @@
 // A capture session with at most one camera input. Every call is made on the
-// main thread; the two handlers run on the streaming thread. Owned by the
-// capture control that created it.
+// main thread; the two frame handlers run on the streaming thread, the
+// failure handler on the main thread. Owned by the capture control that
+// created it.
 #pragma once
 
 #include "platform/capture/Frame.h"
@@ -15,6 +16,9 @@ class CaptureSession {
 public:
     // Receives every 320 x 240 BGRA frame; must return quickly.
     using FrameHandler = std::function<void(FramePtr frame)>;
+    // Told why a running session stopped by itself (the camera failed, went
+    // away or ended its stream); the session is stopped by then.
+    using FailureHandler = std::function<void(const QString& reason)>;
 
     virtual ~CaptureSession() = default;
 
@@ -33,4 +37,5 @@ public:
     // setter returns, the handler it replaced is no longer being called.
     virtual void setFrameHandler(FrameHandler handler) = 0;
     virtual void setPreviewHandler(FrameHandler handler) = 0;
+    virtual void setFailureHandler(FailureHandler handler) = 0;
 };

@@ -106,8 +106,14 @@ void GstCaptureSession::startRunning()
         return;
     ++runNumber;
     running = true;
-    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
+        return;
+    if (!failureHandler)
         Log::error(QStringLiteral("GstCaptureSession: startRunning: The camera did not start."));
+    // The owner hears of it even when the camera posts no error of its own.
+    const unsigned run = runNumber;
+    QMetaObject::invokeMethod(
+        this, [this, run] { streamFailed(run, QStringLiteral("the camera did not start")); }, Qt::QueuedConnection);
 }
 
 void GstCaptureSession::stopRunning()
@@ -161,12 +167,18 @@ void GstCaptureSession::deliver(GstSample* sample)
 
 GstBusSyncReply GstCaptureSession::onBusMessage(GstBus*, GstMessage* message, gpointer self)
 {
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+    QString reason;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        reason = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+        g_clear_error(&error);
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+        // A live camera has no end: its stream ending is a failure too.
+        reason = QStringLiteral("the camera ended its stream");
+    } else {
         return GST_BUS_DROP;
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    const QString reason = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
-    g_clear_error(&error);
+    }
     auto* session = static_cast<GstCaptureSession*>(self);
     const unsigned run = session->runNumber;
     QMetaObject::invokeMethod(
@@ -178,6 +190,10 @@ void GstCaptureSession::streamFailed(unsigned run, const QString& reason)
 {
     if (run != runNumber || !running)
         return;
-    Log::error(QStringLiteral("GstCaptureSession: streamFailed: The camera stopped - %1").arg(reason));
     stopRunning();
+    // An owner that follows failures tells of an outage once, not at every retry.
+    if (failureHandler)
+        failureHandler(reason);
+    else
+        Log::error(QStringLiteral("GstCaptureSession: streamFailed: The camera stopped - %1").arg(reason));
 }

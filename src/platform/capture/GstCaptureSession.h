@@ -30,6 +30,7 @@ public:
     bool isRunning() const override { return running; }
     void setFrameHandler(FrameHandler handler) override;
     void setPreviewHandler(FrameHandler handler) override;
+    void setFailureHandler(FailureHandler handler) override { failureHandler = std::move(handler); }
 
 private:
     GstHandle<GstElement> pipeline;
@@ -43,6 +44,7 @@ private:
     std::mutex handlerMutex;
     FrameHandler frameHandler;
     FrameHandler previewHandler;
+    FailureHandler failureHandler; // main thread only
 
     // Streaming thread only; the format of the frames being delivered.
     GstCaps* cachedCaps = nullptr;

@@ -125,6 +125,38 @@ private slots:
         FakeGstDeviceProvider::unplug(plugged);
     }
 
+    void anUnpluggedCameraStopsTheSessionAndTellsWhyOnTheMainThread()
+    {
+        GstCaptureDevices devices(test->bus, false);
+        GstDevice* plugged = FakeGstDeviceProvider::plug(QStringLiteral("USB Cam"), QStringLiteral("SN-PULL"));
+        const QString video = QString::fromLatin1(CaptureDevices::videoKind);
+        QTRY_VERIFY_WITH_TIMEOUT(devices.inputDevices(video).size() == 1, waitMs);
+        QString error;
+        auto camera = devices.open(devices.inputDevices(video).front(), &error);
+        QVERIFY2(camera, qPrintable(error));
+        auto session = devices.createSession();
+        FrameCounter counter;
+        session->setFrameHandler(counter.handler());
+        QStringList failures;
+        session->setFailureHandler([&](const QString& reason) {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            QVERIFY(!session->isRunning());
+            failures << reason;
+        });
+        QVERIFY(session->addInput(*camera, &error));
+        session->startRunning();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, waitMs);
+
+        FakeGstDeviceProvider::unplug(plugged);
+        QTRY_COMPARE_WITH_TIMEOUT(failures, QStringList { QStringLiteral("Could not read from resource.") }, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(devices.inputDevices(video).isEmpty(), waitMs);
+        const int delivered = counter.frames;
+        QTest::qWait(100);
+        QCOMPARE(counter.frames.load(), delivered);
+        session->removeInput();
+        camera->close();
+    }
+
     void anAbsentCameraFailsWithADescription()
     {
         GstCaptureDevices devices(test->bus, false);

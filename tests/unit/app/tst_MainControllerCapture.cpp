@@ -79,7 +79,7 @@ private slots:
         QVERIFY(h.controller->hasCamera());
 
         h.capture.session->deliver(blackFrame());
-        QCOMPARE(h.view.previewImages, 1);
+        QCOMPARE(h.view.previewImages.load(), 1);
         QVERIFY(h.controller->framePath()->currentFrame().take());
 
         h.view.closeWindow();

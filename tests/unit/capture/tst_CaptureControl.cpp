@@ -6,9 +6,12 @@
 #include "capture/CaptureControl.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
+#include "capture/FrameGrabber.h"
 #include "platform/Keys.h"
 
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 class FakeHost : public CaptureHost {
@@ -296,6 +299,73 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("MainController: selectedDevice: Returning device at 1")));
     }
 
+    void aCameraFailingWhileRunningIsReleasedHoldsNoFrameAndShowsSo()
+    {
+        LogCapture log;
+        host->list({ front });
+        QList<FramePtr> previewed;
+        control->setPreviewHandler([&](FramePtr shown) { previewed << shown; });
+        control->setSelectedDevice(0);
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Opening);
+        session().deliver(makeFrame());
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Live);
+        devices->journal.clear();
+
+        session().fail(QStringLiteral("Could not read from resource."));
+        QCOMPARE(devices->journal, (QStringList { "stop", "remove Front", "close Front" }));
+        QVERIFY(!frame->take());
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Unavailable);
+        QCOMPARE(control->cameraStatus().reason, QStringLiteral("Could not read from resource."));
+        // The preview's last picture says the camera is unavailable.
+        QCOMPARE(previewed.size(), 2);
+        const QImage shown = FrameGrabber::wrap(previewed.last());
+        QCOMPARE(shown.size(), QSize(320, 240));
+        QCOMPARE(shown.pixel(5, 5), qRgb(0x20, 0x22, 0x26));
+        QVERIFY(test->alerts.shown.empty());
+        QCOMPARE(log.lines().filter(QStringLiteral("is unavailable")).size(), 1);
+    }
+
+    void theRetryReopensWithoutAWordToTheUser()
+    {
+        LogCapture log;
+        host->list({ front });
+        control->setSelectedDevice(0);
+        session().deliver(makeFrame());
+        devices->failOpen << QStringLiteral("Front");
+        session().fail(QStringLiteral("Device is busy."));
+        devices->journal.clear();
+        log.clear();
+
+        test->scheduler.advance(2s);
+        QCOMPARE(devices->journal, QStringList { "open Front" });
+        devices->failOpen.clear();
+        test->scheduler.advance(4s);
+        QCOMPARE(devices->journal, (QStringList { "open Front", "open Front", "add Front", "start" }));
+        QVERIFY(control->isRunning());
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Unavailable);
+        const FramePtr next = makeFrame();
+        session().deliver(next);
+        QCOMPARE(frame->take(), next);
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Live);
+        QVERIFY(test->alerts.shown.empty());
+        QCOMPARE(log.lines().filter(QStringLiteral("MainController: setSelectedVideoDevice")), QStringList());
+        QCOMPARE(log.lines().filter(QStringLiteral("CameraWatch: stateChanged: ")),
+            QStringList { QStringLiteral("CameraWatch: stateChanged: The camera “Front” is live.") });
+    }
+
+    void aFailedOpenAtTheUsersChoiceIsShownAndRetried()
+    {
+        host->list({ front });
+        devices->failOpen << QStringLiteral("Front");
+        control->setSelectedDevice(0);
+        QCOMPARE(count(Alerts::Style::Warning, true), 1);
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Unavailable);
+        devices->failOpen.clear();
+        test->scheduler.advance(2s);
+        QVERIFY(control->isRunning());
+        QCOMPARE(test->alerts.shown.size(), std::size_t(1));
+    }
+
     void destructionClosesTheCamera()
     {
         host->list({ front });
@@ -306,5 +376,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCaptureControl)
+QTEST_MAIN(TestCaptureControl)
 #include "tst_CaptureControl.moc"

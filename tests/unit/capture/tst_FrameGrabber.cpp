@@ -98,6 +98,47 @@ private slots:
             QCOMPARE(log.count(QStringLiteral("MainController: getImage: called.")), 4);
         }
     }
+    void anOutageIsToldOnceNotAtEveryRetry()
+    {
+        LogCapture log;
+        Harness h;
+        h.grabber->setCameraUnavailable(true);
+        h.grabber->imageRequest();
+        h.grabber->archiveImageRequest();
+        h.test.scheduler.advance(60s);
+        QCOMPARE(log.count(noImage), 1);
+        QCOMPARE(h.grabber->pendingGrabs(), 2);
+        // Not unavailable (opening): every retry says so, two grabs twice each.
+        h.grabber->setCameraUnavailable(false);
+        h.test.scheduler.advance(400ms);
+        QCOMPARE(log.count(noImage), 5);
+        // Lost again: a new outage is told again, once.
+        h.grabber->setCameraUnavailable(true);
+        h.test.scheduler.advance(10s);
+        QCOMPARE(log.count(noImage), 6);
+        h.frame.swap(TestFrames::solid(320, 240, grey));
+        h.test.scheduler.advance(200ms);
+        QCOMPARE(h.live.size(), size_t(1));
+        QCOMPARE(h.archive.size(), size_t(1));
+    }
+    void archiveRequestsWaitingForAFrameAreOne()
+    {
+        LogCapture log;
+        Harness h;
+        for (int beat = 0; beat < 5; ++beat) {
+            h.grabber->archiveImageRequest();
+            h.test.scheduler.advance(60s);
+        }
+        QCOMPARE(h.grabber->pendingGrabs(), 1);
+        QCOMPARE(log.count(QStringLiteral("MainController: archiveImageRequest: archive image requested")), 5);
+        h.frame.swap(TestFrames::solid(320, 240, grey));
+        h.test.scheduler.advance(10s);
+        QCOMPARE(h.archive.size(), size_t(1));
+        // With a frame there, each request gets its own picture again.
+        h.grabber->archiveImageRequest();
+        h.test.scheduler.advance(200ms);
+        QCOMPARE(h.archive.size(), size_t(2));
+    }
     void grabWaitsTheDelay()
     {
         Harness h;

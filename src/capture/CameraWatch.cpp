@@ -1,0 +1,118 @@
+#include "capture/CameraWatch.h"
+
+#include "platform/Keys.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/capture/CaptureDevices.h"
+
+#include <algorithm>
+
+using State = CameraStatus::State;
+
+CameraWatch::CameraWatch(NotificationBus& bus, Scheduler& scheduler, const CaptureDevices& devices, Actions actions)
+    : bus(bus)
+    , scheduler(scheduler)
+    , actions(std::move(actions))
+{
+    const void* sender = &devices;
+    bus.addObserver(
+        this, QString::fromLatin1(Keys::CAPTURE_DEVICE_CONNECTED),
+        [this](const Notification& n) { deviceConnected(n.object.value<DeviceMoniker>()); }, sender);
+    bus.addObserver(
+        this, QString::fromLatin1(Keys::CAPTURE_DEVICE_DISCONNECTED),
+        [this](const Notification& n) { deviceDisconnected(n.object.value<DeviceMoniker>()); }, sender);
+}
+
+CameraWatch::~CameraWatch() { bus.removeObserver(this); }
+
+void CameraWatch::opening(const DeviceMoniker& camera)
+{
+    chosen = camera;
+    retryTimer.reset();
+    retryDelay = firstRetryDelay;
+    change(State::Opening);
+}
+
+void CameraWatch::frameArrived()
+{
+    if (current.state != State::Opening && current.state != State::Unavailable)
+        return;
+    retryTimer.reset();
+    retryDelay = firstRetryDelay;
+    change(State::Live);
+}
+
+void CameraWatch::failed(const QString& reason)
+{
+    actions.release();
+    // While unavailable a failure is only a retry that did not work: the
+    // next one is already scheduled, and nothing is logged again.
+    if (current.state != State::Opening && current.state != State::Live)
+        return;
+    retryDelay = firstRetryDelay;
+    change(State::Unavailable, reason);
+    scheduleRetry();
+}
+
+void CameraWatch::closed()
+{
+    chosen.reset();
+    retryTimer.reset();
+    change(State::Closed);
+}
+
+void CameraWatch::scheduleRetry()
+{
+    retryTimer = scheduler.singleShot(retryDelay, [this] { retry(); });
+}
+
+void CameraWatch::retry()
+{
+    // Scheduled first, so a reopen that neither fails nor delivers is tried again.
+    retryDelay = std::min(retryDelay * 2, longestRetryDelay);
+    scheduleRetry();
+    actions.reopen(*chosen);
+}
+
+void CameraWatch::deviceConnected(const DeviceMoniker& device)
+{
+    if (current.state != State::Unavailable || !chosen || !(device == *chosen))
+        return;
+    retryDelay = firstRetryDelay;
+    scheduleRetry();
+    actions.reopen(*chosen);
+}
+
+void CameraWatch::deviceDisconnected(const DeviceMoniker& device)
+{
+    if (chosen && device == *chosen)
+        failed(QStringLiteral("the camera was disconnected"));
+}
+
+void CameraWatch::change(State state, const QString& reason)
+{
+    CameraStatus next { state, chosen ? chosen->displayName : QString(), reason };
+    if (next == current)
+        return;
+    current = std::move(next);
+    Log::warning(QStringLiteral("CameraWatch: stateChanged: %1").arg(describe(current)));
+    if (actions.changed)
+        actions.changed(current);
+    bus.post(QString::fromLatin1(Keys::CAMERA_STATE_DID_CHANGE), QVariant::fromValue(current), this);
+}
+
+QString CameraWatch::describe(const CameraStatus& status)
+{
+    switch (status.state) {
+    case State::Closed:
+        return QStringLiteral("No camera is open.");
+    case State::Opening:
+        return QStringLiteral("Opening the camera “%1”.").arg(status.camera);
+    case State::Live:
+        return QStringLiteral("The camera “%1” is live.").arg(status.camera);
+    case State::Unavailable:
+        break;
+    }
+    return QStringLiteral("The camera “%1” is unavailable, waiting for it to come back - %2")
+        .arg(status.camera, status.reason);
+}

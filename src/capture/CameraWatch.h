@@ -1,0 +1,68 @@
+// The camera's state and the policy that brings a lost camera back: a chosen
+// camera is opening until its first frame, then live; a failure makes it
+// unavailable until frames flow again. It is reopened at once when the device
+// monitor lists the same camera again (same moniker), else on retries whose
+// delay doubles from 2 s up to 60 s. Each change of state is logged once and
+// posted once (Keys::CAMERA_STATE_DID_CHANGE). Main thread. Owned by the
+// capture control, which does the opening and closing.
+#pragma once
+
+#include "capture/CameraStatus.h"
+#include "platform/Scheduler.h"
+#include "platform/capture/DeviceMoniker.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class CaptureDevices;
+class NotificationBus;
+
+class CameraWatch {
+public:
+    static constexpr std::chrono::seconds firstRetryDelay { 2 };
+    static constexpr std::chrono::seconds longestRetryDelay { 60 };
+
+    struct Actions {
+        // Stops the session and closes the camera.
+        std::function<void()> release;
+        // Opens the camera again without a word to the user; a failure comes
+        // back through failed().
+        std::function<void(const DeviceMoniker& camera)> reopen;
+        // After each change of state.
+        std::function<void(const CameraStatus& status)> changed;
+    };
+
+    // Follows the hot-plug events that `devices` posts on `bus`.
+    CameraWatch(NotificationBus& bus, Scheduler& scheduler, const CaptureDevices& devices, Actions actions);
+    ~CameraWatch();
+    CameraWatch(const CameraWatch&) = delete;
+    CameraWatch& operator=(const CameraWatch&) = delete;
+
+    // The camera was chosen (at start, in the pop-up) and is being opened.
+    void opening(const DeviceMoniker& camera);
+    // The first frame since the camera was (re)opened arrived.
+    void frameArrived();
+    // The camera could not be opened, or stopped by itself; it is released.
+    void failed(const QString& reason);
+    // No camera is chosen any more.
+    void closed();
+
+    const CameraStatus& status() const { return current; }
+
+private:
+    NotificationBus& bus;
+    Scheduler& scheduler;
+    Actions actions;
+    std::optional<DeviceMoniker> chosen;
+    CameraStatus current;
+    std::chrono::seconds retryDelay = firstRetryDelay;
+    Timer retryTimer;
+
+    void change(CameraStatus::State state, const QString& reason = {});
+    void scheduleRetry();
+    void retry();
+    void deviceConnected(const DeviceMoniker& device);
+    void deviceDisconnected(const DeviceMoniker& device);
+    static QString describe(const CameraStatus& status);
+};

@@ -1,0 +1,184 @@
+// The camera watch's policy: when a chosen camera is reopened (at once on a
+// device event for the same camera, else on retries from 2 s doubling up to
+// 60 s), and that each change of state is logged and posted exactly once.
+#include "capture/CameraWatch.h"
+#include "platform/Keys.h"
+
+#include "FakeCapture.h"
+#include "LogCapture.h"
+#include "TestPlatform.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using State = CameraStatus::State;
+
+namespace {
+const DeviceMoniker desk = FakeCaptureDevices::video(QStringLiteral("Desk Cam"));
+const DeviceMoniker garden = FakeCaptureDevices::video(QStringLiteral("Garden Cam"));
+
+struct Harness {
+    TestPlatform test;
+    FakeCaptureDevices devices { &test.bus };
+    std::unique_ptr<CameraWatch> watch;
+    int releases = 0;
+    QList<std::chrono::milliseconds> reopenedAt;
+    // Whether a reopen fails at once (the camera is still busy).
+    bool reopenFails = true;
+    QList<CameraStatus> posted;
+
+    Harness()
+    {
+        CameraWatch::Actions actions;
+        actions.release = [this] { ++releases; };
+        actions.reopen = [this](const DeviceMoniker&) {
+            reopenedAt << test.scheduler.now();
+            if (reopenFails)
+                watch->failed(QStringLiteral("still busy"));
+        };
+        watch = std::make_unique<CameraWatch>(test.bus, test.scheduler, devices, std::move(actions));
+        test.bus.addObserver(this, Keys::CAMERA_STATE_DID_CHANGE,
+            [this](const Notification& n) { posted << n.object.value<CameraStatus>(); });
+    }
+    ~Harness() { test.bus.removeObserver(this); }
+    // Opened and delivering, then failed at virtual time 0.
+    void liveThenFailed()
+    {
+        watch->opening(desk);
+        watch->frameArrived();
+        watch->failed(QStringLiteral("Could not read from resource."));
+    }
+    QList<State> states() const
+    {
+        QList<State> result;
+        for (const CameraStatus& status : posted)
+            result << status.state;
+        return result;
+    }
+};
+} // namespace
+
+class TestCameraWatch : public QObject {
+    Q_OBJECT
+private slots:
+    void failedRetriesBackOffFromTwoUpToSixtySeconds()
+    {
+        LogCapture log;
+        Harness h;
+        h.liveThenFailed();
+        QCOMPARE(h.releases, 1);
+        QCOMPARE(h.watch->status(),
+            (CameraStatus { State::Unavailable, QStringLiteral("Desk Cam"), "Could not read from resource." }));
+        h.test.scheduler.advance(10min);
+        const QList<std::chrono::milliseconds> expected { 2s, 6s, 14s, 30s, 62s, 122s, 182s, 242s, 302s, 362s,
+            422s, 482s, 542s };
+        QCOMPARE(h.reopenedAt, expected);
+        // Every failed retry released what it opened, and nothing more was told.
+        QCOMPARE(h.releases, 1 + expected.size());
+        QCOMPARE(h.states(), (QList<State> { State::Opening, State::Live, State::Unavailable }));
+        QCOMPARE(log.lines().filter(QStringLiteral("CameraWatch: stateChanged: ")),
+            (QStringList { "CameraWatch: stateChanged: Opening the camera “Desk Cam”.",
+                "CameraWatch: stateChanged: The camera “Desk Cam” is live.",
+                "CameraWatch: stateChanged: The camera “Desk Cam” is unavailable, waiting for it to come back - "
+                "Could not read from resource." }));
+        QCOMPARE(log.flagOf(log.lines().filter(QStringLiteral("stateChanged")).front()), Log::Flag::Warning);
+    }
+
+    void framesAgainEndTheOutageAndTheNextOneStartsAtTwoSeconds()
+    {
+        Harness h;
+        h.liveThenFailed();
+        h.test.scheduler.advance(30s);
+        h.reopenFails = false;
+        h.test.scheduler.advance(32s);
+        QCOMPARE(h.reopenedAt.size(), 5);
+        h.watch->frameArrived();
+        QCOMPARE(h.watch->status().state, State::Live);
+        QCOMPARE(h.test.scheduler.pendingCount(), 0);
+
+        h.reopenedAt.clear();
+        h.watch->failed(QStringLiteral("gone again"));
+        QCOMPARE(h.test.scheduler.nextDue(), 2s);
+        QCOMPARE(h.states().mid(2), (QList<State> { State::Unavailable, State::Live, State::Unavailable }));
+    }
+
+    void aRetryThatOpensButNeverDeliversIsTriedAgain()
+    {
+        Harness h;
+        h.reopenFails = false;
+        h.liveThenFailed();
+        h.test.scheduler.advance(6s);
+        QCOMPARE(h.reopenedAt, (QList<std::chrono::milliseconds> { 2s, 6s }));
+    }
+
+    void aDeviceEventForTheChosenCameraReopensAtOnce_data()
+    {
+        QTest::addColumn<bool>("failedFirst");
+        QTest::addColumn<QString>("plugged");
+        QTest::addColumn<int>("reopens");
+        QTest::newRow("the same camera, unavailable") << true << "Desk Cam" << 1;
+        QTest::newRow("another camera, unavailable") << true << "Garden Cam" << 0;
+        QTest::newRow("the same camera, live") << false << "Desk Cam" << 0;
+    }
+    void aDeviceEventForTheChosenCameraReopensAtOnce()
+    {
+        QFETCH(bool, failedFirst);
+        QFETCH(QString, plugged);
+        QFETCH(int, reopens);
+        Harness h;
+        h.reopenFails = false;
+        h.watch->opening(desk);
+        h.watch->frameArrived();
+        if (failedFirst)
+            h.watch->failed(QStringLiteral("gone"));
+        h.devices.plug(FakeCaptureDevices::video(plugged));
+        QCOMPARE(h.reopenedAt.size(), reopens);
+        // A device event from another capture layer is not this camera's.
+        FakeCaptureDevices elsewhere(&h.test.bus);
+        elsewhere.plug(desk);
+        QCOMPARE(h.reopenedAt.size(), reopens);
+    }
+
+    void theChosenCameraDisconnectedIsUnavailable()
+    {
+        Harness h;
+        h.watch->opening(desk);
+        h.watch->frameArrived();
+        h.devices.plug(garden);
+        h.devices.unplug(garden);
+        QCOMPARE(h.watch->status().state, State::Live);
+        h.devices.plug(desk);
+        h.devices.unplug(desk);
+        QCOMPARE(h.releases, 1);
+        QCOMPARE(h.watch->status().reason, QStringLiteral("the camera was disconnected"));
+        QCOMPARE(h.posted.size(), 3);
+    }
+
+    void closingEndsTheRetries()
+    {
+        Harness h;
+        h.liveThenFailed();
+        h.watch->closed();
+        h.test.scheduler.advance(10min);
+        QVERIFY(h.reopenedAt.isEmpty());
+        QCOMPARE(h.watch->status(), CameraStatus {});
+        h.devices.plug(desk);
+        QVERIFY(h.reopenedAt.isEmpty());
+        // Closing again tells nothing new.
+        h.watch->closed();
+        QCOMPARE(h.states().last(), State::Closed);
+        QCOMPARE(h.states().count(State::Closed), 1);
+    }
+
+    void aCameraThatNeverOpenedIsUnavailableToo()
+    {
+        Harness h;
+        h.watch->opening(desk);
+        h.watch->failed(QStringLiteral("The camera “Desk Cam” is not connected."));
+        QCOMPARE(h.watch->status().state, State::Unavailable);
+        QCOMPARE(h.test.scheduler.nextDue(), 2s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCameraWatch)
+#include "tst_CameraWatch.moc"
