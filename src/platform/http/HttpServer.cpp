@@ -114,7 +114,7 @@ void HttpServer::admit(int descriptor, const QHostAddress& peer, quint16 peerPor
         }
         transport = std::move(secure);
     } else {
-        transport = std::make_unique<PlainTransport>(poller, reaper, descriptor, peer, peerPort);
+        transport = std::make_unique<PlainTransport>(poller, reaper, bodyFiles, descriptor, peer, peerPort);
     }
     const HttpRequestParser::Limits parserLimits { currentLimits.maxHeadBytes, currentLimits.maxBodyBytes };
     HttpConnection::Host& host = *this;

@@ -7,6 +7,7 @@
 // owned by whoever serves (not destroyed from inside its own handler).
 #pragma once
 
+#include "platform/http/BodyFileCache.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/http/HttpReaper.h"
 #include "platform/http/HttpResponder.h"
@@ -79,6 +80,7 @@ private:
     std::optional<QSslConfiguration> tls;
     HttpReaper reaper;
     SocketPoller poller;
+    BodyFileCache bodyFiles;
     HttpWaitList waits;
     std::unique_ptr<HttpListener> listener;
     std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections;

@@ -1,9 +1,11 @@
 #include "platform/http/PlainTransport.h"
 
+#include "platform/http/BodyFileCache.h"
 #include "platform/http/HttpReaper.h"
 
 #include <cerrno>
 #include <sys/epoll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -15,30 +17,18 @@ bool wouldBlock()
 {
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
-
-// Sends the pieces; how many bytes left, 0 when the socket is full, -1 on failure.
-qint64 sendPieces(int descriptor, iovec* pieces, int count)
-{
-    msghdr message {};
-    message.msg_iov = pieces;
-    message.msg_iovlen = static_cast<std::size_t>(count);
-    // No SIGPIPE when the client has gone.
-    const ssize_t sent = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent >= 0)
-        return sent;
-    return wouldBlock() ? 0 : -1;
-}
-
-iovec piece(const QByteArray& bytes, qint64 from = 0)
-{
-    return { const_cast<char*>(bytes.constData()) + from, static_cast<std::size_t>(bytes.size() - from) };
-}
 } // namespace
 
-PlainTransport::PlainTransport(SocketPoller& socketPoller, HttpReaper& connectionReaper, int socketDescriptor,
-                               const QHostAddress& peerAddress, quint16 peerPort)
+qint64 PlainTransport::Piece::size() const
+{
+    return file ? file->size : bytes.size();
+}
+
+PlainTransport::PlainTransport(SocketPoller& socketPoller, HttpReaper& connectionReaper, BodyFileCache& files,
+                               int socketDescriptor, const QHostAddress& peerAddress, quint16 peerPort)
     : poller(socketPoller)
     , reaper(connectionReaper)
+    , bodyFiles(files)
     , descriptor(socketDescriptor)
     , peer(peerAddress)
     , port(peerPort)
@@ -74,60 +64,88 @@ void PlainTransport::write(const QByteArray& head, const QByteArray& body)
 {
     if (descriptor < 0)
         return;
-    if (!unsent.empty()) {
-        queue(head, body, 0);
+    const bool idle = unsent.empty();
+    unsent.push_back({ head, nullptr });
+    if (std::shared_ptr<const BodyFile> file = body.isEmpty() ? nullptr : bodyFiles.fileFor(body))
+        unsent.push_back({ {}, std::move(file) });
+    else if (!body.isEmpty())
+        unsent.push_back({ body, nullptr });
+    if (!idle)
+        return;
+    // A failure shows as an error or a hang-up on the socket; the connection
+    // learns of it there, not inside its own call.
+    if (!flush()) {
+        unsent.clear();
         return;
     }
-    iovec pieces[2] = { piece(head), piece(body) };
-    const qint64 sent = sendPieces(descriptor, pieces, body.isEmpty() ? 1 : 2);
-    if (sent < 0) {
-        // The failure shows as an error or a hang-up on the socket; the
-        // connection learns of it there, not inside its own call.
-        return;
-    }
-    if (sent < head.size() + body.size()) {
-        queue(head, body, sent);
-        watch();
-    }
-}
-
-void PlainTransport::queue(const QByteArray& head, const QByteArray& body, qint64 sent)
-{
-    if (sent < head.size()) {
-        if (unsent.empty())
-            sentOfFirst = sent;
-        unsent.push_back(head);
-        sent = 0;
-    } else {
-        sent -= head.size();
-    }
-    if (!body.isEmpty()) {
-        if (unsent.empty())
-            sentOfFirst = sent;
-        unsent.push_back(body);
-    }
+    watch();
 }
 
 bool PlainTransport::flush()
 {
-    while (!unsent.empty()) {
-        iovec pieces[maxPieces];
-        int count = 0;
-        for (auto it = unsent.begin(); it != unsent.end() && count < maxPieces; ++it, ++count)
-            pieces[count] = piece(*it, count == 0 ? sentOfFirst : 0);
-        qint64 sent = sendPieces(descriptor, pieces, count);
-        if (sent < 0)
+    bool full = false;
+    while (!unsent.empty() && !full) {
+        const bool sent = unsent.front().file ? sendFile(full) : sendBytes(full);
+        if (!sent)
             return false;
-        if (sent == 0)
-            return true;
-        sent += sentOfFirst;
-        while (!unsent.empty() && sent >= unsent.front().size()) {
-            sent -= unsent.front().size();
-            unsent.pop_front();
-        }
-        sentOfFirst = sent;
     }
     return true;
+}
+
+bool PlainTransport::sendBytes(bool& full)
+{
+    iovec pieces[maxPieces];
+    int count = 0;
+    qint64 total = 0;
+    bool fileFollows = false;
+    for (auto it = unsent.begin(); it != unsent.end() && count < maxPieces; ++it) {
+        if (it->file) {
+            fileFollows = true;
+            break;
+        }
+        const qint64 from = count == 0 ? sentOfFirst : 0;
+        pieces[count++] = { const_cast<char*>(it->bytes.constData()) + from, static_cast<std::size_t>(it->bytes.size() - from) };
+        total += it->bytes.size() - from;
+    }
+    msghdr message {};
+    message.msg_iov = pieces;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    // No SIGPIPE when the client has gone; a head waits for the body that follows.
+    const ssize_t sent = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT | (fileFollows ? MSG_MORE : 0));
+    if (sent < 0) {
+        full = wouldBlock();
+        return full;
+    }
+    advance(sent);
+    full = sent < total;
+    return true;
+}
+
+bool PlainTransport::sendFile(bool& full)
+{
+    const Piece& first = unsent.front();
+    off_t offset = sentOfFirst;
+    const ssize_t sent = ::sendfile(descriptor, first.file->descriptor, &offset,
+                                    static_cast<std::size_t>(first.size() - sentOfFirst));
+    if (sent < 0) {
+        full = wouldBlock();
+        return full;
+    }
+    if (sent == 0)
+        return false;
+    full = sent < first.size() - sentOfFirst;
+    advance(sent);
+    return true;
+}
+
+void PlainTransport::advance(qint64 sent)
+{
+    sent += sentOfFirst;
+    while (!unsent.empty() && sent >= unsent.front().size()) {
+        sent -= unsent.front().size();
+        unsent.pop_front();
+    }
+    sentOfFirst = sent;
 }
 
 void PlainTransport::setReading(bool on)

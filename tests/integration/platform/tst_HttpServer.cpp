@@ -34,6 +34,8 @@ private:
     std::vector<HttpServerRequest> received;
     std::vector<HttpResponder> held;
     bool holdAnswers = false;
+    // One buffer for every answer: served again, it leaves from a file.
+    const QByteArray sameBody = QByteArray(3 * 1024 * 1024, 's');
     // Set while a handler runs a nested event loop.
     std::function<void()> duringNestedLoop;
 
@@ -80,6 +82,8 @@ private:
                 }
                 if (request.path() == "/empty")
                     responder.send(HttpServerResponse::data({}));
+                else if (request.path() == "/same")
+                    responder.send(HttpServerResponse::data(sameBody));
                 else if (request.path() == "/big")
                     responder.send(HttpServerResponse::data(QByteArray(16 * 1024 * 1024, request.query().at(0))));
                 else if (request.path() == "/nested")
@@ -220,6 +224,12 @@ private slots:
         client.send("GET /big?a HTTP/1.1\r\n\r\nGET /big?b HTTP/1.1\r\n\r\n");
         QCOMPARE(body(client.response()), QByteArray(16 * 1024 * 1024, 'a'));
         QCOMPARE(body(client.response()), QByteArray(16 * 1024 * 1024, 'b'));
+        client.send("GET /same HTTP/1.1\r\n\r\nGET /same HTTP/1.1\r\n\r\nGET /big?c HTTP/1.1\r\n\r\n"
+                    "GET /same HTTP/1.1\r\n\r\n");
+        QCOMPARE(body(client.response()), sameBody);
+        QCOMPARE(body(client.response()), sameBody);
+        QCOMPARE(body(client.response()), QByteArray(16 * 1024 * 1024, 'c'));
+        QCOMPARE(body(client.response()), sameBody);
     }
 
     void survivesAHandlerWhoseClientLeavesDuringItsNestedLoop()
