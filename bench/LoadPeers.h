@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
@@ -50,12 +50,14 @@ struct WrkFigures {
 // Runs wrk with the given arguments before the URL and keeps the event loop
 // running meanwhile, so a server in this process keeps serving; `during`
 // runs every 100 ms.
-inline WrkFigures runWrk(const QStringList& load, const QString& url, const std::function<void()>& during = {})
+inline WrkFigures runWrk(
+    const QStringList& load, const QString& url, const std::function<void()>& during = {})
 {
     WrkFigures figures;
     QProcess wrk;
     QEventLoop loop;
-    QObject::connect(&wrk, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    QObject::connect(
+        &wrk, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
     QTimer tick;
     if (during)
         QObject::connect(&tick, &QTimer::timeout, &tick, during);
@@ -66,12 +68,15 @@ inline WrkFigures runWrk(const QStringList& load, const QString& url, const std:
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
     const QString output = QString::fromLocal8Bit(wrk.readAllStandardOutput());
-    const auto total = QRegularExpression(QStringLiteral("(\\d+) requests in ([0-9.]+)(ms|s|m)")).match(output);
+    const auto total
+        = QRegularExpression(QStringLiteral("(\\d+) requests in ([0-9.]+)(ms|s|m)")).match(output);
     if (total.hasMatch()) {
         figures.requests = total.captured(1).toLongLong();
         const double amount = total.captured(2).toDouble();
         const QString unit = total.captured(3);
-        figures.seconds = unit == QLatin1String("ms") ? amount / 1000 : unit == QLatin1String("m") ? amount * 60 : amount;
+        figures.seconds = unit == QLatin1String("ms") ? amount / 1000
+            : unit == QLatin1String("m")              ? amount * 60
+                                                      : amount;
     }
     const auto bad = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses: (\\d+)")).match(output);
     if (bad.hasMatch())
@@ -123,17 +128,22 @@ public:
         frame.close();
         // Started as root, nginx's worker would run as nobody, who may not
         // reach a private temporary folder: it runs as this user instead.
-        const QString user = ::geteuid() == 0 ? QStringLiteral("user %1;\n").arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)) : QString();
-        const QString config = user + QStringLiteral(
-            "daemon off;\nmaster_process on;\nworker_processes 1;\nworker_rlimit_nofile 4096;\n"
-            "pid %1/nginx.pid;\nerror_log %1/error.log;\n"
-            "events { worker_connections 2048; }\n"
-            "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000000;\n"
-            "  client_body_temp_path %1/body;\n  proxy_temp_path %1/proxy;\n  fastcgi_temp_path %1/fastcgi;\n"
-            "  uwsgi_temp_path %1/uwsgi;\n  scgi_temp_path %1/scgi;\n"
-            "  server { listen 127.0.0.1:%2; root %1; location / { } }\n}\n")
-                                   .arg(root)
-                                   .arg(port);
+        const QString user = ::geteuid() == 0
+            ? QStringLiteral("user %1;\n").arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name))
+            : QString();
+        const QString config = user
+            + QStringLiteral(
+                "daemon off;\nmaster_process on;\nworker_processes 1;\nworker_rlimit_nofile 4096;\n"
+                "pid %1/nginx.pid;\nerror_log %1/error.log;\n"
+                "events { worker_connections 2048; }\n"
+                "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests "
+                "100000000;\n"
+                "  client_body_temp_path %1/body;\n  proxy_temp_path %1/proxy;\n  fastcgi_temp_path "
+                "%1/fastcgi;\n"
+                "  uwsgi_temp_path %1/uwsgi;\n  scgi_temp_path %1/scgi;\n"
+                "  server { listen 127.0.0.1:%2; root %1; location / { } }\n}\n")
+                  .arg(root)
+                  .arg(port);
         QFile file(directory.filePath(QStringLiteral("nginx.conf")));
         if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
             return false;
@@ -281,14 +291,16 @@ inline double timeProbe(quint16 port, const QByteArray& target)
     double elapsed = -1;
     const QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: probe\r\n\r\n";
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::send(socket, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) == request.size()) {
+        && ::send(socket, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL)
+            == request.size()) {
         QByteArray answer;
         char buffer[1024];
         ssize_t got = 0;
         while (!answer.endsWith("\r\n\r\nOK") && (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
             answer.append(buffer, static_cast<int>(got));
         if (answer.startsWith("HTTP/1.1 200 ") && answer.endsWith("\r\n\r\nOK"))
-            elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            elapsed
+                = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     ::close(socket);
     return elapsed;

@@ -53,7 +53,8 @@ std::vector<std::shared_ptr<std::vector<quint32>>> noisyPictures(int count)
             for (int x = 0; x < width; ++x) {
                 const int shade = (x * 3 + y * 2 + i * 40) % 256;
                 const int noise = static_cast<int>(random() % 24);
-                (*pixels)[y * width + x] = qRgb(qMin(255, shade + noise), (255 - shade + noise) % 256, (y + noise) % 256);
+                (*pixels)[y * width + x]
+                    = qRgb(qMin(255, shade + noise), (255 - shade + noise) % 256, (y + noise) % 256);
             }
         }
         pictures.push_back(pixels);
@@ -74,7 +75,10 @@ FramePtr wrap(const std::shared_ptr<std::vector<quint32>>& pixels)
 
 class GrabberSource : public ImageDataSource {
 public:
-    explicit GrabberSource(FrameGrabber& grabber) : grabber(grabber) { }
+    explicit GrabberSource(FrameGrabber& grabber)
+        : grabber(grabber)
+    {
+    }
     std::optional<QByteArray> captureImageData() override { return grabber.captureImageData(); }
     FrameGrabber& grabber;
 };
@@ -122,9 +126,9 @@ bool keepAliveRun(const Station& station, StaticNginx& nginx)
     const WrkFigures theirs = runWrk(keepAliveLoad, nginx.url());
     const double ratio = theirs.goodPerSecond() > 0 ? ours.goodPerSecond() / theirs.goodPerSecond() : 0;
     std::printf("32 keep-alive: station %.0f req/s (%zu frames), nginx %.0f req/s, ratio %.2f%s%s\n",
-                ours.goodPerSecond(), frames, theirs.goodPerSecond(), ratio,
-                ours.errors.isEmpty() ? "" : qPrintable(" station socket errors " + ours.errors),
-                ours.notOk ? qPrintable(QStringLiteral(" station non-2xx %1").arg(ours.notOk)) : "");
+        ours.goodPerSecond(), frames, theirs.goodPerSecond(), ratio,
+        ours.errors.isEmpty() ? "" : qPrintable(" station socket errors " + ours.errors),
+        ours.notOk ? qPrintable(QStringLiteral(" station non-2xx %1").arg(ours.notOk)) : "");
     return ratio >= keepAliveTarget;
 }
 
@@ -133,19 +137,22 @@ bool crowdRun(const Station& station, StaticNginx& nginx)
     const double before = residentMb();
     double peak = before;
     const WrkFigures ours = runWrk(crowdLoad, station.url(), [&] { peak = std::max(peak, residentMb()); });
-    for (int waited = 0; waited < 5000 && station.server.embeddedServer().connectionCount() > 0; waited += 100)
+    for (int waited = 0; waited < 5000 && station.server.embeddedServer().connectionCount() > 0;
+         waited += 100)
         serveFor(100);
     serveFor(1000);
     const double after = residentMb();
     const WrkFigures theirs = runWrk(crowdLoad, nginx.url());
     const double ratio = theirs.goodPerSecond() > 0 ? ours.goodPerSecond() / theirs.goodPerSecond() : 0;
-    std::printf("1000 clients: station %.0f good answers/s (%lld not 2xx, socket errors: %s), nginx %.0f good "
-                "answers/s (%lld not 2xx), ratio %.2f\n",
-                ours.goodPerSecond(), ours.notOk, ours.errors.isEmpty() ? "none" : qPrintable(ours.errors),
-                theirs.goodPerSecond(), theirs.notOk, ratio);
-    std::printf("1000 clients: station RSS %.1f MB before, %.1f MB at most (+%.1f), %.1f MB after (%+.1f)\n", before,
-                peak, peak - before, after, after - before);
-    return ratio >= crowdTarget && peak - before <= rssGrowthTargetMb && after - before <= rssSettleToleranceMb;
+    std::printf(
+        "1000 clients: station %.0f good answers/s (%lld not 2xx, socket errors: %s), nginx %.0f good "
+        "answers/s (%lld not 2xx), ratio %.2f\n",
+        ours.goodPerSecond(), ours.notOk, ours.errors.isEmpty() ? "none" : qPrintable(ours.errors),
+        theirs.goodPerSecond(), theirs.notOk, ratio);
+    std::printf("1000 clients: station RSS %.1f MB before, %.1f MB at most (+%.1f), %.1f MB after (%+.1f)\n",
+        before, peak, peak - before, after, after - before);
+    return ratio >= crowdTarget && peak - before <= rssGrowthTargetMb
+        && after - before <= rssSettleToleranceMb;
 }
 
 bool slowCrowdRun(const Station& station)
@@ -173,7 +180,7 @@ bool slowCrowdRun(const Station& station)
     const double median = times[times.size() / 2];
     std::printf("1000 slow clients (%d holding a partial head, %lld closed for room meanwhile): /test.cgi in "
                 "%.1f ms median, %.1f ms at most over %d tries%s\n",
-                waiting, closedForRoom, median, times.back(), probes, allAnswered ? "" : ", SOME UNANSWERED");
+        waiting, closedForRoom, median, times.back(), probes, allAnswered ? "" : ", SOME UNANSWERED");
     return allAnswered && times.back() <= probeTargetMs;
 }
 } // namespace
@@ -203,7 +210,8 @@ int main(int argc, char** argv)
     }
     std::size_t next = 1;
     QTimer camera;
-    QObject::connect(&camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
+    QObject::connect(
+        &camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
     camera.start(frameIntervalMs);
 
     std::unique_ptr<MyHTTPServer> server = MyHTTPServer::create(settings, bus, config);
@@ -218,8 +226,8 @@ int main(int argc, char** argv)
         std::printf("nginx did not start or does not serve the frame: %s\n", qPrintable(nginx.log()));
         return 1;
     }
-    std::printf("JPEG %d bytes; a new frame every %d ms; wrk %s, then %s\n", int(sample->size()), frameIntervalMs,
-                qPrintable(keepAliveLoad.join(' ')), qPrintable(crowdLoad.join(' ')));
+    std::printf("JPEG %d bytes; a new frame every %d ms; wrk %s, then %s\n", int(sample->size()),
+        frameIntervalMs, qPrintable(keepAliveLoad.join(' ')), qPrintable(crowdLoad.join(' ')));
     const Station station { *server, next };
     bool met = true;
     for (int run = 0; run < runs; ++run) {
@@ -228,9 +236,10 @@ int main(int argc, char** argv)
         met = crowdRun(station, nginx) && met;
         met = slowCrowdRun(station) && met;
     }
-    std::printf("targets: 32 keep-alive >= %.2f x nginx, 1000 clients >= %.2f x nginx with RSS growth <= %.0f MB and "
-                "back within %.0f MB, /test.cgi within %.0f ms beside %d slow clients: %s\n",
-                keepAliveTarget, crowdTarget, rssGrowthTargetMb, rssSettleToleranceMb, probeTargetMs, slowClients,
-                met ? "met" : "MISSED");
+    std::printf(
+        "targets: 32 keep-alive >= %.2f x nginx, 1000 clients >= %.2f x nginx with RSS growth <= %.0f MB and "
+        "back within %.0f MB, /test.cgi within %.0f ms beside %d slow clients: %s\n",
+        keepAliveTarget, crowdTarget, rssGrowthTargetMb, rssSettleToleranceMb, probeTargetMs, slowClients,
+        met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

@@ -99,11 +99,12 @@ private:
         if (port == 0)
             return;
         client = std::make_unique<RawHttpClient>(port);
-        client->send("GET /command.cgi?quitthebroadcasternowplease%7C" + cameraId.toLatin1() + " HTTP/1.1\r\nHost: station\r\n\r\n");
+        client->send("GET /command.cgi?quitthebroadcasternowplease%7C" + cameraId.toLatin1()
+            + " HTTP/1.1\r\nHost: station\r\n\r\n");
         if (QGuiApplication::platformName() != QLatin1String("xcb")) {
             // No alert will wait: the client gives up as soon as its request is out.
             QObject::connect(&client->socket, &QTcpSocket::bytesWritten, &client->socket,
-                             [socket = &client->socket] { socket->abort(); });
+                [socket = &client->socket] { socket->abort(); });
         }
     }
 };
@@ -128,8 +129,8 @@ QuitOverHttpRun quitOverHttpWhileTheClientGivesUp()
     options.settingsFile = settingsFile;
     options.logDirectory = directory.filePath(QStringLiteral("logs"));
     options.portMapping = false;
-    options.configuration.insert(QStringLiteral("serviceHost"),
-                                 QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+    options.configuration.insert(
+        QStringLiteral("serviceHost"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
     {
         Application application(options, ApplicationWindows::factory());
         Steps steps(log, run);

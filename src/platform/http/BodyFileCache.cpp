@@ -15,7 +15,8 @@ int memoryFileWith(const QByteArray& bytes)
         return -1;
     qint64 written = 0;
     while (written < bytes.size()) {
-        const ssize_t done = ::write(descriptor, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+        const ssize_t done = ::write(
+            descriptor, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0) {

@@ -19,7 +19,7 @@ const QByteArray continueLine = QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n
 } // namespace
 
 HttpConnection::HttpConnection(std::unique_ptr<HttpTransport> stream, HttpRequestParser::Limits limits,
-                               HttpWaitList& waitList, Host& connectionHost)
+    HttpWaitList& waitList, Host& connectionHost)
     : transport(std::move(stream))
     , parser(limits)
     , waits(waitList)
@@ -150,8 +150,9 @@ void HttpConnection::dispatchReady()
     // reads the next request, so pipelined requests do not nest.
     dispatching = true;
     if (host)
-        host->dispatch(request, HttpResponder({ self, [this](const HttpServerResponse& response) { respond(response); },
-                                                [this] { return isOpen(); } }));
+        host->dispatch(request,
+            HttpResponder({ self, [this](const HttpServerResponse& response) { respond(response); },
+                [this] { return isOpen(); } }));
     dispatching = false;
 }
 
@@ -160,7 +161,8 @@ void HttpConnection::respond(const HttpServerResponse& response)
     if (!open || !handling)
         return;
     handling = false;
-    transport->write(response.head(!closeAfterAnswer, announceKeepAlive), headRequest ? QByteArray() : response.body);
+    transport->write(
+        response.head(!closeAfterAnswer, announceKeepAlive), headRequest ? QByteArray() : response.body);
     if (closeAfterAnswer) {
         open = false;
         transport->end(HttpTransport::Ending::CloseWhenSent);

@@ -30,7 +30,7 @@ public:
     };
 
     HttpConnection(std::unique_ptr<HttpTransport> transport, HttpRequestParser::Limits limits,
-                   HttpWaitList& waits, Host& host);
+        HttpWaitList& waits, Host& host);
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;

@@ -9,9 +9,11 @@
 #include <sys/socket.h>
 
 namespace {
-// Qt listens with a backlog of 50; a burst beyond that would wait for the
-// kernel's retransmissions (seconds) before the server could even see it.
-constexpr int listenBacklog = 512;
+// Qt listens with a backlog of 50. Connections beyond the limit wait in this
+// queue until taken; one that finds it full waits for the kernel's
+// retransmission (a second or more), however soon room is made. The kernel
+// caps it (net.core.somaxconn).
+constexpr int listenBacklog = 4096;
 } // namespace
 
 HttpListener::HttpListener(SocketPoller& socketPoller, std::function<void()> onWaiting)
@@ -69,8 +71,8 @@ std::optional<HttpListener::Accepted> HttpListener::next()
     for (;;) {
         sockaddr_storage address {};
         socklen_t length = sizeof address;
-        const int socket
-            = ::accept4(descriptor, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int socket = ::accept4(
+            descriptor, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) {
             // A client that gave up while queued, or a signal: try the next one.
             if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO)
@@ -84,8 +86,9 @@ std::optional<HttpListener::Accepted> HttpListener::next()
         Accepted accepted;
         accepted.descriptor = socket;
         accepted.peer = QHostAddress(reinterpret_cast<const sockaddr*>(&address));
-        accepted.peerPort = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                                                : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        accepted.peerPort
+            = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                                  : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
         return accepted;
     }
 }

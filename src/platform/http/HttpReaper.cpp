@@ -34,7 +34,8 @@ void HttpReaper::schedule()
         return;
     scheduled = true;
     // Queued: whatever signal led here has finished emitting by then.
-    QMetaObject::invokeMethod(context, [this] { freeReleased(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [this] { freeReleased(); }, Qt::QueuedConnection);
 }
 
 void HttpReaper::freeReleased()

@@ -25,7 +25,7 @@ qint64 PlainTransport::Piece::size() const
 }
 
 PlainTransport::PlainTransport(SocketPoller& socketPoller, HttpReaper& connectionReaper, BodyFileCache& files,
-                               int socketDescriptor, const QHostAddress& peerAddress, quint16 peerPort)
+    int socketDescriptor, const QHostAddress& peerAddress, quint16 peerPort)
     : poller(socketPoller)
     , reaper(connectionReaper)
     , bodyFiles(files)
@@ -104,14 +104,16 @@ bool PlainTransport::sendBytes(bool& full)
             break;
         }
         const qint64 from = count == 0 ? sentOfFirst : 0;
-        pieces[count++] = { const_cast<char*>(it->bytes.constData()) + from, static_cast<std::size_t>(it->bytes.size() - from) };
+        pieces[count++] = { const_cast<char*>(it->bytes.constData()) + from,
+            static_cast<std::size_t>(it->bytes.size() - from) };
         total += it->bytes.size() - from;
     }
     msghdr message {};
     message.msg_iov = pieces;
     message.msg_iovlen = static_cast<std::size_t>(count);
     // No SIGPIPE when the client has gone; a head waits for the body that follows.
-    const ssize_t sent = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT | (fileFollows ? MSG_MORE : 0));
+    const ssize_t sent
+        = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT | (fileFollows ? MSG_MORE : 0));
     if (sent < 0) {
         full = wouldBlock();
         return full;
@@ -125,8 +127,8 @@ bool PlainTransport::sendFile(bool& full)
 {
     const Piece& first = unsent.front();
     off_t offset = sentOfFirst;
-    const ssize_t sent = ::sendfile(descriptor, first.file->descriptor, &offset,
-                                    static_cast<std::size_t>(first.size() - sentOfFirst));
+    const ssize_t sent = ::sendfile(
+        descriptor, first.file->descriptor, &offset, static_cast<std::size_t>(first.size() - sentOfFirst));
     if (sent < 0) {
         full = wouldBlock();
         return full;

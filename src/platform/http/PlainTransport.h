@@ -20,7 +20,7 @@ class PlainTransport final : public HttpTransport, private SocketPoller::Watcher
 public:
     // Takes over `descriptor`, a connected non-blocking socket.
     PlainTransport(SocketPoller& poller, HttpReaper& reaper, BodyFileCache& bodyFiles, int descriptor,
-                   const QHostAddress& peer, quint16 peerPort);
+        const QHostAddress& peer, quint16 peerPort);
     ~PlainTransport() override;
     PlainTransport(const PlainTransport&) = delete;
     PlainTransport& operator=(const PlainTransport&) = delete;

@@ -21,7 +21,8 @@ SocketPoller::SocketPoller(QObject* parent)
     , epollDescriptor(::epoll_create1(EPOLL_CLOEXEC))
 {
     if (epollDescriptor < 0) {
-        Log::error(QStringLiteral("SocketPoller: epoll_create1 failed - %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        Log::error(QStringLiteral("SocketPoller: epoll_create1 failed - %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
     notifier = std::make_unique<QSocketNotifier>(epollDescriptor, QSocketNotifier::Read);

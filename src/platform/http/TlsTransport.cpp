@@ -11,7 +11,8 @@ namespace {
 constexpr qint64 readBufferBytes = 64 * 1024;
 } // namespace
 
-TlsTransport::TlsTransport(HttpReaper& connectionReaper, int descriptor, const QSslConfiguration& configuration)
+TlsTransport::TlsTransport(
+    HttpReaper& connectionReaper, int descriptor, const QSslConfiguration& configuration)
     : reaper(connectionReaper)
     , socket(std::make_unique<QSslSocket>())
 {
@@ -110,7 +111,8 @@ quint16 TlsTransport::peerPort() const
 void TlsTransport::shutDownWhenSent()
 {
     // Tells the client that the answer is complete while still reading what it sends.
-    if (socket && ending == Ending::ShutdownWhenSent && socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
+    if (socket && ending == Ending::ShutdownWhenSent && socket->bytesToWrite() == 0
+        && socket->socketDescriptor() >= 0)
         ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
 }
 

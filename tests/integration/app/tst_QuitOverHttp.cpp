@@ -12,8 +12,10 @@ private slots:
         const QuitOverHttpRun run = quitOverHttpWhileTheClientGivesUp();
         QCOMPARE(run.exitStatus, 0);
         QVERIFY(!run.alertShown);
-        QVERIFY(run.log.contains(QStringLiteral("MainController: receivedHTTPCommand: found the quit broadcasting command.")));
-        QVERIFY(run.log.contains(QStringLiteral("Alerts: show: \"Zelvanor\" dismissed, there is no display")));
+        QVERIFY(run.log.contains(
+            QStringLiteral("MainController: receivedHTTPCommand: found the quit broadcasting command.")));
+        QVERIFY(
+            run.log.contains(QStringLiteral("Alerts: show: \"Zelvanor\" dismissed, there is no display")));
     }
 };
 

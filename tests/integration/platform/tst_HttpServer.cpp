@@ -73,27 +73,27 @@ private:
 
     void startServer(HttpServer::Limits limits = {})
     {
-        server = std::make_unique<HttpServer>(
-            [this](const HttpServerRequest& request, const HttpResponder& responder) {
-                received.push_back(request);
-                if (holdAnswers) {
-                    held.push_back(responder);
-                    return;
-                }
-                if (request.path() == "/empty")
-                    responder.send(HttpServerResponse::data({}));
-                else if (request.path() == "/same")
-                    responder.send(HttpServerResponse::data(sameBody));
-                else if (request.path() == "/big")
-                    responder.send(HttpServerResponse::data(QByteArray(16 * 1024 * 1024, request.query().at(0))));
-                else if (request.path() == "/nested")
-                    answerAfterANestedLoop(responder);
-                else if (request.path() == "/secret" && !request.basicCredentials())
-                    responder.send(BasicAuth::challenge(QStringLiteral("Zelvanor")));
-                else
-                    responder.send(HttpServerResponse::data(
-                        "echo " + request.target + " " + QByteArray::number(request.body.size())));
-            });
+        server = std::make_unique<HttpServer>([this](const HttpServerRequest& request,
+                                                  const HttpResponder& responder) {
+            received.push_back(request);
+            if (holdAnswers) {
+                held.push_back(responder);
+                return;
+            }
+            if (request.path() == "/empty")
+                responder.send(HttpServerResponse::data({}));
+            else if (request.path() == "/same")
+                responder.send(HttpServerResponse::data(sameBody));
+            else if (request.path() == "/big")
+                responder.send(HttpServerResponse::data(QByteArray(16 * 1024 * 1024, request.query().at(0))));
+            else if (request.path() == "/nested")
+                answerAfterANestedLoop(responder);
+            else if (request.path() == "/secret" && !request.basicCredentials())
+                responder.send(BasicAuth::challenge(QStringLiteral("Zelvanor")));
+            else
+                responder.send(HttpServerResponse::data(
+                    "echo " + request.target + " " + QByteArray::number(request.body.size())));
+        });
         server->setLimits(limits);
         QString error;
         QVERIFY2(server->start(0, &error, QHostAddress::LocalHost), qPrintable(error));

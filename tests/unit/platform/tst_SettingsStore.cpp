@@ -243,12 +243,16 @@ private slots:
             { "set as a word", [&] { settings.setValue(SETTS_STAMP, QStringLiteral("false")); } },
             { "set as a number", [&] { settings.setValue(SETTS_STAMP, 1); } },
             { "removed", [&] { settings.remove(SETTS_STAMP); } },
-            { "a new default", [&] { settings.registerDefaults({ { SETTS_STAMP, 1 } }); } },
-            { "written by another store and read back", [&] {
-                 otherWriter.setBool(SETTS_STAMP, false);
-                 QVERIFY(otherWriter.flush());
-                 QVERIFY(settings.flush());
-             } },
+            { "a new default",
+                [&] {
+                    settings.registerDefaults({ { SETTS_STAMP, 1 } });
+                } },
+            { "written by another store and read back",
+                [&] {
+                    otherWriter.setBool(SETTS_STAMP, false);
+                    QVERIFY(otherWriter.flush());
+                    QVERIFY(settings.flush());
+                } },
         };
         const std::vector<bool> expected { false, true, false, true, false, true, false };
         for (std::size_t i = 0; i < changes.size(); ++i) {
