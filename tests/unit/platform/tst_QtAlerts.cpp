@@ -25,7 +25,8 @@ private slots:
     void aHeadlessStationLogsTheTextAndAnswersOK()
     {
         LogCapture log;
-        QtAlerts alerts(true);
+        QtAlerts headless(true);
+        Alerts& alerts = headless;
         alerts.show(Alerts::Style::Warning, "Quit", "The service asked the station to quit.");
         QCOMPARE(log.lines(),
                  QStringList { "Alerts: show: \"Quit\" (The service asked the station to quit.) answered OK, there is no display" });
