@@ -56,7 +56,6 @@ Application::Application(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
-    settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
@@ -82,9 +81,11 @@ int Application::run()
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during
-    // the launch flow can end the application.
-    QMetaObject::invokeMethod(
-        qApp, [this] { delegate->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    // the launch flow can end the application; and once the password has been
+    // read, however long the keyring takes: what needs it starts from there,
+    // while the main window is already on screen.
+    settings->loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
+        [this] { delegate->applicationDidFinishLaunching(); });
     return QApplication::exec();
 }
 

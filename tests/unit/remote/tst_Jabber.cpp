@@ -186,6 +186,27 @@ private slots:
         QCOMPARE(s.stream->connectCalls, 1);
         QVERIFY(!s.jabber->connected());
     }
+    void aPasswordTheKeyringNeverGaveIsSaidSo()
+    {
+        LogCapture log;
+        TestPlatform test;
+        test.secrets.available = false;
+        test.settings->setSecretStore(&test.secrets, QStringLiteral("SETTS_PASSWORD"));
+        test.settings->setValue(Keys::SETTS_USERNAME, QStringLiteral("kim"));
+        test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
+        auto fake = std::make_unique<FakeXmppStream>();
+        FakeXmppStream* stream = fake.get();
+        Jabber jabber(test.platform(), std::move(fake));
+        ServerDetails details;
+        details.xmppDomain = QStringLiteral("xmpp.service.test");
+        jabber.setServerDetails(details);
+        jabber.startJabber();
+        stream->acceptConnection();
+        stream->refuseAuthentication();
+        QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, no password is available: "
+                             "the keyring could not be reached"));
+        QVERIFY(!log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+    }
     void firstConnectionFailureIsNotRetried()
     {
         Session s;
