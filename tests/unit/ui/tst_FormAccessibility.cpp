@@ -92,7 +92,7 @@ private slots:
     void preferencesInputsAreNamed()
     {
         TestPlatform test;
-        PreferencesController controller(test.platform(), [] { });
+        PreferencesController controller(test.platform(), [] {});
         const QStringList unnamed = unnamedInputs(controller.preferencesWindow());
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
