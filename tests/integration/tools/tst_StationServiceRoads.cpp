@@ -4,7 +4,7 @@
 // the live frame triggers "startbroadcasting", and the state survives a restart.
 #include "StationServiceProcess.h"
 
-#include "platform/HttpServer.h"
+#include "platform/http/HttpServer.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>

@@ -1,8 +1,8 @@
 // scripts/station-settings writes a settings file that the station reads as
 // signed in, with the test pattern camera listed and the service host set.
 #include "app/Defaults.h"
-#include "app/Keys.h"
 #include "capture/CameraData.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
 #include <QProcess>
