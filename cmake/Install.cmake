@@ -7,10 +7,6 @@ set(ZELVANOR_APP_ID org.zelvanor.Zelvanor)
 set(ZELVANOR_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(ZELVANOR_ICON_SIZES 16 32 48 64 128 256)
 
-# The window icon is a Qt resource of the library that holds Application, so
-# the program and the tests that start it both carry it.
-target_sources(zelvanor_core PRIVATE ${ZELVANOR_PACKAGING_DIR}/icons/zelvanor_icons.qrc)
-
 install(TARGETS zelvanor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZELVANOR_PACKAGING_DIR}/${ZELVANOR_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
