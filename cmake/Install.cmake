@@ -35,15 +35,14 @@ add_custom_command(OUTPUT ${ZELVANOR_MAN_PAGE}
 add_custom_target(zelvanor-man ALL DEPENDS ${ZELVANOR_MAN_PAGE})
 install(FILES ${ZELVANOR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The systemd user unit, once packaging/ has one (zelvanor.service, or
-# zelvanor.service.in with @CMAKE_INSTALL_FULL_BINDIR@ for the program's path).
-set(ZELVANOR_USER_UNIT_DIR lib/systemd/user)
-if(EXISTS ${ZELVANOR_PACKAGING_DIR}/zelvanor.service.in)
-  configure_file(${ZELVANOR_PACKAGING_DIR}/zelvanor.service.in ${CMAKE_BINARY_DIR}/zelvanor.service @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/zelvanor.service DESTINATION ${ZELVANOR_USER_UNIT_DIR})
-elseif(EXISTS ${ZELVANOR_PACKAGING_DIR}/zelvanor.service)
-  install(FILES ${ZELVANOR_PACKAGING_DIR}/zelvanor.service DESTINATION ${ZELVANOR_USER_UNIT_DIR})
-endif()
+# The systemd user unit. Its ExecStart names the installed program, so it is
+# written at install time, under the prefix of that install (the package's
+# /usr for cpack, --prefix for cmake --install), not the configured one.
+set(ZELVANOR_USER_UNIT ${CMAKE_BINARY_DIR}/packaging/zelvanor.service)
+install(CODE "
+  set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${ZELVANOR_PACKAGING_DIR}/zelvanor.service.in\" \"${ZELVANOR_USER_UNIT}\" @ONLY)")
+install(FILES ${ZELVANOR_USER_UNIT} DESTINATION lib/systemd/user)
 
 # The Debian package. Its Depends are the shared libraries' packages
 # (dpkg-shlibdeps) and what the program loads without linking it: the

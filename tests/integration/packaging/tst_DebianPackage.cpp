@@ -1,6 +1,6 @@
 // The Debian package as a user gets it: CPack builds it from this build tree,
 // it is unpacked into a throwaway root, and the program, desktop entry,
-// metainfo, icons and man page are where the desktop looks for them.
+// metainfo, icons, man page and user unit are where the desktop looks for them.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,7 +44,7 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// The value of `key` in the desktop entry's main group.
+// The value of `key` in a desktop entry or systemd unit (keys are unique in ours).
 QString desktopValue(const QString& entry, const QString& key)
 {
     const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("scalable icon")
             << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(appId) << 0;
         QTest::newRow("man page") << QStringLiteral("share/man/man1/zelvanor.1") << 0;
+        QTest::newRow("user unit") << QStringLiteral("lib/systemd/user/zelvanor.service") << 0;
         for (int size : { 16, 32, 48, 64, 128, 256 })
             QTest::addRow("icon %d", size)
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(appId) << size;
@@ -139,6 +140,14 @@ private slots:
         const Run version = run(installed(QStringLiteral("bin/zelvanor")), { QStringLiteral("--version") });
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.output, QStringLiteral("Zelvanor " ZELVANOR_VERSION "\n"));
+    }
+
+    // The unit is written for the package's prefix, not the build's.
+    void theUserUnitStartsTheInstalledProgram()
+    {
+        const QString unit = readText(installed(QStringLiteral("lib/systemd/user/zelvanor.service")));
+        QCOMPARE(desktopValue(unit, QStringLiteral("ExecStart")).section(QLatin1Char(' '), 0, 0),
+            QStringLiteral("/usr/bin/zelvanor"));
     }
 
     // The man page is made from --help: every option the program knows is in it.
