@@ -14,6 +14,7 @@
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/StaleSettingsLock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/QtHttpClient.h"
@@ -31,12 +32,20 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
         return std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     return std::make_unique<RouterPortMapper>();
 }
+
+std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
+{
+    const QString path = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    // A lock file that a kill left behind would hold the store's first save
+    // (and its mutex) for half a minute inside QSettings.
+    StaleSettingsLock::removeIfStale(path);
+    return std::make_unique<SettingsStore>(path);
+}
 } // namespace
 
 Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
     : secrets(std::make_unique<KeychainSecretStore>())
-    , settings(std::make_unique<SettingsStore>(
-          options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
+    , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
     , portMapper(makePortMapper(options))
     , windows(std::make_unique<PlaceholderWindowFactory>())

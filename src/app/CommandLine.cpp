@@ -105,7 +105,11 @@ QString CommandLine::usage()
         "\n"
         "Configuration values not given as options are read from the [Configuration]\n"
         "group of the settings file (serviceHost, siteHost, supportEmail, xmppPort,\n"
-        "xmppCa, viewerUserName).\n")
+        "xmppCa, viewerUserName).\n"
+        "\n"
+        "Exit status: 0 when the station ended normally (also on SIGTERM, SIGINT or\n"
+        "SIGHUP), 2 for a bad option, 3 when a station already runs with this\n"
+        "settings file.\n")
         .arg(defaultSettingsFile(), defaultLogDirectory());
 }
 
