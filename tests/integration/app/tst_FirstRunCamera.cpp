@@ -94,6 +94,12 @@ class TestFirstRunCamera : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // No desktop keyring: a session bus address that leads nowhere.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zelvanor-test-bus");
+    }
+
     void firstRunAddsTheTestPatternAndTheNextRunOpensIt()
     {
         {
