@@ -73,8 +73,6 @@ bool RollingFileSink::openFileStartedAt(std::chrono::system_clock::time_point st
     nextRoll = start + period;
     fd = ::open(QFile::encodeName(current).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     lastError = errno;
-    struct stat info = {};
-    size = fd >= 0 && ::fstat(fd, &info) == 0 ? info.st_size : 0;
     removeOldFiles();
     return fd >= 0;
 }
@@ -106,14 +104,15 @@ bool RollingFileSink::writeWhole(const spdlog::memory_buf_t& line)
             continue;
         if (written <= 0) {
             lastError = written < 0 ? errno : ENOSPC;
-            if (done > 0) {
-                [[maybe_unused]] const int truncated = ::ftruncate(fd, off_t(size));
+            // The part that went out was appended at the end: take it back.
+            struct stat info = {};
+            if (done > 0 && ::fstat(fd, &info) == 0) {
+                [[maybe_unused]] const int truncated = ::ftruncate(fd, info.st_size - off_t(done));
             }
             return false;
         }
         done += std::size_t(written);
     }
-    size += std::int64_t(line.size());
     return true;
 }
 

@@ -36,8 +36,6 @@ private:
     const int maxFiles;
     const Clock clock;
     int fd = -1;
-    // Bytes in the file that are whole lines.
-    std::int64_t size = 0;
     std::chrono::system_clock::time_point nextRoll;
     QString current;
     // The errno of the last failed open or write.
