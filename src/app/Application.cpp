@@ -15,6 +15,7 @@
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/StaleSettingsLock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/QtHttpClient.h"
@@ -36,14 +37,22 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
 // The desktop entry's id, which also names the icon and the metainfo.
 const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
 const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
+
+std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
+{
+    const QString path = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    // A lock file that a kill left behind would hold the store's first save
+    // (and its mutex) for half a minute inside QSettings.
+    StaleSettingsLock::removeIfStale(path);
+    return std::make_unique<SettingsStore>(path);
+}
 } // namespace
 
 Application::Application(
     const CommandLineOptions& options, const WindowSetFactory& makeWindows, std::unique_ptr<SecretStore> secretStore)
     : headless(options.headless)
     , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
-    , settings(std::make_unique<SettingsStore>(
-          options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
+    , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
     , portMapper(makePortMapper(options))
     , windows(std::make_unique<PlaceholderWindowFactory>())

@@ -5,6 +5,7 @@
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "service/AnswerStatus.h"
 #include "service/QueryText.h"
 
 #include <utility>
@@ -149,7 +150,7 @@ void Heartbeat::send(bool chain)
             requests.erase(id);
             (this->*failed)(error);
         } };
-    requests[id] = platform.http.get(url, timeout, std::move(callbacks));
+    requests[id] = platform.http.get(url, timeout, AnswerStatus::successOnly2xx(std::move(callbacks)));
 }
 
 void Heartbeat::chainEnded()

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "service/AnswerStatus.h"
 #include "service/QueryText.h"
 
 RemoteCheck::RemoteCheck(const Platform& platform)
@@ -25,8 +26,9 @@ void RemoteCheck::checkRemoteConn()
     Log::verbose(QStringLiteral("RemoteCheck: checkRemoteConn: Sending request to check remote connection."));
     // Replacing a failed request from inside its own handler is safe: it has already ended.
     req = platform.http.get(buildURL(), timeout,
-        HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
-            [this](const HttpError& error) { requestFailed(error); } });
+        AnswerStatus::successOnly2xx(
+            HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
+                [this](const HttpError& error) { requestFailed(error); } }));
 }
 
 void RemoteCheck::requestFinished(const HttpResponse& response)
