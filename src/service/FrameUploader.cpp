@@ -25,8 +25,3 @@ MultipartForm FrameUploader::form(const QString& folder, const QByteArray& jpeg)
         QStringLiteral("frame"), QStringLiteral("frame.jpg"), QStringLiteral("image/jpeg"), jpeg } };
     return form;
 }
-
-QUrl FrameUploader::serverUrl(const QString& host, const QString& port, const QString& path)
-{
-    return QUrl(QStringLiteral("http://%1:%2%3").arg(host, port, path));
-}

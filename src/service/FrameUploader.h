@@ -27,8 +27,6 @@ public:
     void send(const QUrl& url, const QByteArray& jpeg, HttpCallbacks callbacks);
 
     static MultipartForm form(const QString& folder, const QByteArray& jpeg);
-    // "http://host:port" followed by `path`, the host and port inserted as text.
-    static QUrl serverUrl(const QString& host, const QString& port, const QString& path);
 
 private:
     HttpClient& http;

@@ -1,12 +1,11 @@
 #include "service/RemoteCheck.h"
 
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/AnswerStatus.h"
-#include "service/QueryText.h"
+#include "service/ServiceUrls.h"
 
 RemoteCheck::RemoteCheck(const Platform& platform)
     : platform(platform)
@@ -15,8 +14,8 @@ RemoteCheck::RemoteCheck(const Platform& platform)
 
 QUrl RemoteCheck::buildURL() const
 {
-    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/testconn.php?id=")
-        + QueryText::encodeValue(platform.settings.text(Keys::SETTS_CAM_ID));
+    const QString address
+        = ServiceUrls::remoteCheck(platform.config, platform.settings.text(Keys::SETTS_CAM_ID));
     Log::verbose(QStringLiteral("RemoteCheck: buildURL: %1").arg(address));
     return QUrl(address);
 }
