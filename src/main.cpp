@@ -4,6 +4,7 @@
 #include "app/TerminalCommands.h"
 #include "platform/Log.h"
 #include "platform/PasswordFile.h"
+#include "platform/StationLock.h"
 #include "ui/ApplicationWindows.h"
 
 #include <QApplication>
@@ -79,6 +80,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
     if (verb)
         return runVerb(options);
+    if (options.settingsFile.isEmpty())
+        options.settingsFile = CommandLine::defaultSettingsFile();
+    // Held until the program ends; taken before the settings are opened.
+    StationLock stationLock(options.settingsFile);
+    if (stationLock.acquire() == StationLock::Outcome::HeldByAnother) {
+        std::fprintf(stderr, "Zelvanor is already running with this settings file (pid %lld)\n",
+            static_cast<long long>(stationLock.holder()));
+        return 3;
+    }
     Application application(options, ApplicationWindows::factory(), std::move(*secrets));
     return application.run();
 }

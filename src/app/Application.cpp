@@ -15,6 +15,7 @@
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/StaleSettingsLock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/QtHttpClient.h"
@@ -22,6 +23,7 @@
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 // Without port mapping the mapper knows no router protocol: every mapping
@@ -32,14 +34,25 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
         return std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     return std::make_unique<RouterPortMapper>();
 }
+// The desktop entry's id, which also names the icon and the metainfo.
+const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
+const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
+
+std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
+{
+    const QString path = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    // A lock file that a kill left behind would hold the store's first save
+    // (and its mutex) for half a minute inside QSettings.
+    StaleSettingsLock::removeIfStale(path);
+    return std::make_unique<SettingsStore>(path);
+}
 } // namespace
 
 Application::Application(
     const CommandLineOptions& options, const WindowSetFactory& makeWindows, std::unique_ptr<SecretStore> secretStore)
     : headless(options.headless)
     , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
-    , settings(std::make_unique<SettingsStore>(
-          options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
+    , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
     , portMapper(makePortMapper(options))
     , windows(std::make_unique<PlaceholderWindowFactory>())
@@ -56,6 +69,14 @@ Application::Application(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
+    // Every window carries the application icon; the desktop matches the
+    // windows to the desktop entry by its id.
+    Q_INIT_RESOURCE(zelvanor_icons);
+    QIcon icon;
+    for (int size : iconSizes)
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(applicationId);
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
