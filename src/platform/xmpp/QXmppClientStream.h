@@ -52,6 +52,8 @@ private:
     std::unique_ptr<QXmppClient> client;
     bool attemptActive = false;
     bool refused = false;
+    // What ended the current attempt, reported with `disconnected`.
+    Loss loss = Loss::Network;
     Timer watchdog;
 
     QList<QSslCertificate> trustedCertificates() const;

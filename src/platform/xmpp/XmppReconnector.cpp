@@ -22,11 +22,14 @@ void XmppReconnector::streamAuthenticated()
     retryTimer.reset();
 }
 
-void XmppReconnector::streamDisconnected()
+void XmppReconnector::streamDisconnected(XmppStream::Loss loss)
 {
-    if (!hasAuthenticated || stopped)
+    if (stopped)
         return;
-    emit accidentalDisconnect();
+    if (hasAuthenticated)
+        emit accidentalDisconnect();
+    else if (!firstSignInFailed(loss))
+        return;
     if (isActive())
         return;
     firstAttempt = scheduler.singleShot(initialDelay, [this] {
@@ -35,17 +38,29 @@ void XmppReconnector::streamDisconnected()
     });
 }
 
+// The first sign-in of the run is tried again like a lost stream, as long as
+// it failed on the way to the server rather than at the server.
+bool XmppReconnector::firstSignInFailed(XmppStream::Loss loss)
+{
+    if (loss != XmppStream::Loss::Network) {
+        if (isActive())
+            stop(QStringLiteral("the server rejected the connection"));
+        return false;
+    }
+    if (!isActive())
+        Log::warning(QStringLiteral("XmppReconnector: streamDisconnected: the first sign-in did not reach the "
+                                    "server, trying again every %1 seconds.")
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(retryInterval).count()));
+    return true;
+}
+
 void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
 {
     if (condition == XmppStream::Condition::Conflict)
         stop(QStringLiteral("another client signed in with the same address"));
 }
 
-void XmppReconnector::authenticationRefused()
-{
-    if (hasAuthenticated)
-        stop(QStringLiteral("the server refused the password"));
-}
+void XmppReconnector::authenticationRefused() { stop(QStringLiteral("the server refused the password")); }
 
 void XmppReconnector::stop(const QString& reason)
 {

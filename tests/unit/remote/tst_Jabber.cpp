@@ -186,14 +186,23 @@ private slots:
         QCOMPARE(s.stream->connectCalls, 1);
         QVERIFY(!s.jabber->connected());
     }
-    void firstConnectionFailureIsNotRetried()
+    void firstConnectionFailureIsRetriedUntilSignedIn()
     {
         Session s;
         s.start();
         s.stream->drop();
         QCOMPARE(s.statuses, QList<bool> { false });
-        s.test.scheduler.advance(120s);
-        QCOMPARE(s.stream->connectCalls, 1);
+        s.test.scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(s.stream->connectCalls, 2);
+        s.stream->drop();
+        s.test.scheduler.advance(10s);
+        QCOMPARE(s.stream->connectCalls, 3);
+        s.stream->acceptConnection();
+        s.stream->acceptAuthentication();
+        QCOMPARE(s.statuses, QList<bool>({ false, false, true }));
+        QVERIFY(s.jabber->connected());
+        s.test.scheduler.advance(60s);
+        QCOMPARE(s.stream->connectCalls, 3);
     }
     void lossPostsTwoFalsesPerFailureThenTrue()
     {
