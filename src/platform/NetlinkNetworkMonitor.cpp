@@ -18,9 +18,11 @@ NetlinkNetworkMonitor::NetlinkNetworkMonitor(Scheduler& scheduler, QObject* pare
     socketFd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     sockaddr_nl address {};
     address.nl_family = AF_NETLINK;
-    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_IFADDR | RTMGRP_IPV6_ROUTE;
+    address.nl_groups
+        = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_IFADDR | RTMGRP_IPV6_ROUTE;
     if (socketFd < 0 || ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        Log::warning(QStringLiteral("NetlinkNetworkMonitor: NetlinkNetworkMonitor: network changes are not watched - %1")
+        Log::warning(QStringLiteral(
+            "NetlinkNetworkMonitor: NetlinkNetworkMonitor: network changes are not watched - %1")
                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
         if (socketFd >= 0)
             ::close(socketFd);

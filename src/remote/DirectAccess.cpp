@@ -89,7 +89,10 @@ void DirectAccess::storeAddress()
         env.platform.settings.remove(Keys::SETTS_HTTP_HOST);
 }
 
-bool DirectAccess::serverListening() const { return server && server->isListening(); }
+bool DirectAccess::serverListening() const
+{
+    return server && server->isListening();
+}
 
 void DirectAccess::reportListening()
 {

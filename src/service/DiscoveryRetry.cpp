@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-std::unique_ptr<DiscoveryRetry> DiscoveryRetry::overGetServers(const Platform& platform, NetworkMonitor* network)
+std::unique_ptr<DiscoveryRetry> DiscoveryRetry::overGetServers(
+    const Platform& platform, NetworkMonitor* network)
 {
     auto makeAttempt = [platform](std::function<void()> unreachable) {
         auto client = std::make_unique<GetServers>(platform);
@@ -27,7 +28,10 @@ DiscoveryRetry::DiscoveryRetry(Scheduler& scheduler, MakeAttempt makeAttempt, Ne
 // The attempt in flight is cancelled with its client.
 DiscoveryRetry::~DiscoveryRetry() = default;
 
-void DiscoveryRetry::getServers() { send(); }
+void DiscoveryRetry::getServers()
+{
+    send();
+}
 
 void DiscoveryRetry::send()
 {
@@ -44,8 +48,9 @@ void DiscoveryRetry::unreachable()
     waiting = true;
     const std::chrono::milliseconds wait = delay;
     delay = std::min(delay * 2, longestDelay);
-    Log::warning(QStringLiteral("DiscoveryRetry: unreachable: no answer from the service, asking again in %1 seconds.")
-                     .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+    Log::warning(
+        QStringLiteral("DiscoveryRetry: unreachable: no answer from the service, asking again in %1 seconds.")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
     retry = scheduler.singleShot(wait, [this] { send(); });
 }
 
@@ -55,6 +60,7 @@ void DiscoveryRetry::networkChanged()
         return;
     // A new network deserves short waits again.
     delay = firstDelay;
-    Log::warning(QStringLiteral("DiscoveryRetry: networkChanged: the network changed, asking for the servers now."));
+    Log::warning(
+        QStringLiteral("DiscoveryRetry: networkChanged: the network changed, asking for the servers now."));
     send();
 }

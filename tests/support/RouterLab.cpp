@@ -185,11 +185,12 @@ bool RouterLab::renumberStation(const QString& from, const QString& to, QString*
 {
     const QString lan = lanNamespace();
     // Without promotion the old address would take the new one with it.
-    return runAll({ { "ip", "netns", "exec", lan, "sysctl", "-qw", "net.ipv4.conf.lan0.promote_secondaries=1" },
-                    { "ip", "-n", lan, "addr", "add", to + "/24", "dev", "lan0" },
-                    { "ip", "-n", lan, "addr", "del", from + "/24", "dev", "lan0" },
-                    { "ip", "-n", lan, "route", "replace", "default", "via", "192.168.77.1" } },
-                  error);
+    return runAll(
+        { { "ip", "netns", "exec", lan, "sysctl", "-qw", "net.ipv4.conf.lan0.promote_secondaries=1" },
+            { "ip", "-n", lan, "addr", "add", to + "/24", "dev", "lan0" },
+            { "ip", "-n", lan, "addr", "del", from + "/24", "dev", "lan0" },
+            { "ip", "-n", lan, "route", "replace", "default", "via", "192.168.77.1" } },
+        error);
 }
 
 bool RouterLab::forwards(int port, const QString& address) const

@@ -47,8 +47,9 @@ QString StationServiceProcess::baseUrl() const
 
 QStringList StationServiceProcess::samePortsArguments() const
 {
-    return { "--listen", QStringLiteral("127.0.0.1:%1").arg(bound.web), "--image-port", QString::number(bound.image),
-        "--archive-port", QString::number(bound.archive), "--xmpp-port", QString::number(bound.xmpp) };
+    return { "--listen", QStringLiteral("127.0.0.1:%1").arg(bound.web), "--image-port",
+        QString::number(bound.image), "--archive-port", QString::number(bound.archive), "--xmpp-port",
+        QString::number(bound.xmpp) };
 }
 
 bool StationServiceProcess::isRunning() const

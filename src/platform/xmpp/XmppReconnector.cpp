@@ -48,9 +48,10 @@ bool XmppReconnector::firstSignInFailed(XmppStream::Loss loss)
         return false;
     }
     if (!isActive())
-        Log::warning(QStringLiteral("XmppReconnector: streamDisconnected: the first sign-in did not reach the "
-                                    "server, trying again every %1 seconds.")
-                         .arg(std::chrono::duration_cast<std::chrono::seconds>(retryInterval).count()));
+        Log::warning(
+            QStringLiteral("XmppReconnector: streamDisconnected: the first sign-in did not reach the "
+                           "server, trying again every %1 seconds.")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(retryInterval).count()));
     return true;
 }
 
@@ -60,7 +61,10 @@ void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
         stop(QStringLiteral("another client signed in with the same address"));
 }
 
-void XmppReconnector::authenticationRefused() { stop(QStringLiteral("the server refused the password")); }
+void XmppReconnector::authenticationRefused()
+{
+    stop(QStringLiteral("the server refused the password"));
+}
 
 void XmppReconnector::stop(const QString& reason)
 {

@@ -54,18 +54,19 @@ private slots:
         QTest::addColumn<QByteArray>("setup");
         QTest::addColumn<QByteArray>("change");
         QTest::addColumn<QByteArray>("cleanup");
-        QTest::newRow("link up") << QByteArray("link add zvd1 type veth peer name zvd1p\n") << QByteArray("link set zvd1 up\n")
-                                 << QByteArray("link del zvd1\n");
+        QTest::newRow("link up") << QByteArray("link add zvd1 type veth peer name zvd1p\n")
+                                 << QByteArray("link set zvd1 up\n") << QByteArray("link del zvd1\n");
         QTest::newRow("addresses and a route")
             << QByteArray("link add zvd2 type veth peer name zvd2p\nlink set zvd2 up\n")
             << QByteArray("addr add 10.98.2.2/24 dev zvd2\naddr add 10.98.2.3/24 dev zvd2\n"
                           "route add 10.99.0.0/16 via 10.98.2.1\n")
             << QByteArray("link del zvd2\n");
-        QTest::newRow("address gone")
-            << QByteArray("link add zvd3 type veth peer name zvd3p\nlink set zvd3 up\naddr add 10.98.3.2/24 dev zvd3\n")
-            << QByteArray("addr del 10.98.3.2/24 dev zvd3\n") << QByteArray("link del zvd3\n");
-        QTest::newRow("link gone") << QByteArray("link add zvd4 type veth peer name zvd4p\n") << QByteArray("link del zvd4\n")
-                                   << QByteArray();
+        QTest::newRow("address gone") << QByteArray(
+            "link add zvd3 type veth peer name zvd3p\nlink set zvd3 up\naddr add 10.98.3.2/24 dev zvd3\n")
+                                      << QByteArray("addr del 10.98.3.2/24 dev zvd3\n")
+                                      << QByteArray("link del zvd3\n");
+        QTest::newRow("link gone") << QByteArray("link add zvd4 type veth peer name zvd4p\n")
+                                   << QByteArray("link del zvd4\n") << QByteArray();
     }
     void aBurstOfChangesIsReportedOnce()
     {

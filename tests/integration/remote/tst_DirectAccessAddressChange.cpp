@@ -55,7 +55,8 @@ int runChild(int argc, char** argv)
     DirectAccess access(DirectAccess::Environment {
         test.platform(), [&services] { return services.createRemoteCheck(); }, mapper, host });
     const void* sender = &static_cast<PortMapper&>(mapper);
-    test.bus.addObserver(&access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });
+    test.bus.addObserver(
+        &access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });
     test.bus.addObserver(
         &access, Keys::PORT_MAPPER_DID_FINISH_WORK,
         [&](const Notification&) {
@@ -135,7 +136,8 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(childVariable, "1");
         child.setProcessEnvironment(environment);
-        const QStringList command = lab.inLan(QCoreApplication::applicationFilePath(), { QString::number(port) });
+        const QStringList command
+            = lab.inLan(QCoreApplication::applicationFilePath(), { QString::number(port) });
         child.start(command.first(), command.mid(1));
         QVERIFY(child.waitForStarted());
         const auto stopChild = qScopeGuard([&child] {
@@ -146,8 +148,10 @@ private slots:
         });
 
         QStringList seen;
-        const QString mappedBefore = QStringLiteral("finish 2 %1 %2").arg(port).arg(RouterLab::stationAddress());
-        QVERIFY2(!awaitLine(child, mappedBefore, seen).isEmpty(), qPrintable(seen.join('\n') + lab.routerLog()));
+        const QString mappedBefore
+            = QStringLiteral("finish 2 %1 %2").arg(port).arg(RouterLab::stationAddress());
+        QVERIFY2(
+            !awaitLine(child, mappedBefore, seen).isEmpty(), qPrintable(seen.join('\n') + lab.routerLog()));
         QVERIFY(lab.forwards(port));
 
         const int before = seen.size();

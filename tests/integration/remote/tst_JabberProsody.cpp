@@ -152,15 +152,16 @@ private slots:
         QFETCH(QString, password);
         ProsodyServer server;
         QVERIFY2(server.prepare() && server.addUser("station", "localhost", "secret")
-                     && server.addUser("service", "localhost", "svc"),
-                 qPrintable(server.error()));
+                && server.addUser("service", "localhost", "svc"),
+            qPrintable(server.error()));
         LogCapture log;
         Station station(stationAccount(server, password), 10);
         const QString attempt = QStringLiteral("Jabber: shouldAttemptReconnect: attempting to reconnect");
         QTRY_VERIFY_WITH_TIMEOUT(log.count(attempt) >= 2 && !station.statuses.isEmpty(), 20000);
         QVERIFY(!station.statuses.contains(true));
-        QVERIFY(log.contains("XmppReconnector: streamDisconnected: the first sign-in did not reach the server, "
-                             "trying again every 10 seconds."));
+        QVERIFY(
+            log.contains("XmppReconnector: streamDisconnected: the first sign-in did not reach the server, "
+                         "trying again every 10 seconds."));
 
         QVERIFY2(server.start(), qPrintable(server.error()));
         if (password == QLatin1String("secret")) {
@@ -172,7 +173,8 @@ private slots:
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"), 20000);
+            log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"),
+            20000);
         const int attempts = log.count(attempt);
         // Three retry intervals at this speed: no attempt after the refusal.
         QTest::qWait(3000);

@@ -119,9 +119,11 @@ private slots:
         // At once, then 2 s later and every 10 s.
         QCOMPARE(stream.connectCalls, attemptsIn60s);
         QCOMPARE(accidental.count(), 0);
-        QCOMPARE(log.count("XmppReconnector: streamDisconnected: the first sign-in did not reach the server, trying "
-                           "again every 10 seconds."),
-                 network ? 1 : 0);
+        QCOMPARE(
+            log.count(
+                "XmppReconnector: streamDisconnected: the first sign-in did not reach the server, trying "
+                "again every 10 seconds."),
+            network ? 1 : 0);
     }
     void firstSignInRetriesEndAtARefusal_data()
     {

@@ -133,13 +133,14 @@ private slots:
         settings().setValue(Keys::SETTS_HTTP_PORT, port);
         QList<bool> states;
         test->bus.addObserver(this, Keys::LOCAL_SERVER_DID_CHANGE_STATE,
-                              [&](const Notification& n) { states << n.object.toBool(); });
+            [&](const Notification& n) { states << n.object.toBool(); });
         LogCapture log;
         access->startHTTPServer();
         QVERIFY(!access->serverListening());
         QVERIFY(access->portRetryPending());
         QCOMPARE(states, QList<bool> { false });
-        QVERIFY(log.contains(prefix + QStringLiteral("startHTTPServer: trying port %1 again every 30 seconds.").arg(port)));
+        QVERIFY(log.contains(
+            prefix + QStringLiteral("startHTTPServer: trying port %1 again every 30 seconds.").arg(port)));
         const int linesAfterStart = log.lines().size();
         test->scheduler.advance(DirectAccess::portRetryInterval);
         QVERIFY(!access->serverListening());
@@ -151,7 +152,8 @@ private slots:
         QCOMPARE(access->httpServer()->port(), quint16(port));
         QVERIFY(!access->portRetryPending());
         QCOMPARE(states, QList<bool>({ false, true }));
-        QVERIFY(log.contains(prefix + QStringLiteral("startHTTPServer: server started on http://10.0.0.5:%1/").arg(port)));
+        QVERIFY(log.contains(
+            prefix + QStringLiteral("startHTTPServer: server started on http://10.0.0.5:%1/").arg(port)));
         // Then it goes on as a start that found the port free.
         QCOMPARE(mapper->calls, QStringList { QStringLiteral("add %1 %1").arg(port) });
         QCOMPARE(settings().intValue(Keys::SETTS_HTTP_PORT), port);
@@ -179,10 +181,14 @@ private slots:
         QTest::addColumn<QString>("mapperAddress");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("heartbeats");
-        QTest::newRow("changed") << true << "192.168.1.30" << "192.168.1.30" << 1;
-        QTest::newRow("unchanged") << true << "10.0.0.5" << "10.0.0.5" << 0;
-        QTest::newRow("no address for now") << true << "" << "10.0.0.5" << 0;
-        QTest::newRow("before the server started") << false << "192.168.1.30" << "10.0.0.5" << 0;
+        QTest::newRow("changed") << true << "192.168.1.30"
+                                 << "192.168.1.30" << 1;
+        QTest::newRow("unchanged") << true << "10.0.0.5"
+                                   << "10.0.0.5" << 0;
+        QTest::newRow("no address for now") << true << ""
+                                            << "10.0.0.5" << 0;
+        QTest::newRow("before the server started") << false << "192.168.1.30"
+                                                   << "10.0.0.5" << 0;
     }
     void localAddressIsFollowed()
     {
@@ -202,8 +208,9 @@ private slots:
         access->portMappingDidFinish();
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), stored);
         QCOMPARE(host->heartbeatSaves, heartbeats);
-        QCOMPARE(log.count(prefix + "portMappingDidFinish: local address changed from 10.0.0.5 to 192.168.1.30."),
-                 heartbeats);
+        QCOMPARE(
+            log.count(prefix + "portMappingDidFinish: local address changed from 10.0.0.5 to 192.168.1.30."),
+            heartbeats);
     }
 
     void noAddressClearsTheHost()

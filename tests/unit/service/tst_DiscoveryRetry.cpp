@@ -48,7 +48,8 @@ private slots:
             d.test.scheduler.advance(1ms);
             QCOMPARE(d.requests(), before + 1);
         }
-        QVERIFY(log.contains("DiscoveryRetry: unreachable: no answer from the service, asking again in 300 seconds."));
+        QVERIFY(log.contains(
+            "DiscoveryRetry: unreachable: no answer from the service, asking again in 300 seconds."));
         d.answer();
         QCOMPARE(d.posted, 1);
         QVERIFY(!d.retry->retryPending());
@@ -110,7 +111,8 @@ private slots:
     {
         Discovery d;
         int observer = 0;
-        d.test.bus.addObserver(&observer, Keys::NOTIF_GOT_SERVERS, [&](const Notification&) { d.retry.reset(); });
+        d.test.bus.addObserver(
+            &observer, Keys::NOTIF_GOT_SERVERS, [&](const Notification&) { d.retry.reset(); });
         d.test.http.failLast();
         d.test.scheduler.advance(10s);
         d.answer();
