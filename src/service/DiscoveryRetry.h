@@ -41,12 +41,12 @@ public:
 private:
     Scheduler& scheduler;
     MakeAttempt makeAttempt;
-    // Receives the network monitor's signal; goes first, so no event arrives during destruction.
-    QObject receiver;
     std::unique_ptr<GetServersApi> attempt;
     Timer retry;
     std::chrono::milliseconds delay = firstDelay;
     bool waiting = false;
+    // Receives the network monitor's signal; last, so it is disconnected first.
+    QObject receiver;
 
     void send();
     void unreachable();
