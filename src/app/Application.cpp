@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/Headless.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
 #include "app/PlaceholderWindowFactory.h"
@@ -22,6 +23,7 @@
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 // Without port mapping the mapper knows no router protocol: every mapping
@@ -32,10 +34,15 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
         return std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     return std::make_unique<RouterPortMapper>();
 }
+// The desktop entry's id, which also names the icon and the metainfo.
+const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
+const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
 } // namespace
 
-Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
-    : secrets(std::make_unique<KeychainSecretStore>())
+Application::Application(
+    const CommandLineOptions& options, const WindowSetFactory& makeWindows, std::unique_ptr<SecretStore> secretStore)
+    : headless(options.headless)
+    , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
     , settings(std::make_unique<SettingsStore>(
           options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
     , bus(std::make_unique<NotificationBus>())
@@ -47,7 +54,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
     , http(std::make_unique<QtHttpClient>())
-    , alerts(std::make_unique<QtAlerts>())
+    , alerts(std::make_unique<QtAlerts>(headless))
     , browser(std::make_unique<DesktopBrowser>())
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
     , platform(std::make_unique<Platform>(
@@ -55,6 +62,14 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(*scheduler))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
+    // Every window carries the application icon; the desktop matches the
+    // windows to the desktop entry by its id.
+    Q_INIT_RESOURCE(zelvanor_icons);
+    QIcon icon;
+    for (int size : iconSizes)
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(applicationId);
     settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
@@ -71,6 +86,13 @@ Application::~Application()
 
 int Application::run()
 {
+    // Nobody would see the window that asks for what is missing.
+    if (headless) {
+        if (const auto missing = Headless::missingSetUp(*settings)) {
+            Log::error(*missing);
+            return 1;
+        }
+    }
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during
