@@ -10,6 +10,7 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NetlinkNetworkMonitor.h"
 #include "platform/NotificationBus.h"
 #include "platform/Platform.h"
 #include "platform/QtAlerts.h"
@@ -67,6 +68,7 @@ Application::Application(
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
     , platform(std::make_unique<Platform>(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
+    , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(*scheduler))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
     // Every window carries the application icon; the desktop matches the
@@ -116,7 +118,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
     windows->plugIn(windowSet->launchWindows());
-    services = std::make_unique<StationServiceFactory>(*platform);
+    services = std::make_unique<StationServiceFactory>(*platform, networkMonitor.get());
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();

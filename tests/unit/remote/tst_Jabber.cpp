@@ -207,14 +207,23 @@ private slots:
                              "the keyring could not be reached"));
         QVERIFY(!log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
     }
-    void firstConnectionFailureIsNotRetried()
+    void firstConnectionFailureIsRetriedUntilSignedIn()
     {
         Session s;
         s.start();
         s.stream->drop();
         QCOMPARE(s.statuses, QList<bool> { false });
-        s.test.scheduler.advance(120s);
-        QCOMPARE(s.stream->connectCalls, 1);
+        s.test.scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(s.stream->connectCalls, 2);
+        s.stream->drop();
+        s.test.scheduler.advance(10s);
+        QCOMPARE(s.stream->connectCalls, 3);
+        s.stream->acceptConnection();
+        s.stream->acceptAuthentication();
+        QCOMPARE(s.statuses, QList<bool>({ false, false, true }));
+        QVERIFY(s.jabber->connected());
+        s.test.scheduler.advance(60s);
+        QCOMPARE(s.stream->connectCalls, 3);
     }
     void lossPostsTwoFalsesPerFailureThenTrue()
     {
