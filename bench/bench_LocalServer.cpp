@@ -125,8 +125,9 @@ bool keepAliveRun(const Station& station, StaticNginx& nginx)
     const std::size_t frames = station.framesSwapped - framesBefore;
     const WrkFigures theirs = runWrk(keepAliveLoad, nginx.url());
     const double ratio = theirs.goodPerSecond() > 0 ? ours.goodPerSecond() / theirs.goodPerSecond() : 0;
-    std::printf("32 keep-alive: station %.0f req/s (%zu frames), nginx %.0f req/s, ratio %.2f%s%s\n",
-        ours.goodPerSecond(), frames, theirs.goodPerSecond(), ratio,
+    std::printf(
+        "32 keep-alive: station %.0f req/s (%zu frames), nginx %.0f req/s, ratio %.2f (target >= %.2f)%s%s\n",
+        ours.goodPerSecond(), frames, theirs.goodPerSecond(), ratio, keepAliveTarget,
         ours.errors.isEmpty() ? "" : qPrintable(" station socket errors " + ours.errors),
         ours.notOk ? qPrintable(QStringLiteral(" station non-2xx %1").arg(ours.notOk)) : "");
     return ratio >= keepAliveTarget;
@@ -146,11 +147,12 @@ bool crowdRun(const Station& station, StaticNginx& nginx)
     const double ratio = theirs.goodPerSecond() > 0 ? ours.goodPerSecond() / theirs.goodPerSecond() : 0;
     std::printf(
         "1000 clients: station %.0f good answers/s (%lld not 2xx, socket errors: %s), nginx %.0f good "
-        "answers/s (%lld not 2xx), ratio %.2f\n",
+        "answers/s (%lld not 2xx), ratio %.2f (target >= %.2f)\n",
         ours.goodPerSecond(), ours.notOk, ours.errors.isEmpty() ? "none" : qPrintable(ours.errors),
-        theirs.goodPerSecond(), theirs.notOk, ratio);
-    std::printf("1000 clients: station RSS %.1f MB before, %.1f MB at most (+%.1f), %.1f MB after (%+.1f)\n",
-        before, peak, peak - before, after, after - before);
+        theirs.goodPerSecond(), theirs.notOk, ratio, crowdTarget);
+    std::printf("1000 clients: station RSS %.1f MB before, %.1f MB at most (+%.1f), %.1f MB after (%+.1f) "
+                "(target: at most +%.0f, after within %.0f)\n",
+        before, peak, peak - before, after, after - before, rssGrowthTargetMb, rssSettleToleranceMb);
     return ratio >= crowdTarget && peak - before <= rssGrowthTargetMb
         && after - before <= rssSettleToleranceMb;
 }
@@ -179,8 +181,9 @@ bool slowCrowdRun(const Station& station)
     const bool allAnswered = !times.empty() && times.front() >= 0;
     const double median = times[times.size() / 2];
     std::printf("1000 slow clients (%d holding a partial head, %lld closed for room meanwhile): /test.cgi in "
-                "%.1f ms median, %.1f ms at most over %d tries%s\n",
-        waiting, closedForRoom, median, times.back(), probes, allAnswered ? "" : ", SOME UNANSWERED");
+                "%.1f ms median, %.1f ms at most over %d tries%s (target: at most %.0f ms)\n",
+        waiting, closedForRoom, median, times.back(), probes, allAnswered ? "" : ", SOME UNANSWERED",
+        probeTargetMs);
     return allAnswered && times.back() <= probeTargetMs;
 }
 } // namespace

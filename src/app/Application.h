@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/WindowSet.h"
 #include "platform/Configuration.h"
+#include "platform/SecretStore.h"
 
 #include <memory>
 
@@ -13,11 +14,11 @@ class Browser;
 class CaptureDevices;
 class HttpClient;
 class MainController;
+class NetworkMonitor;
 class NotificationBus;
 class PlaceholderWindowFactory;
 class PortMapper;
 class Scheduler;
-class SecretStore;
 class ServiceFactory;
 class SettingsStore;
 class TerminationSignals;
@@ -27,13 +28,16 @@ struct Platform;
 
 class Application {
 public:
-    // `makeWindows` builds the windows of the run (the ui layer).
-    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows);
+    // `makeWindows` builds the windows of the run (the ui layer); `secrets`
+    // holds the password when it does not come from the keyring.
+    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows,
+        std::unique_ptr<SecretStore> secrets = nullptr);
     ~Application();
 
     int run();
 
 private:
+    const bool headless;
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<Browser> browser;
     std::unique_ptr<CaptureDevices> captureDevices;
     std::unique_ptr<Platform> platform;
+    std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
     // The windows outlive the controller, which talks to them to the end.
     std::unique_ptr<WindowSet> windowSet;
