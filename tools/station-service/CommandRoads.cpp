@@ -41,9 +41,14 @@ void CommandRoads::send(const Account& account, const QString& message, Road roa
     const QString user = password.isEmpty() ? QString() : account.user;
     client.sendCommand(host, static_cast<quint16>(port), message, user, password,
         [this, cameraId, message, road, record, done, host, port](const auto& answer) {
-            const bool sent = answer.arrived && answer.status == 200;
+            // By design a station answers nothing to a quit: it is on its way out.
+            const bool quitUnanswered
+                = answer.unanswered && message.startsWith(QLatin1String("quitthebroadcasternowplease|"));
+            const bool sent = (answer.arrived && answer.status == 200) || quitUnanswered;
             QString detail = QStringLiteral("http://%1:%2/command.cgi: ").arg(host).arg(port);
-            if (!answer.arrived)
+            if (quitUnanswered)
+                detail += QStringLiteral("the station does not answer a quit");
+            else if (!answer.arrived)
                 detail += answer.error;
             else if (answer.status == 401)
                 detail += QStringLiteral("the station asks for its password");

@@ -63,6 +63,9 @@ void StationClient::get(const QString& host, quint16 port, const QByteArray& tar
         answer.status = status.toInt();
         answer.body = reply->readAll().left(4096);
         answer.error = reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
+        answer.unanswered = !answer.arrived
+            && (reply->error() == QNetworkReply::RemoteHostClosedError
+                || reply->error() == QNetworkReply::OperationCanceledError);
         done(answer);
     });
 }

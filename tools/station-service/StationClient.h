@@ -22,6 +22,9 @@ public:
         int status = 0;
         QByteArray body;
         QString error;
+        // No answer, but the address was there: the station closed the
+        // connection or let the time run out (not a refusal or a lookup failure).
+        bool unanswered = false;
     };
     using Callback = std::function<void(const Answer&)>;
 

@@ -19,8 +19,29 @@ void ViewerPump::viewed(const QString& cameraId)
     Watch& watch = watches[cameraId];
     const bool newVisit = !isWatched(cameraId);
     watch.lastView = QDateTime::currentDateTimeUtc();
-    if (newVisit)
+    if (newVisit && !watch.held)
         sendStart(cameraId, watch, true);
+}
+
+void ViewerPump::hold(const QString& cameraId)
+{
+    if (context.accounts.byCameraId(cameraId))
+        watches[cameraId].held = true;
+}
+
+void ViewerPump::release(const QString& cameraId)
+{
+    if (!context.accounts.byCameraId(cameraId))
+        return;
+    Watch& watch = watches[cameraId];
+    watch.held = false;
+    watch.lastStart = QDateTime::currentDateTimeUtc();
+}
+
+bool ViewerPump::isHeld(const QString& cameraId) const
+{
+    const auto it = watches.find(cameraId);
+    return it != watches.end() && it->second.held;
 }
 
 bool ViewerPump::isWatched(const QString& cameraId) const
@@ -40,7 +61,7 @@ void ViewerPump::onTick()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto& [cameraId, watch] : watches) {
-        if (isWatched(cameraId) && watch.lastStart.secsTo(now) >= repeatInterval.count())
+        if (!watch.held && isWatched(cameraId) && watch.lastStart.secsTo(now) >= repeatInterval.count())
             sendStart(cameraId, watch, false);
     }
 }
