@@ -3,6 +3,8 @@
 #include "AccountStore.h"
 #include "XmppService.h"
 
+#include <QPointer>
+
 ViewerPump::ViewerPump(ServiceContext& serviceContext, QObject* parent)
     : QObject(parent)
     , context(serviceContext)
@@ -36,6 +38,7 @@ void ViewerPump::release(const QString& cameraId)
     Watch& watch = watches[cameraId];
     watch.held = false;
     watch.lastStart = QDateTime::currentDateTimeUtc();
+    watch.lastStartFailed = false;
 }
 
 bool ViewerPump::isHeld(const QString& cameraId) const
@@ -61,7 +64,8 @@ void ViewerPump::onTick()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto& [cameraId, watch] : watches) {
-        if (!watch.held && isWatched(cameraId) && watch.lastStart.secsTo(now) >= repeatInterval.count())
+        const bool due = watch.lastStartFailed || watch.lastStart.secsTo(now) >= repeatInterval.count();
+        if (!watch.held && isWatched(cameraId) && due)
             sendStart(cameraId, watch, false);
     }
 }
@@ -72,11 +76,21 @@ void ViewerPump::sendStart(const QString& cameraId, Watch& watch, bool firstOfVi
     if (!account)
         return;
     watch.lastStart = QDateTime::currentDateTimeUtc();
-    ++watch.starts;
     const auto road
         = context.xmpp.onlineJid(*account).isEmpty() ? CommandRoads::Road::Http : CommandRoads::Road::Xmpp;
     // Only the first start of a visit goes into the station's command list,
-    // so the repetitions do not push the operator's commands out.
+    // so the repetitions do not push the operator's commands out. A start
+    // that did not go (a station not yet signed in or reachable) is tried
+    // again at the next tick rather than after the whole interval.
     context.commands.send(
-        *account, QStringLiteral("startbroadcasting|") + cameraId, road, QString(), {}, firstOfVisit);
+        *account, QStringLiteral("startbroadcasting|") + cameraId, road, QString(),
+        [pump = QPointer<ViewerPump>(this), cameraId](bool sent, const QString&) {
+            if (!pump)
+                return;
+            Watch& started = pump->watches[cameraId];
+            started.lastStartFailed = !sent;
+            if (sent)
+                ++started.starts;
+        },
+        firstOfVisit);
 }

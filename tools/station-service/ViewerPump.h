@@ -1,7 +1,8 @@
 // While someone watches a station's live frame on the page, asks the station
 // to broadcast: "startbroadcasting|<camera id>" at once and every 30 s, as
-// the hosted service does. By XMPP when the station is signed in, else by its
-// own server. A stop sent from the page holds the pump until the page sends a
+// the hosted service does (a start that could not be sent is tried again
+// within seconds). By XMPP when the station is signed in, else by its own
+// server. A stop sent from the page holds the pump until the page sends a
 // start, so the page's own viewing does not undo the stop. Main thread; owned
 // by StationService.
 #pragma once
@@ -39,6 +40,7 @@ private:
         QDateTime lastView;
         QDateTime lastStart;
         int starts = 0;
+        bool lastStartFailed = false;
         bool held = false;
     };
     ServiceContext& context;

@@ -256,6 +256,22 @@ private slots:
         QCOMPARE(live.value("startsSent").toInt(), 1);
     }
 
+    void aStartThatCouldNotGoIsTriedAgainSoon()
+    {
+        const Other hanna = otherStation(QStringLiteral("hanna"), QStringLiteral("pw3"));
+        const QString cameraId = hanna.account.value(3);
+        // Watched before the station has told where its server is: the start cannot go.
+        QCOMPARE(service.get(QStringLiteral("/api/watch?cam=") + cameraId).status, 200);
+        QCOMPARE(stationState(cameraId).value("live").toObject().value("startsSent").toInt(), 0);
+        StationListener station;
+        QCOMPARE(service.get(heartbeat(station.server.port(), hanna)).body, QByteArray("OK"));
+        // At the pump's next tick (5 s), well before its 30 s interval.
+        QTRY_VERIFY_WITH_TIMEOUT(!station.requests.empty(), 10000);
+        QCOMPARE(station.requests.front().target, "/command.cgi?startbroadcasting%7C" + cameraId.toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            stationState(cameraId).value("live").toObject().value("startsSent").toInt(), 1, 5000);
+    }
+
     void aStopFromThePageHoldsTheViewerUntilAStart()
     {
         const Other fritz = otherStation(QStringLiteral("fritz"), QStringLiteral("pw6"));

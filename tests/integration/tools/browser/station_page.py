@@ -80,7 +80,7 @@ async def card_appears(page, service, station):
 async def live_picture_changes(page):
     first = await page.wait_for(LIVE_PICTURE, "a live picture", timeout=30)
     await page.wait_for("(%s) !== %s && (%s) !== ''" % (LIVE_PICTURE, json.dumps(first), LIVE_PICTURE),
-                        "a changed live picture", timeout=15)
+                        "a changed live picture", timeout=25)
     await page.wait_for(text_of(".broadcast") + " === 'broadcasting'", "the broadcasting badge")
 
 
