@@ -1,10 +1,10 @@
 // Grab + JPEG of one camera frame against a bare tjCompress2 of the same
 // frame, with and without the timestamp band. Medians of interleaved runs.
 #include "app/Defaults.h"
-#include "app/Keys.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameGrabber.h"
 #include "capture/TimestampText.h"
+#include "platform/Keys.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
 

@@ -7,11 +7,11 @@
 // camera saved: 30 frames a second, the preview shown, nobody asking for
 // frames (not signed in, so no service starts). Both processes run at once
 // and their user+system CPU is read from /proc over the same window.
-#include "app/Keys.h"
 #include "capture/CameraData.h"
 #include "capture/CurrentFrame.h"
-#include "platform/GstCaptureDevices.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
+#include "platform/capture/GstCaptureDevices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

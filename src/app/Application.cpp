@@ -1,24 +1,25 @@
 #include "app/Application.h"
 
-#include "app/Keys.h"
+#include "app/Headless.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
 #include "app/PlaceholderWindowFactory.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
-#include "platform/GstCaptureDevices.h"
 #include "platform/KeychainSecretStore.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/Platform.h"
-#include "platform/PortMapperNotifications.h"
 #include "platform/QtAlerts.h"
-#include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
-#include "platform/RouterPortMapper.h"
 #include "platform/SettingsStore.h"
 #include "platform/TerminationSignals.h"
+#include "platform/capture/GstCaptureDevices.h"
+#include "platform/http/QtHttpClient.h"
+#include "platform/portmap/PortMapperNotifications.h"
+#include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
 
@@ -33,8 +34,10 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
 }
 } // namespace
 
-Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
-    : secrets(std::make_unique<KeychainSecretStore>())
+Application::Application(
+    const CommandLineOptions& options, const WindowSetFactory& makeWindows, std::unique_ptr<SecretStore> secretStore)
+    : headless(options.headless)
+    , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
     , settings(std::make_unique<SettingsStore>(
           options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
     , bus(std::make_unique<NotificationBus>())
@@ -46,7 +49,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
     , http(std::make_unique<QtHttpClient>())
-    , alerts(std::make_unique<QtAlerts>())
+    , alerts(std::make_unique<QtAlerts>(headless))
     , browser(std::make_unique<DesktopBrowser>())
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
     , platform(std::make_unique<Platform>(
@@ -69,6 +72,13 @@ Application::~Application()
 
 int Application::run()
 {
+    // Nobody would see the window that asks for what is missing.
+    if (headless) {
+        if (const auto missing = Headless::missingSetUp(*settings)) {
+            Log::error(*missing);
+            return 1;
+        }
+    }
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during

@@ -1,8 +1,8 @@
 #include "app/CameraListHandlers.h"
 
 #include "app/CameraListHost.h"
-#include "app/Keys.h"
 #include "capture/CameraData.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"

@@ -1,50 +1,51 @@
 #include "app/ControllerCommandHost.h"
 
 #include "app/AppWindows.h"
-#include "app/MainController.h"
+#include "app/MainWindowView.h"
+#include "app/StationState.h"
 #include "service/WebServiceApis.h"
 
 #include <QCoreApplication>
 
-void ControllerCommandHost::setBroadcasting(bool broadcasting) { controller.setBroadcasting(broadcasting); }
+void ControllerCommandHost::setBroadcasting(bool broadcasting) { links.state.broadcasting = broadcasting; }
 
 void ControllerCommandHost::setLiveImageStatus(bool broadcasting)
 {
-    if (LiveImageApi* liveImage = controller.reflector())
+    if (LiveImageApi* liveImage = links.liveImage())
         liveImage->setStatus(broadcasting);
 }
 
-int ControllerCommandHost::cameraCount() const { return controller.videoDevices().size(); }
+int ControllerCommandHost::cameraCount() const { return links.cameraCount(); }
 
 int ControllerCommandHost::selectedCameraIndex() const
 {
-    return view.selectedCameraIndex();
+    return links.view.selectedCameraIndex();
 }
 
-void ControllerCommandHost::selectCameraIndex(int index) { view.selectCamera(index); }
+void ControllerCommandHost::selectCameraIndex(int index) { links.view.selectCamera(index); }
 
-void ControllerCommandHost::setSelectedDevice(int index) { controller.setSelectedDevice(index); }
+void ControllerCommandHost::setSelectedDevice(int index) { links.openCamera(index); }
 
-void ControllerCommandHost::setBroadcastNameLabel(const QString& name) { view.setBroadcastName(name); }
+void ControllerCommandHost::setBroadcastNameLabel(const QString& name) { links.view.setBroadcastName(name); }
 
-void ControllerCommandHost::setOnline(bool online) { controller.setOnline(online); }
+void ControllerCommandHost::setOnline(bool online) { links.state.online = online; }
 
-void ControllerCommandHost::setStatusLamp(bool on) { view.setStatusLamp(on); }
+void ControllerCommandHost::setStatusLamp(bool on) { links.view.setStatusLamp(on); }
 
 bool ControllerCommandHost::statusPanelVisible() const
 {
-    const AppWindows* windows = controller.environment().windows;
+    const AppWindows* windows = links.windows;
     return windows && windows->statusPanelVisible();
 }
 
 std::optional<QPoint> ControllerCommandHost::mainWindowOrigin() const
 {
-    return view.frameOrigin();
+    return links.view.frameOrigin();
 }
 
 void ControllerCommandHost::showStatusPanelAt(const QPoint& origin)
 {
-    if (AppWindows* windows = controller.environment().windows)
+    if (AppWindows* windows = links.windows)
         windows->showStatusPanelAt(origin);
 }
 
@@ -52,6 +53,6 @@ void ControllerCommandHost::terminate()
 {
     // The normal way out: the main window closes (the camera list is saved),
     // then the event loop ends and the delegate's termination runs.
-    view.closeWindow();
+    links.view.closeWindow();
     QCoreApplication::quit();
 }

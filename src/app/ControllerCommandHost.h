@@ -4,14 +4,28 @@
 
 #include "remote/CommandHost.h"
 
-class MainController;
+#include <functional>
+
+class AppWindows;
+class LiveImageApi;
 class MainWindowView;
+struct StationState;
 
 class ControllerCommandHost : public CommandHost {
 public:
-    ControllerCommandHost(MainController& controller, MainWindowView& view)
-        : controller(controller)
-        , view(view)
+    struct Links {
+        StationState& state;
+        MainWindowView& view;
+        // The other windows; may be null.
+        AppWindows* windows;
+        // The live-image client; null until the services start.
+        std::function<LiveImageApi*()> liveImage;
+        std::function<int()> cameraCount;
+        std::function<void(int)> openCamera;
+    };
+
+    explicit ControllerCommandHost(Links links)
+        : links(std::move(links))
     {
     }
 
@@ -30,6 +44,5 @@ public:
     void terminate() override;
 
 private:
-    MainController& controller;
-    MainWindowView& view;
+    Links links;
 };

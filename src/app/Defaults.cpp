@@ -1,6 +1,6 @@
 #include "app/Defaults.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 
 #include <QStringList>
 

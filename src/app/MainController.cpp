@@ -1,18 +1,18 @@
 #include "app/MainController.h"
 
 #include "app/AppWindows.h"
-#include "app/ControllerCommandHost.h"
 #include "app/CameraListHandlers.h"
-#include "app/Keys.h"
+#include "app/ControllerCommandHost.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
 #include "capture/CaptureControl.h"
 #include "platform/Alerts.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/MediumDateTime.h"
 #include "platform/NotificationBus.h"
-#include "platform/RouterPortMapper.h"
 #include "platform/SettingsStore.h"
+#include "platform/portmap/RouterPortMapper.h"
 #include "remote/CommandProtocol.h"
 #include "remote/DirectAccess.h"
 
@@ -33,14 +33,16 @@ MainController::MainController(Environment environment)
     : env(std::move(environment))
     , settings(env.platform.settings)
     , bus(env.platform.bus)
-    , commandHost(std::make_unique<ControllerCommandHost>(*this, env.view))
+    , commandHost(std::make_unique<ControllerCommandHost>(ControllerCommandHost::Links {
+          state, env.view, env.windows, [this] { return liveImage.get(); },
+          [this] { return static_cast<int>(deviceNames.size()); }, [this](int index) { setSelectedDevice(index); } }))
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
     , cameraList(std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), settings))
 {
     if (!env.portMapper)
         ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     direct = std::make_unique<DirectAccess>(DirectAccess::Environment {
-        env.platform, env.services, env.portMapper ? *env.portMapper : *ownPortMapper, *this, this });
+        env.platform, [this] { return env.services.createRemoteCheck(); }, env.portMapper ? *env.portMapper : *ownPortMapper, *this, this });
 }
 
 MainController::~MainController()
@@ -62,8 +64,8 @@ void MainController::awakeFromNib()
     env.view.setStatusButtonTitleColor(Qt::white);
 
     loadCameraList();
-    servicesStarted = false;
-    hasCameras = !deviceNames.isEmpty();
+    state.servicesStarted = false;
+    state.hasCameras = !deviceNames.isEmpty();
     settings.setBool(Keys::SETTS_STAMP, false);
 
     fire();
@@ -158,7 +160,7 @@ QWidget* MainController::sheetWindow() const { return env.view.sheetWindow(); }
 
 void MainController::showOffline()
 {
-    isOnline = false;
+    state.online = false;
     env.view.setStatusLamp(false);
 }
 
@@ -202,9 +204,9 @@ void MainController::registerObservers()
 void MainController::appFinishedLoading()
 {
     Log::verbose(QStringLiteral("MainController: appFinishedLoading: If verified get the reflector servers."));
-    if (!isVerified) {
-        needsServers = true;
-        isOnline = false;
+    if (!state.verified) {
+        state.needsServers = true;
+        state.online = false;
         return;
     }
     startDiscovery("appFinishedLoading");
@@ -213,14 +215,14 @@ void MainController::appFinishedLoading()
 void MainController::broadcasterVerified()
 {
     Log::verbose(QStringLiteral("MainController: broadcasterVerified: Logged in successfully."));
-    isVerified = true;
+    state.verified = true;
     if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
         settings.setBool(Keys::SETTS_FIRST_RUN, false);
         Log::verbose(QStringLiteral("MainController: broadcasterVerified: Run the first run wizard."));
         if (env.windowFactory)
             env.windowFactory->createFirstRunWizard();
     }
-    if (needsServers)
+    if (state.needsServers)
         startDiscovery("broadcasterVerified");
 }
 
@@ -233,13 +235,13 @@ void MainController::startDiscovery(const char* operation)
     Log::verbose(prefix + QStringLiteral("get reflector server info"));
     gs = env.services.createGetServers();
     gs->getServers();
-    needsServers = false;
+    state.needsServers = false;
 }
 
 void MainController::broadcasterNotVerified()
 {
     Log::verbose(QStringLiteral("MainController: broadcasterNotVerified: Logged in failed or cancelled."));
-    isVerified = false;
+    state.verified = false;
     env.platform.alerts.show(Alerts::Style::Warning, QStringLiteral("Login Error"),
                              QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
                                             "The app will now close."));
@@ -256,7 +258,7 @@ void MainController::receivedServers(const ServerDetails& received)
     details.archiveDomain = received.archiveDomain;
     details.archivePort = received.archivePort;
     details.xmppDomain = received.xmppDomain;
-    hasServerDetails = true;
+    state.hasServerDetails = true;
     Log::warning(QStringLiteral("MainController: receivedServers: Server details = %1").arg(received.output()));
     settings.setValue(Keys::SETTS_ARCHIVE_SERVER, details.archiveDomain);
     settings.setValue(Keys::SETTS_ARCHIVE_PORT, details.archivePort);
@@ -268,15 +270,15 @@ void MainController::receivedServers(const ServerDetails& received)
 void MainController::startWebcamServices()
 {
     Log::verbose(QStringLiteral("MainController: startWebcamServices: start all services if conditions are ready"));
-    if (!isVerified || needsServers || !hasCameras)
+    if (!state.verified || state.needsServers || !state.hasCameras)
         return;
-    if (servicesStarted) {
+    if (state.servicesStarted) {
         resumeServices();
         return;
     }
     // The clients would otherwise be created with empty addresses; the
     // discovery answer starts them instead.
-    if (!hasServerDetails) {
+    if (!state.hasServerDetails) {
         Log::verbose(QStringLiteral("MainController: startWebcamServices: waiting for the server details"));
         return;
     }
@@ -311,9 +313,9 @@ void MainController::firstFullStart()
     }
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: services started set online to green"));
-    isOnline = true;
+    state.online = true;
     env.view.setStatusLamp(true);
-    servicesStarted = true;
+    state.servicesStarted = true;
 }
 
 void MainController::resumeServices()
@@ -327,7 +329,7 @@ void MainController::resumeServices()
         Log::warning(QStringLiteral("MainController: startWebcamServices: start archive"));
         archiver->startArchive();
     }
-    isOnline = true;
+    state.online = true;
     env.view.setStatusLamp(true);
 }
 

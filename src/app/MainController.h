@@ -5,6 +5,7 @@
 
 #include "app/CameraListHost.h"
 #include "app/MainWindowView.h"
+#include "app/StationState.h"
 #include "capture/CameraData.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
@@ -109,17 +110,16 @@ public:
     // Opens the camera selected in the pop-up; the index passed is not consulted.
     void setSelectedDevice(int index);
 
-    bool verified() const { return isVerified; }
-    bool needServers() const { return needsServers; }
-    bool online() const { return isOnline; }
-    void setOnline(bool value) { isOnline = value; }
-    bool hasCamera() const { return hasCameras; }
-    void setHasCamera(bool value) { hasCameras = value; }
-    bool serviceStarted() const { return servicesStarted; }
-    bool broadcasting() const { return isBroadcasting; }
-    void setBroadcasting(bool value) { isBroadcasting = value; }
-    // Whether a discovery answer has arrived in this run.
-    bool haveServerDetails() const { return hasServerDetails; }
+    bool verified() const { return state.verified; }
+    bool needServers() const { return state.needsServers; }
+    bool online() const { return state.online; }
+    void setOnline(bool value) { state.online = value; }
+    bool hasCamera() const { return state.hasCameras; }
+    void setHasCamera(bool value) { state.hasCameras = value; }
+    bool serviceStarted() const { return state.servicesStarted; }
+    bool broadcasting() const { return state.broadcasting; }
+    void setBroadcasting(bool value) { state.broadcasting = value; }
+    bool haveServerDetails() const { return state.hasServerDetails; }
 
     const ServerDetails& serverDetails() const { return details; }
     CameraData& cameraData() { return *cameras; }
@@ -151,13 +151,7 @@ private:
     SettingsStore& settings;
     NotificationBus& bus;
 
-    bool isVerified = false;
-    bool needsServers = false;
-    bool isOnline = false;
-    bool hasCameras = false;
-    bool servicesStarted = false;
-    bool isBroadcasting = false;
-    bool hasServerDetails = false;
+    StationState state;
 
     ServerDetails details;
     std::unique_ptr<CameraData> cameras;

@@ -1,6 +1,6 @@
 #include "app/StationServiceFactory.h"
 
-#include "platform/QXmppClientStream.h"
+#include "platform/xmpp/QXmppClientStream.h"
 #include "remote/Jabber.h"
 #include "service/Archive.h"
 #include "service/GetServers.h"

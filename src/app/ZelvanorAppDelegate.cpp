@@ -1,12 +1,12 @@
 #include "app/ZelvanorAppDelegate.h"
 
 #include "app/Defaults.h"
-#include "app/Keys.h"
 #include "app/WindowFactory.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
-#include "platform/PortMapper.h"
 #include "platform/SettingsStore.h"
+#include "platform/portmap/PortMapper.h"
 
 ZelvanorAppDelegate::ZelvanorAppDelegate(SettingsStore& settings, NotificationBus& bus,
     PortMapper& portMapper, WindowFactory& windows, const QString& logDirectory)

@@ -1,6 +1,6 @@
 #include "capture/CameraData.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 

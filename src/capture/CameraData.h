@@ -2,7 +2,7 @@
 // their stored form and heartbeat texts. Main thread; owned by MainController.
 #pragma once
 
-#include "platform/DeviceMoniker.h"
+#include "platform/capture/DeviceMoniker.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -1,15 +1,15 @@
 #include "capture/CaptureControl.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "platform/Alerts.h"
-#include "platform/CaptureDevice.h"
-#include "platform/CaptureDevices.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/CaptureDevices.h"
 
 namespace {
 QString nameOf(const std::optional<DeviceMoniker>& device)

@@ -3,9 +3,9 @@
 // captureOutput, which runs on the streaming thread. Owned by MainController.
 #pragma once
 
-#include "platform/CaptureSession.h"
-#include "platform/DeviceMoniker.h"
 #include "platform/Platform.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/DeviceMoniker.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // swaps it in; grabbers on any thread take a reference and work on that.
 #pragma once
 
-#include "platform/Frame.h"
+#include "platform/capture/Frame.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
 #include "capture/FrameGrabber.h"
 
-#include "app/Keys.h"
 #include "capture/CurrentFrame.h"
 #include "capture/TimestampText.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 

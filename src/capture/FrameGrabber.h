@@ -6,8 +6,8 @@
 
 #include "capture/JpegEncoder.h"
 #include "capture/TimeStamper.h"
-#include "platform/Frame.h"
 #include "platform/Scheduler.h"
+#include "platform/capture/Frame.h"
 
 #include <QByteArray>
 #include <QImage>

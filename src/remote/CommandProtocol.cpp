@@ -1,8 +1,8 @@
 #include "remote/CommandProtocol.h"
 
-#include "app/Keys.h"
 #include "platform/Alerts.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "remote/CommandHost.h"

@@ -1,12 +1,12 @@
 #include "remote/DirectAccess.h"
 
-#include "app/Keys.h"
-#include "app/ServiceFactory.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
-#include "platform/PortMapper.h"
 #include "platform/SettingsStore.h"
+#include "platform/portmap/PortMapper.h"
 #include "remote/DirectAccessHost.h"
 #include "remote/MyHTTPServer.h"
+#include "service/WebServiceApis.h"
 
 namespace {
 QString logPrefix(const char* operation)
@@ -198,7 +198,7 @@ void DirectAccess::receivedStatus(const QVariant& payload)
 
 void DirectAccess::startRemoteCheck()
 {
-    std::unique_ptr<RemoteCheckApi> check = env.services.createRemoteCheck();
+    std::unique_ptr<RemoteCheckApi> check = env.createRemoteCheck();
     RemoteCheckApi* started = check.get();
     env.host.keepRemoteCheck(std::move(check));
     started->checkRemoteConn();

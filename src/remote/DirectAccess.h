@@ -3,8 +3,8 @@
 // reachability outcome. Main thread; owned by MainController.
 #pragma once
 
-#include "platform/NetworkInterfaces.h"
 #include "platform/Platform.h"
+#include "platform/portmap/NetworkInterfaces.h"
 
 #include <QVariant>
 
@@ -18,13 +18,14 @@ class ImageDataSource;
 class MyHTTPServer;
 class PortMapper;
 class PortMapping;
-class ServiceFactory;
+class RemoteCheckApi;
 
 class DirectAccess {
 public:
     struct Environment {
         Platform platform;
-        ServiceFactory& services;
+        // Makes the client of each reachability check.
+        std::function<std::unique_ptr<RemoteCheckApi>()> createRemoteCheck;
         PortMapper& portMapper;
         DirectAccessHost& host;
         // The server's link back to the controller, for the current frame.

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/XmppReconnector.h"
-#include "platform/XmppStream.h"
+#include "platform/xmpp/XmppReconnector.h"
+#include "platform/xmpp/XmppStream.h"
 #include "remote/JabberApi.h"
 
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "remote/MyHTTPConnection.h"
 
-#include "app/Keys.h"
-#include "platform/BasicAuth.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "remote/MyHTTPServer.h"
+#include "platform/http/BasicAuth.h"
+#include "remote/ImageDataSource.h"
 
 namespace {
 const QByteArray probeTarget = QByteArrayLiteral("/test.cgi");
@@ -46,9 +46,9 @@ std::optional<QByteArray> percentDecode(const QByteArray& text)
 }
 } // namespace
 
-MyHTTPConnection::MyHTTPConnection(MyHTTPServer& server, SettingsStore& settings, NotificationBus& bus,
+MyHTTPConnection::MyHTTPConnection(ImageDataSource& frames, SettingsStore& settings, NotificationBus& bus,
                                    const Configuration& config)
-    : server(server)
+    : frames(frames)
     , settings(settings)
     , bus(bus)
     , config(config)
@@ -94,7 +94,7 @@ HttpServerResponse MyHTTPConnection::httpResponseForURI(const QByteArray& target
             Log::warning(QStringLiteral("MyHTTPConnection: httpResponseForURI: command without a readable query ignored."));
         return HttpServerResponse::data(QByteArrayLiteral("OK"));
     }
-    return HttpServerResponse::data(server.captureImageData().value_or(QByteArray()));
+    return HttpServerResponse::data(frames.captureImageData().value_or(QByteArray()));
 }
 
 std::optional<QString> MyHTTPConnection::commandFromTarget(const QByteArray& target)

@@ -3,22 +3,22 @@
 // afresh from the settings for each request. Main thread; made by MyHTTPServer.
 #pragma once
 
-#include "platform/HttpServerRequest.h"
-#include "platform/HttpServerResponse.h"
+#include "platform/http/HttpServerRequest.h"
+#include "platform/http/HttpServerResponse.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-class MyHTTPServer;
+class ImageDataSource;
 class NotificationBus;
 class SettingsStore;
 struct Configuration;
 
 class MyHTTPConnection {
 public:
-    MyHTTPConnection(MyHTTPServer& server, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
+    MyHTTPConnection(ImageDataSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
 
     // The whole answer: a 401 challenge when the credentials do not pass,
     // else the entry's answer.
@@ -36,7 +36,7 @@ public:
     static std::optional<QString> commandFromTarget(const QByteArray& target);
 
 private:
-    MyHTTPServer& server;
+    ImageDataSource& frames;
     SettingsStore& settings;
     NotificationBus& bus;
     const Configuration& config;

@@ -1,6 +1,6 @@
 #include "remote/MyHTTPServer.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "remote/ImageDataSource.h"
 #include "remote/MyHTTPConnection.h"

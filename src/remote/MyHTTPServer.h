@@ -3,19 +3,19 @@
 // Main thread; a single instance per process, owned by whoever made it first.
 #pragma once
 
-#include "platform/HttpServer.h"
+#include "platform/http/HttpServer.h"
+#include "remote/ImageDataSource.h"
 
 #include <QByteArray>
 
 #include <memory>
 #include <optional>
 
-class ImageDataSource;
 class NotificationBus;
 class SettingsStore;
 struct Configuration;
 
-class MyHTTPServer {
+class MyHTTPServer : public ImageDataSource {
 public:
     // The single instance, reading its port from SETTS_HTTP_PORT; nothing
     // while an instance exists.
@@ -23,7 +23,7 @@ public:
                                                 const Configuration& config);
     // The live instance, or null.
     static MyHTTPServer* sharedInstance();
-    ~MyHTTPServer();
+    ~MyHTTPServer() override;
     MyHTTPServer(const MyHTTPServer&) = delete;
     MyHTTPServer& operator=(const MyHTTPServer&) = delete;
 
@@ -31,7 +31,7 @@ public:
     ImageDataSource* controller() const { return link; }
     void setController(ImageDataSource* controller) { link = controller; }
     // The current frame as JPEG, or nothing when no frame is held.
-    std::optional<QByteArray> captureImageData();
+    std::optional<QByteArray> captureImageData() override;
 
     // The port to listen on; after a successful start, the port bound.
     quint16 port() const { return listenPort; }

@@ -1,6 +1,6 @@
 #include "service/FrameUploader.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
 FrameUploader::FrameUploader(HttpClient& http, const SettingsStore& settings)

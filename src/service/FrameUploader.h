@@ -3,7 +3,7 @@
 // (cancels) the one before. Main thread. Owned by its client.
 #pragma once
 
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "service/GetServers.h"
 
-#include "app/Keys.h"
 #include "platform/Alerts.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"

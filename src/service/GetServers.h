@@ -2,8 +2,8 @@
 // them as NOTIF_GOT_SERVERS. Main thread; owned by MainController, one request each.
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "platform/Platform.h"
+#include "platform/http/HttpClient.h"
 #include "service/WebServiceApis.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "service/Heartbeat.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "service/QueryText.h"

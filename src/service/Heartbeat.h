@@ -3,9 +3,9 @@
 // Main thread; owned by MainController.
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "platform/http/HttpClient.h"
 #include "service/WebServiceApis.h"
 
 #include <chrono>

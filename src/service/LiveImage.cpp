@@ -1,6 +1,6 @@
 #include "service/LiveImage.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "service/FrameUploader.h"

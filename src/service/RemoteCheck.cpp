@@ -1,7 +1,7 @@
 #include "service/RemoteCheck.h"
 
-#include "app/Keys.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"

@@ -3,8 +3,8 @@
 // NOTIF_REMOTE_CHECK2. Main thread; owned by whoever asked for the check.
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "platform/Platform.h"
+#include "platform/http/HttpClient.h"
 #include "service/WebServiceApis.h"
 
 #include <chrono>

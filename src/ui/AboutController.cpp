@@ -1,7 +1,7 @@
 #include "ui/AboutController.h"
 
-#include "app/Keys.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "ui/WindowLook.h"

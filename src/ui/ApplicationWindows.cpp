@@ -3,7 +3,7 @@
 #include "app/MainController.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
-#include "platform/PortMapper.h"
+#include "platform/portmap/PortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/LaunchWindows.h"
 #include "ui/MainWindow.h"

@@ -1,7 +1,7 @@
 #include "ui/CamWizardController.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "ui/ui_CamWizard.h"

@@ -1,9 +1,9 @@
 #include "ui/DeviceWizard.h"
 
-#include "app/Keys.h"
-#include "platform/CaptureDevices.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
+#include "platform/capture/CaptureDevices.h"
 #include "ui/LinkedView.h"
 #include "ui/WindowLook.h"
 

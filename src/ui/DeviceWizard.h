@@ -4,8 +4,8 @@
 // window closes.
 #pragma once
 
-#include "platform/DeviceMoniker.h"
 #include "platform/Platform.h"
+#include "platform/capture/DeviceMoniker.h"
 
 #include <QStringList>
 #include <QWidget>

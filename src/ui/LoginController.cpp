@@ -1,9 +1,9 @@
 #include "ui/LoginController.h"
 
-#include "app/Keys.h"
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"

@@ -3,8 +3,8 @@
 // NOTIF_NOT_VERIFIED. Main thread; a child of its window, released with it on close.
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "platform/Platform.h"
+#include "platform/http/HttpClient.h"
 
 #include <QObject>
 #include <QUrl>

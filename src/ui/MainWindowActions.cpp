@@ -1,11 +1,11 @@
 #include "ui/MainWindowActions.h"
 
 #include "app/AppWindows.h"
-#include "app/Keys.h"
 #include "app/MainController.h"
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 

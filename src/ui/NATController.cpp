@@ -1,7 +1,7 @@
 #include "ui/NATController.h"
 
-#include "app/Keys.h"
 #include "platform/Alerts.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"

@@ -1,10 +1,10 @@
 #include "ui/PreferencesController.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"

@@ -2,8 +2,8 @@
 // one instance for the whole run, owned by the application's window set.
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "platform/Platform.h"
+#include "platform/http/HttpClient.h"
 
 #include <QObject>
 #include <QStringList>

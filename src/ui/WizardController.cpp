@@ -1,6 +1,6 @@
 #include "ui/WizardController.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"

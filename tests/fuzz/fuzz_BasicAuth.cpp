@@ -1,7 +1,7 @@
 // The basic-auth header of the station's own server: any value is read as
 // credentials or refused, never a crash; what is read survives a re-encoding,
 // and the constant-time comparison agrees with plain equality.
-#include "platform/BasicAuth.h"
+#include "platform/http/BasicAuth.h"
 
 #include <cstddef>
 #include <cstdint>

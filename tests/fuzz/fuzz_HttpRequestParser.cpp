@@ -1,6 +1,6 @@
 // Request parsing of the embedded HTTP server: any bytes, in any split, end in
 // a request, a clean refusal or a wish for more; never a crash or a loop.
-#include "platform/HttpRequestParser.h"
+#include "platform/http/HttpRequestParser.h"
 
 #include <cstddef>
 #include <cstdint>

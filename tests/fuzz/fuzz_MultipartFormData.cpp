@@ -1,6 +1,6 @@
 // Multipart form bodies of uploads: any bytes give parts that lie inside the
 // body, or a refusal; never a crash.
-#include "platform/MultipartFormData.h"
+#include "platform/http/MultipartFormData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "TestPlatform.h"
 
 #include "app/MainController.h"
-#include "platform/PortMapperNotifications.h"
+#include "platform/portmap/PortMapperNotifications.h"
 
 #include <memory>
 

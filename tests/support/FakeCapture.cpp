@@ -1,6 +1,6 @@
 #include "FakeCapture.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 
 FakeCaptureDevice::FakeCaptureDevice(FakeCaptureDevices& owner, DeviceMoniker moniker)

@@ -3,9 +3,9 @@
 // test deliver frames. Every call lands in one journal ("open Front", ...).
 #pragma once
 
-#include "platform/CaptureDevice.h"
-#include "platform/CaptureDevices.h"
-#include "platform/CaptureSession.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/CaptureDevices.h"
+#include "platform/capture/CaptureSession.h"
 
 #include <QSet>
 #include <QStringList>

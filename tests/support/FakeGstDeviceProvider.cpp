@@ -1,6 +1,6 @@
 #include "FakeGstDeviceProvider.h"
 
-#include "platform/GstHandles.h"
+#include "platform/capture/GstHandles.h"
 
 namespace {
 constexpr const char* providerName = "zelvanorfakecameras";

@@ -1,7 +1,7 @@
 // HttpClient for unit tests: records every request; the test answers or fails it.
 #pragma once
 
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // Records every call. Main thread.
 #pragma once
 
-#include "platform/PortMapper.h"
+#include "platform/portmap/PortMapper.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // Safe to use from the port mapper's worker thread while the test reads it.
 #pragma once
 
-#include "platform/RouterProtocol.h"
+#include "platform/portmap/RouterProtocol.h"
 
 #include <QMutex>
 #include <QStringList>

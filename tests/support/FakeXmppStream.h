@@ -2,7 +2,7 @@
 // test plays the server's side by emitting the events.
 #pragma once
 
-#include "platform/XmppStream.h"
+#include "platform/xmpp/XmppStream.h"
 
 #include <QStringList>
 

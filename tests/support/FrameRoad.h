@@ -7,11 +7,11 @@
 #include "TestFrames.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameGrabber.h"
 #include "capture/TimestampText.h"
-#include "platform/QtHttpClient.h"
+#include "platform/Keys.h"
+#include "platform/http/QtHttpClient.h"
 #include "service/Archive.h"
 #include "service/LiveImage.h"
 

@@ -5,9 +5,9 @@
 
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
-#include "platform/QXmppClientStream.h"
+#include "platform/Keys.h"
 #include "platform/QtScheduler.h"
+#include "platform/xmpp/QXmppClientStream.h"
 #include "remote/CommandHost.h"
 #include "remote/CommandProtocol.h"
 #include "remote/Jabber.h"

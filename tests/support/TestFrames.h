@@ -1,7 +1,7 @@
 // Frames and JPEG decoding for tests of the frame paths.
 #pragma once
 
-#include "platform/Frame.h"
+#include "platform/capture/Frame.h"
 
 #include <QByteArray>
 #include <QImage>

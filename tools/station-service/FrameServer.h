@@ -6,8 +6,8 @@
 
 #include "ServiceContext.h"
 
-#include "platform/HttpResponder.h"
-#include "platform/HttpServerRequest.h"
+#include "platform/http/HttpResponder.h"
+#include "platform/http/HttpServerRequest.h"
 
 #include <QObject>
 

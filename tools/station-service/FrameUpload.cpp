@@ -1,6 +1,6 @@
 #include "FrameUpload.h"
 
-#include "platform/MultipartFormData.h"
+#include "platform/http/MultipartFormData.h"
 
 #include <turbojpeg.h>
 

@@ -2,7 +2,7 @@
 // text fields "id" and "path", file "frame" holding one JPEG. Pure, any thread.
 #pragma once
 
-#include "platform/HttpServerRequest.h"
+#include "platform/http/HttpServerRequest.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "PasswordHash.h"
 
-#include "platform/BasicAuth.h"
+#include "platform/http/BasicAuth.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

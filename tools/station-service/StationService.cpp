@@ -13,8 +13,8 @@
 #include "WebHost.h"
 #include "XmppService.h"
 
-#include "platform/HttpServer.h"
 #include "platform/Log.h"
+#include "platform/http/HttpServer.h"
 
 #include <QDir>
 

@@ -5,10 +5,10 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/Keys.h"
 #include "capture/CameraData.h"
-#include "platform/GstCaptureDevices.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
+#include "platform/capture/GstCaptureDevices.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/PreviewView.h"
 #include "ui/WizardController.h"

@@ -2,14 +2,14 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
 #include "capture/CaptureControl.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
-#include "platform/CaptureDevice.h"
-#include "platform/CaptureSession.h"
-#include "platform/GstCaptureDevices.h"
+#include "platform/Keys.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/GstCaptureDevices.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "platform/BasicAuth.h"
-#include "platform/HttpServer.h"
+#include "platform/http/BasicAuth.h"
+#include "platform/http/HttpServer.h"
 
 #include "RawHttpClient.h"
 #include "TestCertificates.h"

@@ -2,8 +2,8 @@
 #include "FileSearch.h"
 
 #include "app/Defaults.h"
-#include "app/Keys.h"
 #include "platform/KeychainSecretStore.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 

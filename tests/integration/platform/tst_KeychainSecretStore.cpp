@@ -3,8 +3,8 @@
 #include "LogCapture.h"
 
 #include "app/Defaults.h"
-#include "app/Keys.h"
 #include "platform/KeychainSecretStore.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "LoopbackHttpServer.h"
 
-#include "platform/QtHttpClient.h"
+#include "platform/http/QtHttpClient.h"
 
 #include <QTcpServer>
 #include <QRegularExpression>

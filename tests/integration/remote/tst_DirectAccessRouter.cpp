@@ -6,10 +6,10 @@
 #include "RouterLab.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/Log.h"
-#include "platform/PortMapperNotifications.h"
-#include "platform/RouterPortMapper.h"
+#include "platform/portmap/PortMapperNotifications.h"
+#include "platform/portmap/RouterPortMapper.h"
 #include "remote/DirectAccess.h"
 #include "remote/DirectAccessHost.h"
 
@@ -60,7 +60,7 @@ int runChild(int argc, char** argv)
     ReportingHost host;
     RouterPortMapper mapper;
     PortMapperNotifications::postOnBus(mapper, test.bus);
-    DirectAccess access(DirectAccess::Environment { test.platform(), services, mapper, host });
+    DirectAccess access(DirectAccess::Environment { test.platform(), [&services] { return services.createRemoteCheck(); }, mapper, host });
     const void* sender = &static_cast<PortMapper&>(mapper);
     test.bus.addObserver(&access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });
     test.bus.addObserver(&access, Keys::PORT_MAPPER_DID_FINISH_WORK, [&](const Notification&) {

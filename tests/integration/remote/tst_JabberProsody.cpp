@@ -4,7 +4,7 @@
 #include "ProsodyServer.h"
 #include "XmppTestPeer.h"
 
-#include "platform/QXmppClientStream.h"
+#include "platform/xmpp/QXmppClientStream.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>

@@ -3,7 +3,7 @@
 #include "RawHttpClient.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "remote/ImageDataSource.h"
 #include "remote/MyHTTPServer.h"
 

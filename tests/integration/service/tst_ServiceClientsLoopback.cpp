@@ -4,9 +4,9 @@
 #include "LoopbackHttpServer.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
-#include "platform/QtHttpClient.h"
+#include "platform/Keys.h"
+#include "platform/http/QtHttpClient.h"
 #include "service/GetServers.h"
 #include "service/Heartbeat.h"
 #include "service/RemoteCheck.h"

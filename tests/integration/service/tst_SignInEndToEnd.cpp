@@ -9,10 +9,10 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/Keys.h"
 #include "capture/CameraData.h"
-#include "platform/GstCaptureDevices.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
+#include "platform/capture/GstCaptureDevices.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/LoginController.h"
 #include "ui_Login.h"

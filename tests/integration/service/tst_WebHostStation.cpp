@@ -6,9 +6,9 @@
 #include "StationServiceProcess.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
-#include "platform/QtHttpClient.h"
+#include "platform/Keys.h"
+#include "platform/http/QtHttpClient.h"
 #include "service/GetServers.h"
 #include "service/Heartbeat.h"
 #include "service/RemoteCheck.h"

@@ -5,7 +5,7 @@
 // station), and the state survives a restart.
 #include "StationServiceProcess.h"
 
-#include "platform/HttpServer.h"
+#include "platform/http/HttpServer.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>

@@ -2,8 +2,8 @@
 // signed in, with the test pattern camera listed, the service host set and,
 // when asked, the archive on.
 #include "app/Defaults.h"
-#include "app/Keys.h"
 #include "capture/CameraData.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "FakeGstDeviceProvider.h"
 #include "TestPlatform.h"
 
-#include "platform/GstCaptureDevices.h"
+#include "platform/capture/GstCaptureDevices.h"
 #include "ui/CamWizardController.h"
 
 #include <QComboBox>

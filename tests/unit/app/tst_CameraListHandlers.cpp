@@ -4,8 +4,8 @@
 
 #include "app/CameraListHandlers.h"
 #include "app/CameraListHost.h"
-#include "app/Keys.h"
 #include "capture/CameraData.h"
+#include "platform/Keys.h"
 
 #include <QtTest>
 

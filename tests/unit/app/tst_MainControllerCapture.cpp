@@ -3,8 +3,8 @@
 // the window.
 #include "ControllerHarness.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
+#include "platform/Keys.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // roads and of the XMPP availability reach the controller's state and windows.
 #include "ControllerHarness.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
 #include <QtTest>

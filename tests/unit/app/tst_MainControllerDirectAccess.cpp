@@ -5,7 +5,7 @@
 #include "LogCapture.h"
 #include "TestFrames.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "remote/DirectAccess.h"
 #include "remote/MyHTTPServer.h"
 

@@ -1,4 +1,4 @@
-#include "app/Keys.h"
+#include "platform/Keys.h"
 
 #include "ControllerHarness.h"
 #include "TestFrames.h"

@@ -3,7 +3,7 @@
 #include "ControllerHarness.h"
 #include "LogCapture.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/MediumDateTime.h"
 #include "platform/SettingsStore.h"
 

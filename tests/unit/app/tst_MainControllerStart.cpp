@@ -2,7 +2,7 @@
 #include "ControllerHarness.h"
 #include "LogCapture.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
 #include <QtTest>

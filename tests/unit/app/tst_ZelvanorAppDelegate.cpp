@@ -2,9 +2,9 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
 #include "app/WindowFactory.h"
 #include "app/ZelvanorAppDelegate.h"
+#include "platform/Keys.h"
 
 #include <QtTest>
 

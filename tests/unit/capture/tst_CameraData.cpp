@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
+#include "platform/Keys.h"
 
 #include <QtTest>
 

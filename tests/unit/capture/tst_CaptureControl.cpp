@@ -2,11 +2,11 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
 #include "capture/CameraData.h"
 #include "capture/CaptureControl.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
+#include "platform/Keys.h"
 
 #include <QtTest>
 

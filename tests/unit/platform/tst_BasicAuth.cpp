@@ -1,4 +1,4 @@
-#include "platform/BasicAuth.h"
+#include "platform/http/BasicAuth.h"
 
 #include <QtTest>
 

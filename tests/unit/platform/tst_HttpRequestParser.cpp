@@ -1,4 +1,4 @@
-#include "platform/HttpRequestParser.h"
+#include "platform/http/HttpRequestParser.h"
 
 #include <QtTest>
 

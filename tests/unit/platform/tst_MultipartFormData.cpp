@@ -1,4 +1,4 @@
-#include "platform/MultipartFormData.h"
+#include "platform/http/MultipartFormData.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "FakeRouterProtocol.h"
-#include "platform/PortMapperEngine.h"
+#include "platform/portmap/PortMapperEngine.h"
 
 #include <QtTest>
 

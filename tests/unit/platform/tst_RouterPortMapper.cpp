@@ -1,5 +1,5 @@
 #include "FakeRouterProtocol.h"
-#include "platform/RouterPortMapper.h"
+#include "platform/portmap/RouterPortMapper.h"
 
 #include <QThread>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 
 #include "app/Defaults.h"
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 

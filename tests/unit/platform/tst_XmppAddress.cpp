@@ -1,4 +1,4 @@
-#include "platform/XmppAddress.h"
+#include "platform/xmpp/XmppAddress.h"
 
 #include <QtTest>
 

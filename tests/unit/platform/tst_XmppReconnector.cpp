@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 
-#include "platform/XmppReconnector.h"
+#include "platform/xmpp/XmppReconnector.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "remote/CommandHost.h"
 #include "remote/CommandProtocol.h"
 

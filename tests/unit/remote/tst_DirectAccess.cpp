@@ -3,7 +3,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "remote/DirectAccess.h"
 #include "remote/DirectAccessHost.h"
 #include "remote/MyHTTPServer.h"
@@ -59,7 +59,7 @@ private slots:
         host = std::make_unique<FakeHost>();
         interfaces = { { "lo", { "127.0.0.1" } }, { "eth0", { "192.168.1.20" } }, { "wlan0", { "10.0.0.5" } } };
         access = std::make_unique<DirectAccess>(DirectAccess::Environment {
-            test->platform(), *services, *mapper, *host, nullptr, [this] { return interfaces; } });
+            test->platform(), [this] { return services->createRemoteCheck(); }, *mapper, *host, nullptr, [this] { return interfaces; } });
     }
     void cleanup()
     {

@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "remote/ImageDataSource.h"
 #include "remote/MyHTTPConnection.h"
 #include "remote/MyHTTPServer.h"

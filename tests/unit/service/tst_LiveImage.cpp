@@ -1,6 +1,6 @@
 #include "service/LiveImage.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "service/FrameUploader.h"
 
 #include "LogCapture.h"

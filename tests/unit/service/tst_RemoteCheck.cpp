@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "service/RemoteCheck.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // immediate heartbeat goes out and the local server listens on the new port.
 #include "ControllerHarness.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "remote/DirectAccess.h"
 #include "remote/MyHTTPServer.h"
 #include "ui/NATController.h"

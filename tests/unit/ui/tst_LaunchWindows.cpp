@@ -2,8 +2,8 @@
 #include "TestPlatform.h"
 
 #include "app/PlaceholderWindowFactory.h"
-#include "ui/LaunchWindows.h"
 #include "ui/CamWizardController.h"
+#include "ui/LaunchWindows.h"
 #include "ui/LoginController.h"
 #include "ui/WizardController.h"
 

@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "ui/LoginController.h"
 #include "ui_Login.h"
 

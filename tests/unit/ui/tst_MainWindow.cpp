@@ -1,9 +1,9 @@
 // The main window form as the controller's view, offscreen.
 #include "ControllerHarness.h"
 
-#include "app/Keys.h"
-#include "platform/SettingsStore.h"
 #include "TestPlatform.h"
+#include "platform/Keys.h"
+#include "platform/SettingsStore.h"
 #include "ui/AboutController.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusPanel.h"

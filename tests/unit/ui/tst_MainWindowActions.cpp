@@ -1,7 +1,7 @@
 #include "ControllerHarness.h"
 #include "LogCapture.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "ui/MainWindowActions.h"
 
 #include <QtTest>

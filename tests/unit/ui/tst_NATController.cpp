@@ -1,6 +1,6 @@
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "ui/NATController.h"
 #include "ui_NATWindow.h"
 

@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "ui/PreferencesController.h"
 #include "ui/TextSheet.h"
 #include "ui_PreferencesWindow.h"

@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
-#include "app/Keys.h"
+#include "platform/Keys.h"
 #include "ui/CamWizardController.h"
 #include "ui/LinkedView.h"
 #include "ui/WizardController.h"

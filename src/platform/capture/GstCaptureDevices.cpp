@@ -1,0 +1,167 @@
+#include "platform/capture/GstCaptureDevices.h"
+
+#include "platform/Keys.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/capture/GstCaptureDevice.h"
+#include "platform/capture/GstCaptureSession.h"
+#include "platform/capture/GstSourceBins.h"
+
+#include <algorithm>
+
+namespace {
+bool isMuxedStructure(const GstStructure* structure)
+{
+    gboolean systemStream = FALSE;
+    if (gst_structure_get_boolean(structure, "systemstream", &systemStream) && systemStream)
+        return true;
+    return gst_structure_has_name(structure, "video/mpegts") || gst_structure_has_name(structure, "video/x-dv");
+}
+
+// A device is muxed when everything it offers is a multiplexed stream.
+QString kindOf(GstDevice* device)
+{
+    GstCapsHandle caps(gst_device_get_caps(device));
+    if (!caps || gst_caps_is_any(caps.get()) || gst_caps_is_empty(caps.get()))
+        return QString::fromLatin1(CaptureDevices::videoKind);
+    for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i) {
+        if (!isMuxedStructure(gst_caps_get_structure(caps.get(), i)))
+            return QString::fromLatin1(CaptureDevices::videoKind);
+    }
+    return QString::fromLatin1(CaptureDevices::muxedKind);
+}
+
+QString stableIdOf(GstDevice* device, const QString& displayName)
+{
+    GstStructure* properties = gst_device_get_properties(device);
+    QString id;
+    for (const char* field : { "device.serial", "device.bus_path", "device.path" }) {
+        const gchar* value = properties ? gst_structure_get_string(properties, field) : nullptr;
+        if (value && *value) {
+            id = QString::fromUtf8(value);
+            break;
+        }
+    }
+    if (properties)
+        gst_structure_free(properties);
+    // A device that tells nothing about itself is known by its name.
+    return id.isEmpty() ? QStringLiteral("name:") + displayName : id;
+}
+} // namespace
+
+GstCaptureDevices::GstCaptureDevices(NotificationBus& bus, bool withTestPattern)
+    : bus(bus)
+    , withTestPattern(withTestPattern)
+{
+    ensureGstInitialised();
+    monitor.reset(GST_DEVICE_MONITOR(gst_object_ref_sink(gst_device_monitor_new())));
+    gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
+    GstHandle<GstBus> monitorBus(gst_device_monitor_get_bus(monitor.get()));
+    gst_bus_set_sync_handler(monitorBus.get(), &GstCaptureDevices::onBusMessage, this, nullptr);
+    if (!gst_device_monitor_start(monitor.get()))
+        Log::warning(QStringLiteral("GstCaptureDevices: start: No camera monitor could be started."));
+    GList* found = gst_device_monitor_get_devices(monitor.get());
+    for (GList* item = found; item; item = item->next)
+        deviceAdded(GstHandle<GstDevice>(GST_DEVICE(item->data)));
+    g_list_free(found);
+}
+
+GstCaptureDevices::~GstCaptureDevices()
+{
+    gst_device_monitor_stop(monitor.get());
+    GstHandle<GstBus> monitorBus(gst_device_monitor_get_bus(monitor.get()));
+    gst_bus_set_sync_handler(monitorBus.get(), nullptr, nullptr, nullptr);
+}
+
+DeviceMoniker GstCaptureDevices::testPattern()
+{
+    return DeviceMoniker { QString::fromLatin1(videoKind), QString::fromLatin1(testPatternId),
+                           QString::fromLatin1(testPatternName) };
+}
+
+DeviceMoniker GstCaptureDevices::monikerFor(GstDevice* device)
+{
+    GCharHandle name(gst_device_get_display_name(device));
+    const QString displayName = QString::fromUtf8(name.get());
+    return DeviceMoniker { kindOf(device), stableIdOf(device, displayName), displayName };
+}
+
+DeviceMonikerList GstCaptureDevices::inputDevices(const QString& kind) const
+{
+    DeviceMonikerList list;
+    for (const auto& known : devices) {
+        if (known.moniker.kind == kind)
+            list.append(known.moniker);
+    }
+    if (withTestPattern && kind == QLatin1String(videoKind))
+        list.append(testPattern());
+    return list;
+}
+
+std::unique_ptr<CaptureDevice> GstCaptureDevices::open(const DeviceMoniker& moniker, QString* error)
+{
+    if (withTestPattern && moniker == testPattern())
+        return GstCaptureDevice::open(testPattern(), GstSourceBins::testPattern(), error);
+    const auto known = std::find_if(devices.begin(), devices.end(),
+                                    [&](const Known& entry) { return entry.moniker == moniker; });
+    if (known == devices.end()) {
+        if (error)
+            *error = QStringLiteral("The camera “%1” is not connected.").arg(moniker.displayName);
+        return nullptr;
+    }
+    return GstCaptureDevice::open(known->moniker, GstSourceBins::forDevice(known->device.get()), error);
+}
+
+std::unique_ptr<CaptureSession> GstCaptureDevices::createSession() { return std::make_unique<GstCaptureSession>(); }
+
+void GstCaptureDevices::deviceAdded(GstHandle<GstDevice> device)
+{
+    const bool known = std::any_of(devices.begin(), devices.end(),
+                                   [&](const Known& entry) { return entry.device.get() == device.get(); });
+    if (known)
+        return;
+    const DeviceMoniker moniker = monikerFor(device.get());
+    Log::verbose(QStringLiteral("GstCaptureDevices: deviceAdded: %1 (%2)").arg(moniker.displayName, moniker.kind));
+    devices.push_back(Known { moniker, std::move(device) });
+    bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_CONNECTED), QVariant::fromValue(moniker),
+             static_cast<const CaptureDevices*>(this));
+}
+
+void GstCaptureDevices::deviceRemoved(GstDevice* device)
+{
+    const auto known = std::find_if(devices.begin(), devices.end(),
+                                    [&](const Known& entry) { return entry.device.get() == device; });
+    if (known == devices.end())
+        return;
+    const DeviceMoniker moniker = known->moniker;
+    devices.erase(known);
+    Log::verbose(QStringLiteral("GstCaptureDevices: deviceRemoved: %1").arg(moniker.displayName));
+    bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_DISCONNECTED), QVariant::fromValue(moniker),
+             static_cast<const CaptureDevices*>(this));
+}
+
+GstBusSyncReply GstCaptureDevices::onBusMessage(GstBus*, GstMessage* message, gpointer self)
+{
+    const bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
+    if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED)
+        return GST_BUS_DROP;
+    GstDevice* device = nullptr;
+    if (added)
+        gst_message_parse_device_added(message, &device);
+    else
+        gst_message_parse_device_removed(message, &device);
+    // The reference travels with the queued call and is dropped if the
+    // device list is gone before the call runs.
+    auto held = std::make_shared<GstHandle<GstDevice>>(device);
+    auto* devices = static_cast<GstCaptureDevices*>(self);
+    QMetaObject::invokeMethod(
+        devices,
+        [devices, held, added] {
+            if (added)
+                devices->deviceAdded(std::move(*held));
+            else
+                devices->deviceRemoved(held->get());
+        },
+        Qt::QueuedConnection);
+    return GST_BUS_DROP;
+}

@@ -1,0 +1,183 @@
+#include "platform/capture/GstCaptureSession.h"
+
+#include "platform/Log.h"
+#include "platform/capture/GstCaptureDevice.h"
+
+namespace {
+constexpr const char* frameCaps = "video/x-raw,format=BGRA,width=320,height=240,pixel-aspect-ratio=1/1";
+
+// Keeps a sample's buffer mapped for as long as a frame points into it.
+struct MappedSample {
+    GstSample* sample = nullptr;
+    GstBuffer* buffer = nullptr;
+    GstMapInfo map {};
+    bool mapped = false;
+
+    explicit MappedSample(GstSample* taken)
+        : sample(taken)
+        , buffer(gst_sample_get_buffer(taken))
+    {
+        mapped = buffer && gst_buffer_map(buffer, &map, GST_MAP_READ);
+    }
+    ~MappedSample()
+    {
+        if (mapped)
+            gst_buffer_unmap(buffer, &map);
+        gst_sample_unref(sample);
+    }
+    MappedSample(const MappedSample&) = delete;
+    MappedSample& operator=(const MappedSample&) = delete;
+};
+
+GstElement* addElement(GstElement* pipeline, const char* factory)
+{
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (element)
+        gst_bin_add(GST_BIN(pipeline), element);
+    return element;
+}
+} // namespace
+
+GstCaptureSession::GstCaptureSession()
+    : pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("capture"))))
+{
+    ensureGstInitialised();
+    convert = addElement(pipeline.get(), "videoconvert");
+    GstElement* scale = addElement(pipeline.get(), "videoscale");
+    sink = addElement(pipeline.get(), "appsink");
+    GstCapsHandle caps(gst_caps_from_string(frameCaps));
+    g_object_set(sink, "caps", caps.get(), "max-buffers", 1, "drop", TRUE, "sync", FALSE, "emit-signals", FALSE,
+                 "enable-last-sample", FALSE, nullptr);
+    gst_element_link_many(convert, scale, sink, nullptr);
+    GstAppSinkCallbacks callbacks {};
+    callbacks.new_sample = &GstCaptureSession::onNewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    GstHandle<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
+    gst_bus_set_sync_handler(bus.get(), &GstCaptureSession::onBusMessage, this, nullptr);
+}
+
+GstCaptureSession::~GstCaptureSession()
+{
+    // Going to NULL joins the streaming threads; only then the hooks go.
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    removeInput();
+    GstHandle<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    if (cachedCaps)
+        gst_caps_unref(cachedCaps);
+}
+
+bool GstCaptureSession::addInput(CaptureDevice& device, QString* error)
+{
+    auto* camera = dynamic_cast<GstCaptureDevice*>(&device);
+    if (input || !camera || !camera->element()) {
+        if (error)
+            *error = input ? QStringLiteral("The capture session already has a camera.")
+                           : QStringLiteral("The camera “%1” is not open.").arg(device.moniker().displayName);
+        return false;
+    }
+    GstElement* bin = camera->element();
+    gst_bin_add(GST_BIN(pipeline.get()), GST_ELEMENT(gst_object_ref(bin)));
+    if (!gst_element_link(bin, convert)) {
+        gst_bin_remove(GST_BIN(pipeline.get()), bin);
+        if (error)
+            *error = QStringLiteral("The camera “%1” delivers no picture the station can use.")
+                         .arg(device.moniker().displayName);
+        return false;
+    }
+    input = bin;
+    return true;
+}
+
+void GstCaptureSession::removeInput()
+{
+    if (!input)
+        return;
+    stopRunning();
+    gst_element_unlink(input, convert);
+    // The pipeline's reference goes; the device keeps its own.
+    gst_bin_remove(GST_BIN(pipeline.get()), input);
+    input = nullptr;
+}
+
+void GstCaptureSession::startRunning()
+{
+    if (running || !input)
+        return;
+    ++runNumber;
+    running = true;
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        Log::error(QStringLiteral("GstCaptureSession: startRunning: The camera did not start."));
+}
+
+void GstCaptureSession::stopRunning()
+{
+    running = false;
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+}
+
+void GstCaptureSession::setFrameHandler(FrameHandler handler)
+{
+    std::lock_guard<std::mutex> lock(handlerMutex);
+    frameHandler = std::move(handler);
+}
+
+void GstCaptureSession::setPreviewHandler(FrameHandler handler)
+{
+    std::lock_guard<std::mutex> lock(handlerMutex);
+    previewHandler = std::move(handler);
+}
+
+GstFlowReturn GstCaptureSession::onNewSample(GstAppSink* appSink, gpointer self)
+{
+    if (GstSample* sample = gst_app_sink_pull_sample(appSink))
+        static_cast<GstCaptureSession*>(self)->deliver(sample);
+    return GST_FLOW_OK;
+}
+
+void GstCaptureSession::deliver(GstSample* sample)
+{
+    auto mapped = std::make_shared<MappedSample>(sample);
+    GstCaps* caps = gst_sample_get_caps(sample);
+    if (!mapped->mapped || !caps)
+        return;
+    if (caps != cachedCaps) {
+        if (!gst_video_info_from_caps(&cachedInfo, caps))
+            return;
+        gst_caps_replace(&cachedCaps, caps);
+    }
+    auto frame = std::make_shared<Frame>();
+    frame->width = GST_VIDEO_INFO_WIDTH(&cachedInfo);
+    frame->height = GST_VIDEO_INFO_HEIGHT(&cachedInfo);
+    frame->stride = GST_VIDEO_INFO_PLANE_STRIDE(&cachedInfo, 0);
+    frame->pixels = mapped->map.data;
+    frame->storage = std::move(mapped);
+    std::lock_guard<std::mutex> lock(handlerMutex);
+    if (previewHandler)
+        previewHandler(frame);
+    if (frameHandler)
+        frameHandler(std::move(frame));
+}
+
+GstBusSyncReply GstCaptureSession::onBusMessage(GstBus*, GstMessage* message, gpointer self)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+        return GST_BUS_DROP;
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const QString reason = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    g_clear_error(&error);
+    auto* session = static_cast<GstCaptureSession*>(self);
+    const unsigned run = session->runNumber;
+    QMetaObject::invokeMethod(
+        session, [session, run, reason] { session->streamFailed(run, reason); }, Qt::QueuedConnection);
+    return GST_BUS_DROP;
+}
+
+void GstCaptureSession::streamFailed(unsigned run, const QString& reason)
+{
+    if (run != runNumber || !running)
+        return;
+    Log::error(QStringLiteral("GstCaptureSession: streamFailed: The camera stopped - %1").arg(reason));
+    stopRunning();
+}

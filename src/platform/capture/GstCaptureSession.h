@@ -1,0 +1,55 @@
+// The capture session over a GStreamer pipeline: [camera bin] ! videoconvert !
+// videoscale ! appsink (320 x 240 BGRA, latest frame only, never waiting).
+// Calls on the main thread; frames arrive on the streaming thread; pipeline
+// errors are carried to the main thread. Owned by the capture control.
+#pragma once
+
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/GstHandles.h"
+
+#include <QObject>
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <atomic>
+#include <mutex>
+
+class GstCaptureDevice;
+
+class GstCaptureSession : public QObject, public CaptureSession {
+public:
+    GstCaptureSession();
+    ~GstCaptureSession() override;
+
+    bool addInput(CaptureDevice& device, QString* error) override;
+    void removeInput() override;
+    bool hasInput() const override { return input != nullptr; }
+    void startRunning() override;
+    void stopRunning() override;
+    bool isRunning() const override { return running; }
+    void setFrameHandler(FrameHandler handler) override;
+    void setPreviewHandler(FrameHandler handler) override;
+
+private:
+    GstHandle<GstElement> pipeline;
+    GstElement* convert = nullptr; // owned by the pipeline
+    GstElement* sink = nullptr;
+    GstElement* input = nullptr; // the camera bin while it is linked
+    bool running = false;
+    // Errors of an earlier run are ignored once the session was restarted.
+    std::atomic<unsigned> runNumber { 0 };
+
+    std::mutex handlerMutex;
+    FrameHandler frameHandler;
+    FrameHandler previewHandler;
+
+    // Streaming thread only; the format of the frames being delivered.
+    GstCaps* cachedCaps = nullptr;
+    GstVideoInfo cachedInfo {};
+
+    static GstFlowReturn onNewSample(GstAppSink* appSink, gpointer self);
+    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    void deliver(GstSample* sample);
+    void streamFailed(unsigned run, const QString& reason);
+};

@@ -1,0 +1,100 @@
+#include "platform/capture/GstSourceBins.h"
+
+#include "platform/capture/GstHandles.h"
+
+namespace {
+// The pattern's own format, so no conversion or scaling is needed downstream.
+constexpr const char* testPatternCaps
+    = "video/x-raw,format=BGRA,width=320,height=240,framerate=30/1,pixel-aspect-ratio=1/1";
+
+GstElement* makeElement(const char* factory, const char* name)
+{
+    return gst_element_factory_make(factory, name);
+}
+
+// The clock overlay is optional: without the text plugins the pattern still runs.
+GstElement* makeClock()
+{
+    if (GstElement* clock = makeElement("clockoverlay", "clock")) {
+        g_object_set(clock, "halignment", 2 /* right */, "valignment", 2 /* top */, "shaded-background", TRUE,
+                     "font-desc", "Sans 10", nullptr);
+        return clock;
+    }
+    if (GstElement* overlay = makeElement("timeoverlay", "clock")) {
+        g_object_set(overlay, "halignment", 2, "valignment", 2, "shaded-background", TRUE, nullptr);
+        return overlay;
+    }
+    return nullptr;
+}
+
+void exposeSource(GstElement* bin, GstElement* last)
+{
+    GstHandle<GstPad> pad(gst_element_get_static_pad(last, "src"));
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad.get()));
+}
+
+bool isVideoPad(GstPad* pad)
+{
+    GstCapsHandle caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    if (!caps || gst_caps_is_empty(caps.get()))
+        return false;
+    const gchar* name = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+    return g_str_has_prefix(name, "video/");
+}
+
+// decodebin names its pads only once it knows the stream; the first video
+// pad becomes the bin's output (audio of a multiplexed camera stays unlinked).
+void onDecodedPad(GstElement*, GstPad* pad, gpointer ghost)
+{
+    auto* output = GST_GHOST_PAD(ghost);
+    GstHandle<GstPad> target(gst_ghost_pad_get_target(output));
+    if (!target && isVideoPad(pad))
+        gst_ghost_pad_set_target(output, pad);
+}
+} // namespace
+
+GstElement* GstSourceBins::testPattern()
+{
+    GstElement* bin = gst_bin_new("test-pattern");
+    GstElement* source = makeElement("videotestsrc", "pattern");
+    GstElement* filter = makeElement("capsfilter", "format");
+    if (!source || !filter) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    g_object_set(source, "is-live", TRUE, "pattern", 0 /* SMPTE bars */, "horizontal-speed", 1, nullptr);
+    GstCapsHandle caps(gst_caps_from_string(testPatternCaps));
+    g_object_set(filter, "caps", caps.get(), nullptr);
+    gst_bin_add_many(GST_BIN(bin), source, filter, nullptr);
+    gst_element_link(source, filter);
+    GstElement* last = filter;
+    if (GstElement* clock = makeClock()) {
+        gst_bin_add(GST_BIN(bin), clock);
+        gst_element_link(filter, clock);
+        last = clock;
+    }
+    exposeSource(bin, last);
+    return bin;
+}
+
+GstElement* GstSourceBins::forDevice(GstDevice* device)
+{
+    GstElement* source = gst_device_create_element(device, "source");
+    GstElement* decode = makeElement("decodebin", "decode");
+    if (!source || !decode) {
+        if (source)
+            gst_object_unref(gst_object_ref_sink(source));
+        if (decode)
+            gst_object_unref(gst_object_ref_sink(decode));
+        return nullptr;
+    }
+    GstElement* bin = gst_bin_new("camera");
+    gst_bin_add_many(GST_BIN(bin), source, decode, nullptr);
+    gst_element_link(source, decode);
+    GstPad* output = gst_ghost_pad_new_no_target("src", GST_PAD_SRC);
+    gst_element_add_pad(bin, output);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(onDecodedPad), output);
+    return bin;
+}

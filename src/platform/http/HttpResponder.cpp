@@ -1,0 +1,34 @@
+#include "platform/http/HttpResponder.h"
+
+struct HttpResponder::Shared {
+    Channel channel;
+    bool sent = false;
+
+    bool connected() const { return !channel.owner.isNull(); }
+
+    ~Shared()
+    {
+        if (!sent && connected())
+            channel.respond(HttpServerResponse::error(500));
+    }
+};
+
+HttpResponder::HttpResponder(Channel channel)
+    : shared(std::make_shared<Shared>())
+{
+    shared->channel = std::move(channel);
+}
+
+void HttpResponder::send(const HttpServerResponse& response) const
+{
+    if (!shared || shared->sent)
+        return;
+    shared->sent = true;
+    if (shared->connected())
+        shared->channel.respond(response);
+}
+
+bool HttpResponder::isOpen() const
+{
+    return shared && !shared->sent && shared->connected() && shared->channel.isOpen();
+}

@@ -1,0 +1,32 @@
+// The way back to the client of one request: a handler answers at once or
+// later. Main thread. Copies share one answer; only the first send counts.
+// When the last copy goes without an answer, the client gets a 500; when the
+// connection has gone meanwhile, sending does nothing.
+#pragma once
+
+#include "platform/http/HttpServerResponse.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class HttpResponder {
+public:
+    HttpResponder() = default;
+    struct Channel {
+        // The connection's lifetime: once it is gone, nothing is sent.
+        QPointer<QObject> owner;
+        std::function<void(const HttpServerResponse&)> respond;
+        std::function<bool()> isOpen;
+    };
+    explicit HttpResponder(Channel channel);
+
+    void send(const HttpServerResponse& response) const;
+    // Whether the client can still receive an answer.
+    bool isOpen() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+};

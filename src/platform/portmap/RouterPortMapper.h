@@ -1,0 +1,87 @@
+// The port mapper over NAT-PMP (libnatpmp) and UPnP IGD (miniupnpc). Its API
+// and events belong to the main thread; the router exchanges run on a worker
+// thread of its own. One per process, owned by the application.
+#pragma once
+
+#include "platform/portmap/PortMapper.h"
+#include "platform/portmap/PortMapperEngine.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class RouterPortMapper : public PortMapper {
+public:
+    using ProtocolList = std::vector<std::unique_ptr<RouterProtocol>>;
+    struct Options {
+        // Asked for each forward; renewed at half of what the router grants.
+        std::chrono::seconds leaseLifetime { 3600 };
+        // How often the worker looks whether the network changed.
+        std::chrono::seconds recheckInterval { 30 };
+        // Changes when the network changes; called on the worker thread.
+        std::function<QString()> networkSignature;
+    };
+    // NAT-PMP first, then UPnP.
+    static ProtocolList defaultProtocols();
+    static Options defaultOptions();
+
+    explicit RouterPortMapper(ProtocolList protocols = defaultProtocols(), Options options = defaultOptions());
+    ~RouterPortMapper() override;
+    RouterPortMapper(const RouterPortMapper&) = delete;
+    RouterPortMapper& operator=(const RouterPortMapper&) = delete;
+
+    void setEvents(Events events) override;
+    // Starts the worker, which finds the router and its external address.
+    // Does nothing once the mapper has been stopped.
+    void start() override;
+    void stopAndWait() override;
+    bool isRunning() const override;
+    PortMapping* addTcpMapping(int localPort, int desiredExternalPort) override;
+    void removeMapping(PortMapping* mapping) override;
+    QString externalIPAddress() const override;
+    QString localIPAddress() const override;
+
+private:
+    class Mapping;
+    struct Command {
+        enum class Kind { Start, Add, Remove } kind;
+        int id = 0;
+        int localPort = 0;
+        int externalPort = 0;
+    };
+
+    // Main thread.
+    QObject mainThread;
+    Events events;
+    std::vector<std::unique_ptr<Mapping>> mappings;
+    QString external;
+    QString local;
+    int nextId = 1;
+    bool running = false;
+    bool stopped = false;
+
+    // Worker thread, except where the mutex guards.
+    Options options;
+    std::unique_ptr<PortMapperEngine> engine;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Command> commands;
+    bool stopping = false;
+    PortMapperEngine::Report finalReport;
+
+    void enqueue(Command command);
+    void run();
+    void work(const std::vector<Command>& batch, QString& signature,
+              std::chrono::steady_clock::time_point& nextRecheck);
+    void announceStart();
+    void announceFinish(PortMapperEngine::Report report);
+    void apply(const PortMapperEngine::Report& report, bool announce);
+    Mapping* find(int id) const;
+};

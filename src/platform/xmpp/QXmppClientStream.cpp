@@ -1,0 +1,233 @@
+#include "platform/xmpp/QXmppClientStream.h"
+
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+
+#include <QBuffer>
+#include <QSslConfiguration>
+#include <QXmlStreamWriter>
+#include <QXmppConfiguration.h>
+#include <QXmppLogger.h>
+#include <QXmppMessage.h>
+#include <QXmppPresence.h>
+
+namespace {
+QString typeText(QXmppMessage::Type type)
+{
+    switch (type) {
+    case QXmppMessage::Error:
+        return QStringLiteral("error");
+    case QXmppMessage::Normal:
+        return QStringLiteral("normal");
+    case QXmppMessage::Chat:
+        return QStringLiteral("chat");
+    case QXmppMessage::GroupChat:
+        return QStringLiteral("groupchat");
+    case QXmppMessage::Headline:
+        return QStringLiteral("headline");
+    }
+    return {};
+}
+
+QString stanzaText(const QXmppMessage& message)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    message.toXml(&writer);
+    return QString::fromUtf8(buffer.data());
+}
+
+// QXmpp reports stream errors as stanza conditions; name the ones it maps.
+QString streamErrorElement(QXmppStanza::Error::Condition condition)
+{
+    QString name;
+    switch (condition) {
+    case QXmppStanza::Error::Conflict:
+        name = QStringLiteral("conflict");
+        break;
+    case QXmppStanza::Error::NotAuthorized:
+        name = QStringLiteral("not-authorized");
+        break;
+    case QXmppStanza::Error::InternalServerError:
+        name = QStringLiteral("internal-server-error");
+        break;
+    case QXmppStanza::Error::PolicyViolation:
+        name = QStringLiteral("policy-violation");
+        break;
+    case QXmppStanza::Error::ServiceUnavailable:
+        name = QStringLiteral("system-shutdown");
+        break;
+    default:
+        name = QStringLiteral("undefined-condition");
+        break;
+    }
+    return QStringLiteral("<stream:error><%1 xmlns=\"urn:ietf:params:xml:ns:xmpp-streams\"/></stream:error>").arg(name);
+}
+} // namespace
+
+QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent)
+    : XmppStream(parent)
+    , port(config.xmppPort)
+    , scheduler(scheduler)
+    , trust(config.xmppCaFile)
+    , logger(std::make_unique<QXmppLogger>())
+    , client(std::make_unique<QXmppClient>())
+{
+    // QXmpp says why it gives up only in its log; warnings are enough for that.
+    logger->setLoggingType(QXmppLogger::SignalLogging);
+    logger->setMessageTypes(QXmppLogger::WarningMessage);
+    client->setLogger(logger.get());
+    connect(logger.get(), &QXmppLogger::message, this,
+            [this](QXmppLogger::MessageType, const QString& text) { qxmppWarning(text); });
+    connect(client.get(), &QXmppClient::connected, this, &QXmppClientStream::clientConnected);
+    connect(client.get(), &QXmppClient::disconnected, this, &QXmppClientStream::endAttempt);
+    connect(client.get(), &QXmppClient::error, this, &QXmppClientStream::clientError);
+    connect(client.get(), &QXmppClient::messageReceived, this, &QXmppClientStream::clientMessage);
+    connect(client.get(), &QXmppClient::sslErrors, this, [](const QList<QSslError>& errors) {
+        QStringList texts;
+        for (const QSslError& error : errors)
+            texts << error.errorString();
+        Log::error(QStringLiteral("QXmppClientStream: sslErrors: %1").arg(texts.join(QStringLiteral("; "))));
+    });
+}
+
+QXmppClientStream::~QXmppClientStream()
+{
+    // No events while the client closes its socket on the way out.
+    client->disconnect(this);
+    logger->disconnect(this);
+    client->setLogger(nullptr);
+}
+
+bool QXmppClientStream::isConnected() const { return client->isConnected(); }
+
+bool QXmppClientStream::isAuthenticated() const { return client->isConnected() && client->isAuthenticated(); }
+
+bool QXmppClientStream::connectToServer(QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!ownJid)
+        return fail(QStringLiteral("The stream has no valid own address"));
+    if (hostName.isEmpty())
+        return fail(QStringLiteral("The stream has no host name"));
+    if (attemptActive)
+        return fail(QStringLiteral("The stream is already connecting or connected"));
+
+    QXmppConfiguration configuration;
+    configuration.setHost(hostName);
+    configuration.setPort(port);
+    configuration.setDomain(ownJid->domain);
+    configuration.setUser(ownJid->local);
+    configuration.setResource(ownJid->resource);
+    configuration.setPassword(passwordSource ? passwordSource() : QString());
+    configuration.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
+    configuration.setIgnoreSslErrors(false);
+    configuration.setUseNonSASLAuthentication(false);
+    configuration.setAutoReconnectionEnabled(false);
+    configuration.setAutoAcceptSubscriptions(false);
+    configuration.setKeepAliveInterval(keepAliveIntervalSeconds);
+    configuration.setKeepAliveTimeout(keepAliveTimeoutSeconds);
+
+    attemptActive = true;
+    refused = false;
+    const int attempt = ++attemptNumber;
+    watchdog = scheduler.singleShot(loginTimeout, [this] { loginTimedOut(); });
+    trust.whenReady([this, attempt, configuration](const QList<QSslCertificate>& trusted) mutable {
+        // The attempt may have ended (watchdog) while the trust list was read.
+        if (!attemptActive || attempt != attemptNumber)
+            return;
+        configuration.setCaCertificates(trusted);
+        // QXmpp always sends an initial presence once the session is up; say which.
+        client->connectToServer(configuration, QXmppPresence(QXmppPresence::Available));
+    });
+    return true;
+}
+
+bool QXmppClientStream::authenticate(const QString&, QString* error)
+{
+    // QXmpp authenticates while connecting, with the password of the attempt.
+    if (isAuthenticated())
+        return true;
+    if (error)
+        *error = QStringLiteral("The stream is not connected");
+    return false;
+}
+
+bool QXmppClientStream::sendPresence(XmppPresence presence)
+{
+    if (!client->isConnected())
+        return false;
+    // sendPacket, not setClientPresence: that one also connects or disconnects.
+    return client->sendPacket(QXmppPresence(
+        presence == XmppPresence::Available ? QXmppPresence::Available : QXmppPresence::Unavailable));
+}
+
+void QXmppClientStream::clientConnected()
+{
+    // QXmpp may report a connection before the session is authenticated.
+    if (!client->isAuthenticated())
+        return;
+    watchdog.reset();
+    emit connected();
+    emit authenticated();
+}
+
+void QXmppClientStream::clientError(QXmppClient::Error error)
+{
+    if (error != QXmppClient::XmppStreamError) {
+        // A socket error (server down or gone) often comes without a
+        // disconnected(); a keep-alive time-out closes the stream too.
+        endAttempt();
+        return;
+    }
+    const QXmppStanza::Error::Condition condition = client->xmppStreamError();
+    if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
+        refused = true;
+        emit authenticationRefused();
+        return;
+    }
+    emit streamError(condition == QXmppStanza::Error::Conflict ? Condition::Conflict : Condition::Other,
+                     streamErrorElement(condition));
+}
+
+void QXmppClientStream::clientMessage(const QXmppMessage& message)
+{
+    emit messageReceived(XmppMessage { message.from(), typeText(message.type()), message.body(), stanzaText(message) });
+}
+
+void QXmppClientStream::qxmppWarning(const QString& text)
+{
+    if (text.contains(QLatin1String("TLS is required")))
+        Log::error(QStringLiteral("QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
+                       .arg(hostName));
+    else
+        Log::verbose(QStringLiteral("QXmppClientStream: %1").arg(text));
+}
+
+void QXmppClientStream::loginTimedOut()
+{
+    if (!attemptActive || isAuthenticated())
+        return;
+    Log::warning(QStringLiteral("QXmppClientStream: connectToServer: not signed in after %1 seconds, attempt aborted")
+                     .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count()));
+    client->disconnectFromServer();
+    endAttempt();
+}
+
+void QXmppClientStream::endAttempt()
+{
+    if (!attemptActive)
+        return;
+    attemptActive = false;
+    watchdog.reset();
+    if (refused) {
+        refused = false;
+        return;
+    }
+    emit disconnected();
+}

@@ -1,0 +1,66 @@
+// The XMPP stream over QXmppClient (TLS required, system CAs plus an optional CA
+// file, keep-alive, login watchdog); the one place QXmpp's signals are
+// translated. Main thread; owned by its session.
+#pragma once
+
+#include "platform/Scheduler.h"
+#include "platform/xmpp/TrustStore.h"
+#include "platform/xmpp/XmppStream.h"
+
+#include <QXmppClient.h>
+
+#include <chrono>
+#include <memory>
+
+struct Configuration;
+class QXmppLogger;
+class QXmppMessage;
+
+class QXmppClientStream : public XmppStream {
+    Q_OBJECT
+public:
+    static constexpr int keepAliveIntervalSeconds = 20;
+    // QXmpp only notices a missing answer when the time-out is shorter than the interval.
+    static constexpr int keepAliveTimeoutSeconds = 10;
+    static constexpr std::chrono::milliseconds loginTimeout { 30000 };
+
+    QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent = nullptr);
+    ~QXmppClientStream() override;
+
+    void setHostName(const QString& host) override { hostName = host; }
+    void setMyJid(const std::optional<XmppAddress>& jid) override { ownJid = jid; }
+    std::optional<XmppAddress> myJid() const override { return ownJid; }
+    void setPasswordSource(PasswordSource source) override { passwordSource = std::move(source); }
+
+    bool isConnected() const override;
+    bool isConnecting() const override { return attemptActive && !isConnected(); }
+    bool isAuthenticated() const override;
+    // TLS is required: QXmpp does not get as far as a session without it.
+    bool isSecure() const override { return isAuthenticated(); }
+
+    bool connectToServer(QString* error) override;
+    bool authenticate(const QString& password, QString* error) override;
+    bool sendPresence(XmppPresence presence) override;
+
+private:
+    const int port;
+    Scheduler& scheduler;
+    TrustStore trust;
+    QString hostName;
+    std::optional<XmppAddress> ownJid;
+    PasswordSource passwordSource;
+    std::unique_ptr<QXmppLogger> logger;
+    std::unique_ptr<QXmppClient> client;
+    bool attemptActive = false;
+    bool refused = false;
+    // Tells a late trust list which attempt it was read for.
+    int attemptNumber = 0;
+    Timer watchdog;
+
+    void clientConnected();
+    void clientError(QXmppClient::Error error);
+    void clientMessage(const QXmppMessage& message);
+    void qxmppWarning(const QString& text);
+    void loginTimedOut();
+    void endAttempt();
+};

@@ -1,0 +1,69 @@
+#include "platform/xmpp/XmppReconnector.h"
+
+#include "platform/Log.h"
+
+XmppReconnector::XmppReconnector(XmppStream& stream, Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , stream(stream)
+    , scheduler(scheduler)
+{
+    connect(&stream, &XmppStream::authenticated, this, &XmppReconnector::streamAuthenticated);
+    connect(&stream, &XmppStream::disconnected, this, &XmppReconnector::streamDisconnected);
+    connect(&stream, &XmppStream::authenticationRefused, this, &XmppReconnector::authenticationRefused);
+    connect(&stream, &XmppStream::streamError, this,
+            [this](XmppStream::Condition condition, const QString&) { streamErrorReceived(condition); });
+}
+
+void XmppReconnector::streamAuthenticated()
+{
+    hasAuthenticated = true;
+    stopped = false;
+    firstAttempt.reset();
+    retryTimer.reset();
+}
+
+void XmppReconnector::streamDisconnected()
+{
+    if (!hasAuthenticated || stopped)
+        return;
+    emit accidentalDisconnect();
+    if (isActive())
+        return;
+    firstAttempt = scheduler.singleShot(initialDelay, [this] {
+        retryTimer = scheduler.repeating(retryInterval, [this] { attempt(); });
+        attempt();
+    });
+}
+
+void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
+{
+    if (condition == XmppStream::Condition::Conflict)
+        stop(QStringLiteral("another client signed in with the same address"));
+}
+
+void XmppReconnector::authenticationRefused()
+{
+    if (hasAuthenticated)
+        stop(QStringLiteral("the server refused the password"));
+}
+
+void XmppReconnector::stop(const QString& reason)
+{
+    if (stopped)
+        return;
+    stopped = true;
+    firstAttempt.reset();
+    retryTimer.reset();
+    Log::warning(QStringLiteral("XmppReconnector: stop: %1, so no reconnection is attempted.").arg(reason));
+}
+
+void XmppReconnector::attempt()
+{
+    if (stopped || stream.isConnected() || stream.isConnecting())
+        return;
+    if (shouldReconnect && !shouldReconnect())
+        return;
+    QString error;
+    if (!stream.connectToServer(&error))
+        Log::warning(QStringLiteral("XmppReconnector: attempt: Error - %1.").arg(error));
+}

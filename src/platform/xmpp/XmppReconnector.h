@@ -1,0 +1,55 @@
+// Reconnects a stream lost by accident after it had authenticated: a first
+// attempt shortly after, then one every interval while down, asking before
+// each. Main thread; owned by the session that owns the stream.
+#pragma once
+
+#include "platform/Scheduler.h"
+#include "platform/xmpp/XmppStream.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+
+class XmppReconnector : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds initialDelay { 2000 };
+    static constexpr std::chrono::milliseconds defaultInterval { 10000 };
+    using Query = std::function<bool()>;
+
+    XmppReconnector(XmppStream& stream, Scheduler& scheduler, QObject* parent = nullptr);
+
+    void setTimerInterval(std::chrono::milliseconds interval) { retryInterval = interval; }
+    std::chrono::milliseconds timerInterval() const { return retryInterval; }
+    // Asked before every attempt; no query means yes.
+    void setReconnectQuery(Query query) { shouldReconnect = std::move(query); }
+    // Whether retries are scheduled.
+    bool isActive() const
+    {
+        return (firstAttempt && firstAttempt->isValid()) || (retryTimer && retryTimer->isValid());
+    }
+
+signals:
+    // A stream that had authenticated was lost without being told to go.
+    void accidentalDisconnect();
+
+private:
+    XmppStream& stream;
+    Scheduler& scheduler;
+    Query shouldReconnect;
+    std::chrono::milliseconds retryInterval = defaultInterval;
+    bool hasAuthenticated = false;
+    // Set when reconnecting would only repeat the refusal (another client
+    // took the address, or the password is refused).
+    bool stopped = false;
+    Timer firstAttempt;
+    Timer retryTimer;
+
+    void streamAuthenticated();
+    void streamDisconnected();
+    void streamErrorReceived(XmppStream::Condition condition);
+    void authenticationRefused();
+    void stop(const QString& reason);
+    void attempt();
+};

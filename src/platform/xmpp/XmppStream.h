@@ -1,0 +1,68 @@
+// The XMPP client stream behind a seam: connect, authenticate, send presence,
+// and the events a session reacts to, all on the main thread. Owned by its
+// session; production over QXmpp (QXmppClientStream), tests use a fake.
+#pragma once
+
+#include "platform/xmpp/XmppAddress.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct XmppMessage {
+    QString from;
+    QString type;
+    // The text of the first "body" child; empty when there is none.
+    QString body;
+    // The whole stanza, for the log.
+    QString xml;
+};
+
+enum class XmppPresence { Available, Unavailable };
+
+class XmppStream : public QObject {
+    Q_OBJECT
+public:
+    // The stream errors the session tells apart.
+    enum class Condition { Conflict, NotAuthorized, Other };
+    using PasswordSource = std::function<QString()>;
+
+    using QObject::QObject;
+
+    virtual void setHostName(const QString& host) = 0;
+    // Nothing leaves the stream without an own address: connecting then fails at once.
+    virtual void setMyJid(const std::optional<XmppAddress>& jid) = 0;
+    virtual std::optional<XmppAddress> myJid() const = 0;
+    // Asked for the account password at the start of every connection attempt.
+    virtual void setPasswordSource(PasswordSource source) = 0;
+
+    // Open and negotiated (connected, ready to authenticate or authenticated).
+    virtual bool isConnected() const = 0;
+    // An attempt is under way and the stream is not open yet.
+    virtual bool isConnecting() const = 0;
+    virtual bool isAuthenticated() const = 0;
+    virtual bool isSecure() const = 0;
+
+    // False with a description when the attempt cannot even start (no own
+    // address, already connecting); otherwise the outcome arrives as events.
+    virtual bool connectToServer(QString* error) = 0;
+    // For an open stream that is not authenticated yet; same convention. A
+    // stream that authenticates while connecting (with the password from its
+    // source) reports `connected` already authenticated and needs no call.
+    virtual bool authenticate(const QString& password, QString* error) = 0;
+    // False (nothing sent) when the stream is not open.
+    virtual bool sendPresence(XmppPresence presence) = 0;
+
+signals:
+    void connected();
+    void authenticated();
+    // Ends the attempt: no `disconnected` follows for it.
+    void authenticationRefused();
+    void messageReceived(const XmppMessage& message);
+    // `element` is the error element as text, for the log.
+    void streamError(XmppStream::Condition condition, const QString& element);
+    // An open stream closed, or an attempt ended without a session.
+    void disconnected();
+};
