@@ -61,6 +61,7 @@ void MainController::awakeFromNib()
     env.view.setBroadcastName(settings.text(Keys::SETTS_CAM_NAME));
     env.view.setStatusLamp(false);
     env.view.setDirectStatusLamp(false);
+    env.view.setLiveMark(false);
     env.view.setStatusButtonTitleColor(Qt::white);
 
     loadCameraList();
@@ -301,6 +302,7 @@ void MainController::firstFullStart()
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
     liveImage = env.services.createLiveImage();
     liveImage->setServerDetails(details);
+    liveImage->setLiveHandler([this](bool live) { env.view.setLiveMark(live); });
     liveImage->startReflector();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: init archive"));

@@ -56,6 +56,7 @@ void LiveImage::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(response.text));
     errorCount_ = 0;
+    setLive(broadcasting_);
     uploadEnded();
 }
 
@@ -65,6 +66,7 @@ void LiveImage::requestFailed(const HttpError& error)
                    .arg(errorCount_)
                    .arg(error.description));
     ++errorCount_;
+    setLive(false);
     uploadEnded();
 }
 
@@ -89,6 +91,15 @@ void LiveImage::setStatus(bool status)
         if (!loopRunning_)
             requestImage();
     }
+}
+
+void LiveImage::setLive(bool live)
+{
+    if (live == live_)
+        return;
+    live_ = live;
+    if (liveHandler)
+        liveHandler(live);
 }
 
 void LiveImage::checkStatus()

@@ -22,6 +22,7 @@ public:
     void setStatus(bool status) override;
     bool broadcasting() const override { return broadcasting_; }
     void sendImage(const QByteArray& jpeg) override;
+    void setLiveHandler(std::function<void(bool live)> handler) override { liveHandler = std::move(handler); }
 
     const ServerDetails& serverDetails() const { return serverDetails_; }
     QUrl reflectorURL() const { return reflectorURL_; }
@@ -40,6 +41,9 @@ private:
     Timer checkTimer;
     bool broadcasting_ = false;
     bool loopRunning_ = false;
+    // Frames are going up in a broadcast: the last upload went through and the loop goes on.
+    bool live_ = false;
+    std::function<void(bool)> liveHandler;
     int errorCount_ = 0;
     int checkCount_ = 0;
 
@@ -49,4 +53,5 @@ private:
     void requestFailed(const HttpError& error);
     void uploadEnded();
     void checkStatus();
+    void setLive(bool live);
 };

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class CameraData;
 
 class GetServersApi {
@@ -37,6 +39,8 @@ public:
     virtual void setStatus(bool broadcasting) = 0;
     virtual bool broadcasting() const = 0;
     virtual void sendImage(const QByteArray& jpeg) = 0;
+    // Told true once frames go up in a broadcast, false when they stop.
+    virtual void setLiveHandler(std::function<void(bool live)> handler) { (void)handler; }
 };
 
 class ArchiveApi {

@@ -73,11 +73,13 @@ public:
         images << jpeg;
         journal.calls << QStringLiteral("LiveImage.sendImage");
     }
+    void setLiveHandler(std::function<void(bool)> handler) override { liveHandler = std::move(handler); }
 
     ServiceJournal& journal;
     ServerDetails details;
     bool status = false;
     QList<QByteArray> images;
+    std::function<void(bool)> liveHandler;
 };
 
 class FakeArchive : public ArchiveApi {

@@ -91,6 +91,23 @@ private slots:
         QVERIFY(!h.controller->getServers());
     }
 
+    void theLiveMarkFollowsTheLiveImageClient()
+    {
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.view.live = true;
+        h.start();
+        QVERIFY(!h.view.live);
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_LAUNCHED);
+        h.answerDiscovery();
+        QVERIFY(h.services.lastLiveImage->liveHandler);
+        h.services.lastLiveImage->liveHandler(true);
+        QVERIFY(h.view.live);
+        h.services.lastLiveImage->liveHandler(false);
+        QVERIFY(!h.view.live);
+    }
+
     void verifiedAtLaunchWithoutCameraStartsOnFirstCamera()
     {
         ControllerHarness h;

@@ -67,6 +67,14 @@ private slots:
         window.setDirectStatusLamp(true);
         QVERIFY(window.statusLamp() && window.form().chkStatus->isChecked());
         QVERIFY(window.directStatusLamp() && window.form().chkDirectStatus->isChecked());
+        QVERIFY(!window.liveMark());
+        QCOMPARE(window.form().lblLive->text(), QStringLiteral("LIVE"));
+        const QString dim = window.form().lblLive->styleSheet();
+        window.setLiveMark(true);
+        QVERIFY(window.liveMark());
+        QVERIFY(window.form().lblLive->styleSheet() != dim);
+        window.setLiveMark(false);
+        QCOMPARE(window.form().lblLive->styleSheet(), dim);
         window.setCameraNames({ "Front", "Back" });
         window.selectCamera(1);
         QCOMPARE(window.selectedCameraIndex(), 1);
