@@ -22,6 +22,7 @@
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 // Without port mapping the mapper knows no router protocol: every mapping
@@ -32,6 +33,9 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
         return std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     return std::make_unique<RouterPortMapper>();
 }
+// The desktop entry's id, which also names the icon and the metainfo.
+const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
+const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
 } // namespace
 
 Application::Application(
@@ -56,6 +60,14 @@ Application::Application(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
+    // Every window carries the application icon; the desktop matches the
+    // windows to the desktop entry by its id.
+    Q_INIT_RESOURCE(zelvanor_icons);
+    QIcon icon;
+    for (int size : iconSizes)
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(applicationId);
     settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),

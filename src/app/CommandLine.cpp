@@ -130,7 +130,13 @@ QString CommandLine::usage()
 {
     return QStringLiteral(
         "Usage: zelvanor [options]\n"
+        "Broadcast this computer's camera as a webcam station.\n"
         "\n"
+        "Signs in to a hosted webcam service, sends live frames from the chosen\n"
+        "cameras while viewers watch, archives a frame every few minutes, answers\n"
+        "the service's remote commands and runs a small web server of its own.\n"
+        "\n"
+        "Options:\n"
         "  --settings FILE        settings file (default %1)\n"
         "  --log-dir DIR          directory of the log files (default %2)\n"
         "  --service-host HOST    the service's web host, host[:port] or https://host[:port]\n"
