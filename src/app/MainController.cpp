@@ -297,6 +297,7 @@ void MainController::firstFullStart()
     hb = env.services.createHeartbeat();
     hb->setServerDetails(details);
     hb->setCameraData(cameras.get());
+    hb->setAnsweredHandler([this](int localPort) { direct->heartbeatAnswered(localPort); });
     hb->sendHeartbeat();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));

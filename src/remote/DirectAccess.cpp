@@ -41,6 +41,8 @@ void DirectAccess::startHTTPServer()
 {
     Log::verbose(QStringLiteral("MainController: startHTTPServer: start the local server."));
     MyHTTPServer& http = sharedServer();
+    // The last run's heartbeats carried the stored port.
+    announcedPort = env.platform.settings.intValue(Keys::SETTS_HTTP_PORT);
     QString error;
     if (!http.start(&error)) {
         Log::warning(QStringLiteral("MainController: startHTTPServer: error - %1").arg(error));
@@ -196,8 +198,29 @@ void DirectAccess::receivedStatus(const QVariant& payload)
     env.host.saveSettingsHeartbeat();
 }
 
+void DirectAccess::heartbeatAnswered(int localPort)
+{
+    announcedPort = localPort;
+    if (checkWaits && server && localPort == server->port()) {
+        checkWaits = false;
+        startRemoteCheck();
+    }
+}
+
 void DirectAccess::startRemoteCheck()
 {
+    // The service probes the port of the last heartbeat it had: one of a new
+    // port goes first, or it would probe the old one.
+    if (server && server->isListening() && int(server->port()) != announcedPort) {
+        if (!checkWaits) {
+            Log::verbose(QStringLiteral("MainController: startRemoteCheck: the reachability check waits for a "
+                                        "heartbeat announcing port %1.")
+                             .arg(server->port()));
+            checkWaits = true;
+            env.host.saveSettingsHeartbeat();
+        }
+        return;
+    }
     std::unique_ptr<RemoteCheckApi> check = env.createRemoteCheck();
     RemoteCheckApi* started = check.get();
     env.host.keepRemoteCheck(std::move(check));

@@ -51,6 +51,9 @@ public:
     void portMappingDidFinish();
     std::optional<QString> getLocalhost();
     void receivedStatus(const QVariant& payload);
+    // A heartbeat announcing `localPort` was answered: a check waiting for
+    // the service to know the bound port goes now.
+    void heartbeatAnswered(int localPort);
 
     // The server's single instance once startHTTPServer or changeServerPort used it.
     MyHTTPServer* httpServer() const { return server; }
@@ -62,6 +65,10 @@ private:
     MyHTTPServer* server = nullptr;
     int mappingCount = 0;
     PortMapping* mapping = nullptr;
+    // The local port the service last heard of (the stored one at start),
+    // and whether a reachability check waits until it hears of the bound one.
+    int announcedPort = -1;
+    bool checkWaits = false;
 
     MyHTTPServer& sharedServer();
     quint16 storedPort(const char* operation) const;

@@ -141,9 +141,12 @@ void Heartbeat::send(bool chain)
     const auto failed = chain ? &Heartbeat::requestFailed : &Heartbeat::ignoreRequestFailed;
     if (chain)
         ++chainInFlight;
-    HttpCallbacks callbacks { [this, id, finished](const HttpResponse& response) {
+    const int localPort = platform.settings.intValue(Keys::SETTS_HTTP_PORT);
+    HttpCallbacks callbacks { [this, id, finished, localPort](const HttpResponse& response) {
                                  requests.erase(id);
                                  (this->*finished)(response);
+                                 if (answeredHandler)
+                                     answeredHandler(localPort);
                              },
         [this, id, failed](const HttpError& error) {
             requests.erase(id);

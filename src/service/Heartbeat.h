@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class Heartbeat : public HeartbeatApi {
@@ -27,6 +28,10 @@ public:
     void sendHeartbeat() override;
     void resendHeartbeat();
     void saveSettingsHeartbeat() override;
+    void setAnsweredHandler(std::function<void(int localPort)> handler) override
+    {
+        answeredHandler = std::move(handler);
+    }
     void setStopHB(bool stop) override { stop_ = stop; }
     bool stopHB() const override { return stop_; }
     bool chainPending() const override;
@@ -51,6 +56,7 @@ private:
     bool stop_ = false;
     std::chrono::milliseconds interval = listedInterval;
     std::chrono::milliseconds timeout = requestTimeout;
+    std::function<void(int)> answeredHandler;
 
     void send(bool chain);
     void chainEnded();

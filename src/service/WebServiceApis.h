@@ -29,6 +29,8 @@ public:
     // Whether a chain request or its timer is still pending.
     virtual bool chainPending() const = 0;
     virtual void saveSettingsHeartbeat() = 0;
+    // Told the local port a heartbeat carried once the service has answered it.
+    virtual void setAnsweredHandler(std::function<void(int localPort)> handler) { (void)handler; }
 };
 
 class LiveImageApi {

@@ -78,6 +78,10 @@ private slots:
         QVERIFY(server->port() != 0);
         QCOMPARE(settings().intValue(Keys::SETTS_HTTP_PORT), int(server->port()));
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
+        // The port differs from the one announced last (none): the heartbeat goes first.
+        QCOMPARE(checksStarted(), 0);
+        QCOMPARE(host->heartbeatSaves, 1);
+        access->heartbeatAnswered(server->port());
         QCOMPARE(checksStarted(), 1);
         QCOMPARE(mapper->calls, QStringList());
         const QStringList lines = log.lines();
@@ -108,6 +112,26 @@ private slots:
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
         QCOMPARE(access->httpServer()->port(), port);
+        // The port the last heartbeats announced: the check goes at once.
+        QCOMPARE(checksStarted(), 1);
+        QCOMPARE(host->heartbeatSaves, 0);
+    }
+
+    void aHeartbeatOfAnotherPortLetsTheCheckWait()
+    {
+        settings().setBool(Keys::SETTS_UPNP, false);
+        LogCapture log;
+        access->startHTTPServer();
+        const quint16 bound = access->httpServer()->port();
+        QVERIFY(log.contains(prefix + QStringLiteral("startRemoteCheck: the reachability check waits for a "
+                                                     "heartbeat announcing port %1.").arg(bound)));
+        access->heartbeatAnswered(bound == 4242 ? 4243 : 4242); // one sent before the port was bound
+        QCOMPARE(checksStarted(), 0);
+        access->heartbeatAnswered(bound);
+        QCOMPARE(checksStarted(), 1);
+        // Later heartbeats of the same port start nothing.
+        access->heartbeatAnswered(bound);
+        QCOMPARE(checksStarted(), 1);
     }
 
     void failedStartStoresPortAndHostOnly()
@@ -209,11 +233,17 @@ private slots:
     {
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
-        settings().setValue(Keys::SETTS_HTTP_PORT, int(freePort()));
+        access->heartbeatAnswered(access->httpServer()->port());
+        const quint16 next = freePort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
         settings().setValue(Keys::SETTS_HTTP_HOST, "kept");
         LogCapture log;
         access->changeServerPort();
         QVERIFY(log.contains(prefix + "changeServerPort: uPnP unchecked so checking for manual port forward."));
+        // The new port is announced before it is checked.
+        QCOMPARE(checksStarted(), 1);
+        QCOMPARE(host->heartbeatSaves, 2);
+        access->heartbeatAnswered(next);
         QCOMPARE(checksStarted(), 2);
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("kept"));
     }
@@ -222,6 +252,7 @@ private slots:
     {
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
+        access->heartbeatAnswered(access->httpServer()->port());
         QTcpServer occupant;
         QVERIFY(occupant.listen(QHostAddress::Any, 0));
         settings().setValue(Keys::SETTS_HTTP_PORT, int(occupant.serverPort()));

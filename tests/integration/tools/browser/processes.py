@@ -142,6 +142,14 @@ class Station:
                     return value[1:-1] if value.startswith('"') and value.endswith('"') else value
         return None
 
+    def set_setting(self, key, value):
+        """Rewrites one [General] value while the station is not running."""
+        with open(self.settings, encoding="utf-8") as settings:
+            lines = settings.read().splitlines()
+        lines = [("%s=%s" % (key, value)) if line.partition("=")[0] == key else line for line in lines]
+        with open(self.settings, "w", encoding="utf-8") as settings:
+            settings.write("\n".join(lines) + "\n")
+
     def stop(self):
         if self.process:
             stop_process(self.process)

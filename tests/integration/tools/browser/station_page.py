@@ -161,8 +161,16 @@ async def scenario(page, service, station):
     check(name == "Garden Cam", "the station took the new name: %r" % name)
 
     # The next run announces the new name, and the station's own server takes the quit.
+    # It binds a port of its choice: the service must probe that one, not the last run's.
+    station.set_setting("SETTS_HTTP_PORT", "0")
     station.start()
     await page.wait_for(text_of(".name") + " === 'Garden Cam'", "the new name on the card", timeout=30)
+    port = await page.wait_for(
+        "(async () => { const s = (await (await fetch('/api/state')).json()).stations[0];"
+        " return s.heartbeatFields.localport !== %s ? s.heartbeatFields.localport : null; })()"
+        % json.dumps(fields["localport"]), "a heartbeat with the new port")
+    await page.wait_for("/^direct access: reachable at .+:%s \\(tested/.test(%s)" % (port, text_of(".reach")),
+                        "the new port probed and reached", timeout=30)
     await page.wait_for(text_of(".xmpp") + ".includes('/')", "the station online over XMPP again", timeout=30)
     line = await quit_by(page, station, "http")
     check("command.cgi" in line, "the quit went by the station's own server: " + line)
