@@ -10,11 +10,13 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NetlinkNetworkMonitor.h"
 #include "platform/NotificationBus.h"
 #include "platform/Platform.h"
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/StaleSettingsLock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/QtHttpClient.h"
@@ -36,14 +38,22 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
 // The desktop entry's id, which also names the icon and the metainfo.
 const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
 const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
+
+std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
+{
+    const QString path = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    // A lock file that a kill left behind would hold the store's first save
+    // (and its mutex) for half a minute inside QSettings.
+    StaleSettingsLock::removeIfStale(path);
+    return std::make_unique<SettingsStore>(path);
+}
 } // namespace
 
 Application::Application(
     const CommandLineOptions& options, const WindowSetFactory& makeWindows, std::unique_ptr<SecretStore> secretStore)
     : headless(options.headless)
     , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
-    , settings(std::make_unique<SettingsStore>(
-          options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
+    , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
     , portMapper(makePortMapper(options))
     , windows(std::make_unique<PlaceholderWindowFactory>())
@@ -58,6 +68,7 @@ Application::Application(
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
     , platform(std::make_unique<Platform>(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
+    , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(*scheduler))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
     // Every window carries the application icon; the desktop matches the
@@ -68,7 +79,6 @@ Application::Application(
         icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(applicationId);
-    settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
@@ -94,9 +104,11 @@ int Application::run()
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during
-    // the launch flow can end the application.
-    QMetaObject::invokeMethod(
-        qApp, [this] { delegate->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    // the launch flow can end the application; and once the password has been
+    // read, however long the keyring takes: what needs it starts from there,
+    // while the main window is already on screen.
+    settings->loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
+        [this] { delegate->applicationDidFinishLaunching(); });
     return QApplication::exec();
 }
 
@@ -106,7 +118,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
     windows->plugIn(windowSet->launchWindows());
-    services = std::make_unique<StationServiceFactory>(*platform);
+    services = std::make_unique<StationServiceFactory>(*platform, networkMonitor.get());
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();

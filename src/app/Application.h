@@ -14,6 +14,7 @@ class Browser;
 class CaptureDevices;
 class HttpClient;
 class MainController;
+class NetworkMonitor;
 class NotificationBus;
 class PlaceholderWindowFactory;
 class PortMapper;
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<Browser> browser;
     std::unique_ptr<CaptureDevices> captureDevices;
     std::unique_ptr<Platform> platform;
+    std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
     // The windows outlive the controller, which talks to them to the end.
     std::unique_ptr<WindowSet> windowSet;

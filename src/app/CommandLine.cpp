@@ -166,7 +166,8 @@ QString CommandLine::usage()
         "xmppCa, viewerUserName). Under systemd, a credential named password\n"
         "($CREDENTIALS_DIRECTORY/password) is used as --password-file is.\n"
         "\n"
-        "Exit status: 0 done, 1 refused or failed, 2 bad input, 3 already running.\n")
+        "Exit status: 0 done (also after SIGTERM, SIGINT or SIGHUP), 1 refused or\n"
+        "failed, 2 bad input, 3 already running with this settings file.\n")
         .arg(defaultSettingsFile(), defaultLogDirectory());
 }
 

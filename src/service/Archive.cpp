@@ -5,6 +5,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/FrameUploader.h"
+#include "service/ServiceUrls.h"
 
 Archive::Archive(const Platform& platform)
     : settings(platform.settings)
@@ -24,8 +25,7 @@ void Archive::initArchive()
 
 void Archive::buildURL()
 {
-    archiveURL_ = FrameUploader::serverUrl(
-        serverDetails_.archiveDomain, serverDetails_.archivePort, QStringLiteral("/webcams2/Archive"));
+    archiveURL_ = QUrl(ServiceUrls::archiveUpload(serverDetails_.archiveDomain, serverDetails_.archivePort));
     Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(archiveURL_.toString()));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "service/FrameUploader.h"
+#include "service/ServiceUrls.h"
 
 LiveImage::LiveImage(const Platform& platform)
     : bus(platform.bus)
@@ -30,8 +31,7 @@ void LiveImage::startReflector()
 
 void LiveImage::buildURL()
 {
-    reflectorURL_ = FrameUploader::serverUrl(
-        serverDetails_.imgDomain, serverDetails_.imgPort, QStringLiteral("/webcams2/Reflector"));
+    reflectorURL_ = QUrl(ServiceUrls::liveImageUpload(serverDetails_.imgDomain, serverDetails_.imgPort));
     Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(reflectorURL_.toString()));
 }
 

@@ -2,6 +2,7 @@
 // main window shows with the application icon, launch completes, and SIGTERM
 // closes the windows the normal way so the camera list is saved.
 #include "LogCapture.h"
+#include "LoopbackHttpServer.h"
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
@@ -44,6 +45,12 @@ QList<QSize> drawnIconSizes(const QWidget* window)
 class TestApplicationStart : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // No desktop keyring either: a session bus address that leads nowhere.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zelvanor-test-bus");
+    }
+
     void startsShowsTheWindowAndSavesOnSigterm()
     {
         QTemporaryDir directory;
@@ -52,11 +59,20 @@ private slots:
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
 
+        // The service is a peer of the test's own that never answers, so no
+        // answer (nor whatever listens on this machine's ports) lands among
+        // the lines checked below.
+        LoopbackHttpServer silentService;
+        QVERIFY(silentService.listen());
+        silentService.setResponder([](const LoopbackHttpServer::Received&) { return QByteArray(); });
+
         LogCapture log;
         CommandLineOptions options;
         options.settingsFile = settingsFile;
         options.logDirectory = directory.filePath(QStringLiteral("logs"));
-        // This machine's real router is never asked.
+        options.configuration.insert(
+            QStringLiteral("serviceHost"), QStringLiteral("127.0.0.1:%1").arg(silentService.port()));
+        // This machine's real router is never asked: the mapper knows no router.
         options.portMapping = false;
         Application application(options, ApplicationWindows::factory());
 
