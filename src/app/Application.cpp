@@ -85,10 +85,10 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     windowSet = makeWindows(*platform);
     windows->plugIn(windowSet->launchWindows());
     services = std::make_unique<StationServiceFactory>(*platform);
-    controller = std::make_unique<MainController>(MainController::Environment {
-        *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
+    controller = std::make_unique<MainController>(MainController::Environment { *platform, state,
+        windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();
-    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
+    windowSet->attach(WindowSetLinks { state, *services, *windows, portMapper.get() });
     windowSet->mainWindow().show();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/StationState.h"
 #include "app/WindowSet.h"
 #include "platform/Configuration.h"
 
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<CaptureDevices> captureDevices;
     std::unique_ptr<Platform> platform;
     std::unique_ptr<TerminationSignals> terminationSignals;
+    StationState state;
     // The windows outlive the controller, which talks to them to the end.
     std::unique_ptr<WindowSet> windowSet;
     std::unique_ptr<ServiceFactory> services;

@@ -1,6 +1,7 @@
 #include "app/CameraListHandlers.h"
 
 #include "app/CameraListHost.h"
+#include "app/StationState.h"
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
@@ -17,8 +18,9 @@ void removeIfPresent(QStringList& list, int row)
 }
 } // namespace
 
-CameraListHandlers::CameraListHandlers(CameraListHost& host, SettingsStore& settings)
+CameraListHandlers::CameraListHandlers(CameraListHost& host, StationState& state, SettingsStore& settings)
     : host(host)
+    , state(state)
     , settings(settings)
 {
 }
@@ -48,12 +50,12 @@ void CameraListHandlers::addToCameraList(const Notification& notification)
         Log::verbose(QStringLiteral("MainController: addToCameraList: Camera list saved."));
     else
         Log::warning(QStringLiteral("MainController: addToCameraList: Camera list failed to save."));
-    if (host.hasCamera()) {
+    if (state.hasCameras) {
         if (HeartbeatApi* heartbeat = host.heartbeat())
             heartbeat->saveSettingsHeartbeat();
         return;
     }
-    host.setHasCamera(true);
+    state.hasCameras = true;
     host.startWebcamServices();
 }
 
@@ -94,7 +96,7 @@ void CameraListHandlers::deleteFromCameraList(const Notification& notification)
 
 void CameraListHandlers::lastCameraGone()
 {
-    host.setHasCamera(false);
+    state.hasCameras = false;
     if (HeartbeatApi* heartbeat = host.heartbeat())
         heartbeat->setStopHB(true);
     if (JabberApi* jabber = host.jabber())

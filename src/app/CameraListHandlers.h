@@ -8,10 +8,12 @@
 class CameraListHost;
 class SettingsStore;
 struct Notification;
+struct StationState;
 
 class CameraListHandlers {
 public:
-    CameraListHandlers(CameraListHost& host, SettingsStore& settings);
+    // `state` tells whether a camera is listed.
+    CameraListHandlers(CameraListHost& host, StationState& state, SettingsStore& settings);
 
     void addToCameraList(const Notification& notification);
     void deleteFromCameraList(const Notification& notification);
@@ -19,6 +21,7 @@ public:
 
 private:
     CameraListHost& host;
+    StationState& state;
     SettingsStore& settings;
 
     void logLengths() const;

@@ -1,6 +1,6 @@
 // What the camera-list handlers need from the main controller: the pop-up's
-// names, the camera list, the camera selection, the flags and the service
-// objects they suspend. Main thread. Implemented by the main controller.
+// names, the camera list, the camera selection and the service objects they
+// suspend. Main thread. Implemented by the main controller.
 #pragma once
 
 #include <QStringList>
@@ -19,8 +19,6 @@ public:
     virtual CameraData& cameraData() = 0;
     // Opens the camera selected in the pop-up.
     virtual void setSelectedDevice(int index) = 0;
-    virtual bool hasCamera() const = 0;
-    virtual void setHasCamera(bool value) = 0;
     // The service objects; null before the web services started.
     virtual HeartbeatApi* heartbeat() const = 0;
     virtual JabberApi* jabber() const = 0;

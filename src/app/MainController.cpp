@@ -33,11 +33,13 @@ MainController::MainController(Environment environment)
     : env(std::move(environment))
     , settings(env.platform.settings)
     , bus(env.platform.bus)
-    , commandHost(std::make_unique<ControllerCommandHost>(ControllerCommandHost::Links {
-          state, env.view, env.windows, [this] { return liveImage.get(); },
-          [this] { return static_cast<int>(deviceNames.size()); }, [this](int index) { setSelectedDevice(index); } }))
+    , state(env.state)
+    , commandHost(
+          std::make_unique<ControllerCommandHost>(ControllerCommandHost::Links { state, env.view, env.windows,
+              [this] { return liveImage.get(); }, [this] { return static_cast<int>(deviceNames.size()); },
+              [this](int index) { setSelectedDevice(index); } }))
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
-    , cameraList(std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), settings))
+    , cameraList(std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), state, settings))
 {
     if (!env.portMapper)
         ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});

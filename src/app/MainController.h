@@ -61,6 +61,8 @@ class MainController : private MainWindowEvents,
 public:
     struct Environment {
         Platform platform;
+        // The run-time flags, shared with the windows and the collaborators.
+        StationState& state;
         MainWindowView& view;
         ServiceFactory& services;
         // The other windows; may be null (tests that do not need them).
@@ -110,17 +112,6 @@ public:
     // Opens the camera selected in the pop-up; the index passed is not consulted.
     void setSelectedDevice(int index);
 
-    bool verified() const { return state.verified; }
-    bool needServers() const { return state.needsServers; }
-    bool online() const { return state.online; }
-    void setOnline(bool value) { state.online = value; }
-    bool hasCamera() const { return state.hasCameras; }
-    void setHasCamera(bool value) { state.hasCameras = value; }
-    bool serviceStarted() const { return state.servicesStarted; }
-    bool broadcasting() const { return state.broadcasting; }
-    void setBroadcasting(bool value) { state.broadcasting = value; }
-    bool haveServerDetails() const { return state.hasServerDetails; }
-
     const ServerDetails& serverDetails() const { return details; }
     CameraData& cameraData() { return *cameras; }
     const QStringList& videoDevices() const { return deviceNames; }
@@ -143,15 +134,11 @@ public:
     // The local server, its port mapping and the local address.
     DirectAccess& directAccess() { return *direct; }
 
-    MainWindowView& view() { return env.view; }
-    const Environment& environment() const { return env; }
-
 private:
     Environment env;
     SettingsStore& settings;
     NotificationBus& bus;
-
-    StationState state;
+    StationState& state;
 
     ServerDetails details;
     std::unique_ptr<CameraData> cameras;

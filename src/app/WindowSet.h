@@ -6,17 +6,18 @@
 #include <memory>
 
 class AppWindows;
-class MainController;
 class MainWindowView;
 class PortMapper;
 class ServiceFactory;
 class WindowFactory;
 struct Platform;
+struct StationState;
 
 // What the window set needs once the controller exists: the window actions
 // and the windows that start checks or open other windows.
 struct WindowSetLinks {
-    MainController& controller;
+    // The run-time flags the window actions read.
+    const StationState& state;
     ServiceFactory& services;
     WindowFactory& windowFactory;
     PortMapper* portMapper;

@@ -1,6 +1,5 @@
 #include "ui/ApplicationWindows.h"
 
-#include "app/MainController.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
 #include "platform/portmap/PortMapper.h"
@@ -51,8 +50,7 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
     natController = std::make_unique<NATController>(
         platform, [&services] { return services.createRemoteCheck(); },
         [mapper] { return mapper ? mapper->externalIPAddress() : QString(); });
-    windowActions = std::make_unique<MainWindowActions>(
-        platform, links.controller, *this,
+    windowActions = std::make_unique<MainWindowActions>(platform, links.state, *main, *this,
         MainWindowActions::Openers {
             [this] { bringToFront(preferencesController->preferencesWindow()); },
             [this] { bringToFront(natController->natWindow()); },

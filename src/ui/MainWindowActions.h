@@ -9,7 +9,8 @@
 #include <functional>
 
 class AppWindows;
-class MainController;
+class MainWindowView;
+struct StationState;
 
 class MainWindowActions {
 public:
@@ -20,7 +21,8 @@ public:
         std::function<void()> newSignIn;
     };
 
-    MainWindowActions(Platform platform, MainController& controller, AppWindows& windows, Openers openers);
+    MainWindowActions(Platform platform, const StationState& state, MainWindowView& view, AppWindows& windows,
+        Openers openers);
 
     void openHelp();
     void openNAT();
@@ -34,7 +36,8 @@ public:
 
 private:
     Platform platform;
-    MainController& controller;
+    const StationState& state;
+    MainWindowView& view;
     AppWindows& windows;
     Openers openers;
 

@@ -62,11 +62,12 @@ int main(int argc, char** argv)
 
     ApplicationWindows windows(platform);
     StationServiceFactory services(platform);
-    MainController controller(MainController::Environment { platform, windows.mainWindow(), services,
-                                                            &windows.appWindows() });
+    StationState state;
+    MainController controller(MainController::Environment {
+        platform, state, windows.mainWindow(), services, &windows.appWindows() });
     controller.awakeFromNib();
     PlaceholderWindowFactory windowFactory;
-    windows.attach(WindowSetLinks { controller, services, windowFactory, nullptr });
+    windows.attach(WindowSetLinks { state, services, windowFactory, nullptr });
     MainWindow& main = windows.mainWindowForm();
     main.setStatusLamp(true);
     main.setPreviewImage(samplePicture());

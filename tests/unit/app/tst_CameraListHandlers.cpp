@@ -4,6 +4,7 @@
 
 #include "app/CameraListHandlers.h"
 #include "app/CameraListHost.h"
+#include "app/StationState.h"
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
 
@@ -29,8 +30,6 @@ public:
     {
         journal.calls << QStringLiteral("setSelectedDevice %1 of %2").arg(index).arg(cameras.mydevices.size());
     }
-    bool hasCamera() const override { return cameraListed; }
-    void setHasCamera(bool value) override { cameraListed = value; }
     HeartbeatApi* heartbeat() const override { return hb.get(); }
     JabberApi* jabber() const override { return jb.get(); }
     ArchiveApi* archive() const override { return arc.get(); }
@@ -46,7 +45,6 @@ public:
 
     QStringList names;
     CameraData cameras;
-    bool cameraListed = false;
     ServiceJournal& journal;
     std::unique_ptr<FakeHeartbeat> hb;
     std::unique_ptr<FakeJabber> jb;
@@ -73,6 +71,7 @@ class TestCameraListHandlers : public QObject {
     std::unique_ptr<TestPlatform> test;
     ServiceJournal journal;
     std::unique_ptr<Host> host;
+    StationState state;
     std::unique_ptr<CameraListHandlers> handlers;
 
     // Three cameras listed and the services running, as after a few additions.
@@ -90,7 +89,8 @@ private slots:
         test = std::make_unique<TestPlatform>();
         journal.calls.clear();
         host = std::make_unique<Host>(*test->settings, journal);
-        handlers = std::make_unique<CameraListHandlers>(*host, *test->settings);
+        state = StationState {};
+        handlers = std::make_unique<CameraListHandlers>(*host, state, *test->settings);
     }
 
     void theFirstCameraIsSavedOpenedAndStartsTheServices()
@@ -99,7 +99,7 @@ private slots:
         handlers->addToCameraList(added(QStringLiteral("My Cam"), camera("Front")));
         QCOMPARE(journal.calls,
                  (QStringList { "videoDevices My Cam", "setSelectedDevice 0 of 1", "startWebcamServices" }));
-        QVERIFY(host->hasCamera());
+        QVERIFY(state.hasCameras);
         QCOMPARE(host->cameras.mydevices, QStringList { "My Cam" });
         QCOMPARE(host->cameras.deviceStates, QStringList { "0" });
         QCOMPARE(host->cameras.deviceMonikers->front(), camera("Front"));
@@ -134,7 +134,7 @@ private slots:
         journal.calls.clear();
         handlers->addToCameraList(added(QStringLiteral("Again"), camera("Front")));
         QCOMPARE(journal.calls.last(), QStringLiteral("startWebcamServices"));
-        QVERIFY(host->hasCamera());
+        QVERIFY(state.hasCameras);
     }
 
     void deletingAnEntryKeepsTheOthersInStep()
@@ -174,7 +174,7 @@ private slots:
         journal.calls.clear();
         handlers->deleteFromCameraList(indexed(Keys::NOTIF_CAM_DELETE, "Only", 0));
         QCOMPARE(journal.calls, calls);
-        QVERIFY(!host->hasCamera());
+        QVERIFY(!state.hasCameras);
         QVERIFY(host->cameras.mydevices.isEmpty());
     }
 
