@@ -18,11 +18,21 @@ void removeIfPresent(QStringList& list, int row)
 }
 } // namespace
 
-CameraListHandlers::CameraListHandlers(CameraListHost& host, StationState& state, SettingsStore& settings)
+CameraListHandlers::CameraListHandlers(
+    CameraListHost& host, StationState& state, SettingsStore& settings, NotificationBus& bus)
     : host(host)
     , state(state)
     , settings(settings)
+    , bus(bus)
 {
+    bus.addObserver(this, Keys::NOTIF_CAM_ADD, [this](const Notification& n) { addToCameraList(n); });
+    bus.addObserver(this, Keys::NOTIF_CAM_DELETE, [this](const Notification& n) { deleteFromCameraList(n); });
+    bus.addObserver(this, Keys::NOTIF_CAM_EDIT, [this](const Notification& n) { editCameraList(n); });
+}
+
+CameraListHandlers::~CameraListHandlers()
+{
+    bus.removeObserver(this);
 }
 
 void CameraListHandlers::logLengths() const

@@ -39,7 +39,6 @@ MainController::MainController(Environment environment)
               [this] { return liveImage.get(); }, [this] { return static_cast<int>(deviceNames.size()); },
               [this](int index) { setSelectedDevice(index); } }))
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
-    , cameraList(std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), state, settings))
 {
     if (!env.portMapper)
         ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
@@ -77,6 +76,9 @@ void MainController::awakeFromNib()
     if (!cameras->mydevices.isEmpty())
         openSelectedCamera();
     registerObservers();
+    // Observes the camera-list notifications from here on, with the list loaded.
+    cameraList
+        = std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), state, settings, bus);
     Log::warning(QStringLiteral("MainController: awakeFromNib: Complete"));
 }
 
@@ -170,12 +172,6 @@ void MainController::cameraSelectionChanged(int index) { setSelectedDevice(index
 
 void MainController::registerObservers()
 {
-    auto on = [this](const char* name, void (MainController::*handler)(const Notification&),
-                     const void* sender = nullptr) {
-        bus.addObserver(
-            this, QString::fromLatin1(name), [this, handler](const Notification& n) { (this->*handler)(n); },
-            sender);
-    };
     bus.addObserver(this, Keys::NOTIF_VERIFIED, [this](const Notification&) { broadcasterVerified(); });
     bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { broadcasterNotVerified(); });
     bus.addObserver(this, Keys::NOTIF_ARCHIVE, [this](const Notification&) { updateArchive(); });
@@ -188,19 +184,9 @@ void MainController::registerObservers()
         }
         receivedServers(n.object.value<ServerDetails>());
     });
-    on(Keys::NOTIF_CAM_ADD, &MainController::addToCameraList);
-    on(Keys::NOTIF_CAM_DELETE, &MainController::deleteFromCameraList);
-    on(Keys::NOTIF_CAM_EDIT, &MainController::editCameraList);
-    on(Keys::NOTIF_REQ_ARC_IMG, &MainController::archiveImageRequest);
-    on(Keys::NOTIF_REQ_IMG, &MainController::imageRequest);
-    on(Keys::NOTIF_XMPP_MSG, &MainController::receivedXMPPMessage);
-    on(Keys::NOTIF_XMPP_STAT, &MainController::receivedXMPPStatus);
-    on(Keys::NOTIF_HTTP_COMMANDS, &MainController::receivedHTTPCommand);
-    on(Keys::PORT_MAPPING_DID_CHANGE, &MainController::portMappingDidChange);
-    on(Keys::PORT_MAPPER_DID_START_WORK, &MainController::portMappingDidStartWork, env.portMapper);
-    on(Keys::PORT_MAPPER_DID_FINISH_WORK, &MainController::portMappingDidFinish, env.portMapper);
-    on(Keys::NOTIF_REMOTE_CHECK, &MainController::receivedStatus);
-    on(Keys::NOTIF_CHANGE_SERVER_PORT, &MainController::changeServerPort);
+    bus.addObserver(
+        this, Keys::NOTIF_REQ_ARC_IMG, [this](const Notification&) { grabber->archiveImageRequest(); });
+    bus.addObserver(this, Keys::NOTIF_REQ_IMG, [this](const Notification&) { grabber->imageRequest(); });
 }
 
 void MainController::appFinishedLoading()
@@ -233,7 +219,7 @@ void MainController::startDiscovery(const char* operation)
 {
     const QString prefix = QStringLiteral("MainController: %1: ").arg(QLatin1String(operation));
     Log::verbose(prefix + QStringLiteral("start local http server"));
-    startHTTPServer();
+    direct->startHTTPServer();
     Log::verbose(prefix + QStringLiteral("get reflector server info"));
     gs = env.services.createGetServers();
     gs->getServers();
@@ -371,28 +357,7 @@ void MainController::windowWillClose()
     cameras->save();
 }
 
-void MainController::setRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { rc = std::move(check); }
-
-// Slots owned by other subsystems; each is "not built yet" until its
-// collaborator lands (see the header).
-void MainController::addToCameraList(const Notification& n) { cameraList->addToCameraList(n); }
-void MainController::deleteFromCameraList(const Notification& n) { cameraList->deleteFromCameraList(n); }
-void MainController::editCameraList(const Notification& n) { cameraList->editCameraList(n); }
-void MainController::archiveImageRequest(const Notification&) { grabber->archiveImageRequest(); }
-void MainController::imageRequest(const Notification&) { grabber->imageRequest(); }
-void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }
-void MainController::receivedXMPPStatus(const Notification& n) { commands->receivedXMPPStatus(n.object.toBool()); }
-void MainController::receivedHTTPCommand(const Notification& n) { commands->receivedHTTPCommand(n.object.toString()); }
-void MainController::portMappingDidChange(const Notification&) { direct->portMappingDidChange(); }
-void MainController::portMappingDidStartWork(const Notification&) { direct->portMappingDidStartWork(); }
-void MainController::portMappingDidFinish(const Notification&) { direct->portMappingDidFinish(); }
-void MainController::receivedStatus(const Notification& notification) { direct->receivedStatus(notification.object); }
-void MainController::changeServerPort(const Notification&) { direct->changeServerPort(); }
-void MainController::startHTTPServer() { direct->startHTTPServer(); }
-
 void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp(on); }
-
-void MainController::keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { setRemoteCheck(std::move(check)); }
 
 void MainController::saveSettingsHeartbeat()
 {

@@ -35,23 +35,21 @@ class HeartbeatApi;
 class JabberApi;
 class LiveImageApi;
 class PortMapper;
-class RemoteCheckApi;
 class ServiceFactory;
 class WindowFactory;
-struct Notification;
 
 // How another subsystem's operations plug in (capture selection, frame grab,
 // camera-list handlers, commands, port mapping, window actions):
 //  1. Put the logic in a class of your own folder (capture/, remote/, ...) with
 //     a narrow host interface beside it naming what it needs from the hub in
-//     its own terms (flags, view calls, "send a settings heartbeat" ...).
-//  2. MainController implements that host (privately) by forwarding to its
-//     state below, and owns your class as a std::unique_ptr made in its
-//     constructor from Environment; add the seams you need to Environment.
-//  3. Do not subscribe to the bus yourself: registerObservers() already routes
-//     each name of the wiring table to the handler slot of the same name
-//     below; make the slot call your class. Slots still doing nothing are
-//     marked "not built yet".
+//     its own terms (view calls, "send a settings heartbeat" ...). A class in
+//     app/ or ui/ reads and sets the run-time flags in StationState directly.
+//  2. MainController implements that host (privately) and owns your class as
+//     a std::unique_ptr made from Environment; add the seams you need there.
+//  3. Your class subscribes to the bus itself: it observes the notifications
+//     it handles from its constructor and removes itself in its destructor.
+//     The controller observes only the names whose handling it decides itself
+//     (sign-in, launch, discovery, settings changes).
 // The public accessors of the same names also serve CaptureHost and CameraListHost.
 class MainController : private MainWindowEvents,
                        private DirectAccessHost,
@@ -94,21 +92,6 @@ public:
     void clearTimer();
     void windowWillClose() override;
 
-    // Handler slots of the other subsystems (see the comment above).
-    void addToCameraList(const Notification& notification);
-    void deleteFromCameraList(const Notification& notification);
-    void editCameraList(const Notification& notification);
-    void archiveImageRequest(const Notification& notification);
-    void imageRequest(const Notification& notification);
-    void receivedXMPPMessage(const Notification& notification);
-    void receivedXMPPStatus(const Notification& notification);
-    void receivedHTTPCommand(const Notification& notification);
-    void portMappingDidChange(const Notification& notification);
-    void portMappingDidStartWork(const Notification& notification);
-    void portMappingDidFinish(const Notification& notification);
-    void receivedStatus(const Notification& notification);
-    void changeServerPort(const Notification& notification);
-    void startHTTPServer();
     // Opens the camera selected in the pop-up; the index passed is not consulted.
     void setSelectedDevice(int index);
 
@@ -129,8 +112,6 @@ public:
     LiveImageApi* reflector() const { return liveImage.get(); }
     ArchiveApi* archive() const { return archiver.get(); }
     GetServersApi* getServers() const { return gs.get(); }
-    RemoteCheckApi* remoteCheck() const { return rc.get(); }
-    void setRemoteCheck(std::unique_ptr<RemoteCheckApi> check);
     // The local server, its port mapping and the local address.
     DirectAccess& directAccess() { return *direct; }
 
@@ -148,7 +129,6 @@ private:
     std::unique_ptr<LiveImageApi> liveImage;
     std::unique_ptr<GetServersApi> gs;
     std::unique_ptr<JabberApi> jb;
-    std::unique_ptr<RemoteCheckApi> rc;
     CurrentFrame frame;
     TimestampText timestampText;
     Timer tickTimer;
@@ -176,7 +156,6 @@ private:
     QWidget* sheetWindow() const override;
     void showOffline() override;
     void setDirectStatusLamp(bool on) override;
-    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override;
     void saveSettingsHeartbeat() override;
     std::optional<QByteArray> captureImageData() override;
 };

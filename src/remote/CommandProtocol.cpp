@@ -4,6 +4,7 @@
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "remote/CommandHost.h"
 
@@ -30,6 +31,18 @@ CommandProtocol::CommandProtocol(const Platform& platform, CommandHost& host)
     : platform(platform)
     , host(host)
 {
+    NotificationBus& bus = platform.bus;
+    bus.addObserver(this, Keys::NOTIF_XMPP_MSG,
+        [this](const Notification& n) { receivedXMPPMessage(n.object.toString()); });
+    bus.addObserver(this, Keys::NOTIF_XMPP_STAT,
+        [this](const Notification& n) { receivedXMPPStatus(n.object.toBool()); });
+    bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS,
+        [this](const Notification& n) { receivedHTTPCommand(n.object.toString()); });
+}
+
+CommandProtocol::~CommandProtocol()
+{
+    platform.bus.removeObserver(this);
 }
 
 void CommandProtocol::receivedXMPPMessage(const QString& message) { run(message, Road::Xmpp); }

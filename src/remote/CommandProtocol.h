@@ -1,6 +1,7 @@
-// Runs the command messages that arrive over XMPP and over the local HTTP
-// server, and follows the XMPP availability. Main thread; owned by
-// MainController, whose handlers call it.
+// Runs the command messages that arrive over XMPP (NOTIF_XMPP_MSG) and over
+// the local HTTP server (NOTIF_HTTP_COMMANDS), and follows the XMPP
+// availability (NOTIF_XMPP_STAT); it observes the three on the bus from its
+// construction to its destruction. Main thread; owned by MainController.
 #pragma once
 
 #include "platform/Platform.h"
@@ -15,6 +16,9 @@ class CommandHost;
 class CommandProtocol {
 public:
     CommandProtocol(const Platform& platform, CommandHost& host);
+    ~CommandProtocol();
+    CommandProtocol(const CommandProtocol&) = delete;
+    CommandProtocol& operator=(const CommandProtocol&) = delete;
 
     void receivedXMPPMessage(const QString& message);
     void receivedHTTPCommand(const QString& message);

@@ -1,6 +1,9 @@
 // The main controller's direct-access operations: starting and restarting the
 // local HTTP server, the router mapping of its port, the local address and the
-// reachability outcome. Main thread; owned by MainController.
+// reachability checks and their outcome. From its construction to its
+// destruction it observes the port mapper's events (those of the mapper it is
+// given), NOTIF_REMOTE_CHECK and NOTIF_CHANGE_SERVER_PORT on the bus.
+// Main thread; owned by MainController.
 #pragma once
 
 #include "platform/Platform.h"
@@ -51,6 +54,8 @@ public:
     void portMappingDidFinish();
     std::optional<QString> getLocalhost();
     void receivedStatus(const QVariant& payload);
+    // The latest reachability check; null before the first.
+    RemoteCheckApi* remoteCheck() const { return latestCheck.get(); }
 
     // The server's single instance once startHTTPServer or changeServerPort used it.
     MyHTTPServer* httpServer() const { return server; }
@@ -62,7 +67,10 @@ private:
     MyHTTPServer* server = nullptr;
     int mappingCount = 0;
     PortMapping* mapping = nullptr;
+    // Replaced by each new check.
+    std::unique_ptr<RemoteCheckApi> latestCheck;
 
+    void observeBus();
     MyHTTPServer& sharedServer();
     quint16 storedPort(const char* operation) const;
     void requestMapping(const char* operation);

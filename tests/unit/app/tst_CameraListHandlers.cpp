@@ -86,11 +86,13 @@ class TestCameraListHandlers : public QObject {
 private slots:
     void init()
     {
+        // The handlers leave the previous test's bus before it goes.
+        handlers.reset();
         test = std::make_unique<TestPlatform>();
         journal.calls.clear();
         host = std::make_unique<Host>(*test->settings, journal);
         state = StationState {};
-        handlers = std::make_unique<CameraListHandlers>(*host, state, *test->settings);
+        handlers = std::make_unique<CameraListHandlers>(*host, state, *test->settings, test->bus);
     }
 
     void theFirstCameraIsSavedOpenedAndStartsTheServices()

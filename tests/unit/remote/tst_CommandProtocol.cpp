@@ -62,13 +62,12 @@ struct Rig {
         test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
         test.alerts.onShow = [this](const FakeAlerts::Shown&) { host.calls << QStringLiteral("alert"); };
     }
+    // As the local server and the XMPP session hand a message on.
     void run(bool http, const QString& text)
     {
-        if (http)
-            protocol.receivedHTTPCommand(text);
-        else
-            protocol.receivedXMPPMessage(text);
+        test.bus.post(QString::fromLatin1(http ? Keys::NOTIF_HTTP_COMMANDS : Keys::NOTIF_XMPP_MSG), text);
     }
+    void status(bool available) { test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_STAT), available); }
 };
 } // namespace
 
@@ -242,10 +241,10 @@ private slots:
     void statusFollowsTheSession()
     {
         Rig rig;
-        rig.protocol.receivedXMPPStatus(true);
+        rig.status(true);
         QVERIFY(rig.host.online && rig.host.lamp);
         QVERIFY(rig.host.calls.isEmpty());
-        rig.protocol.receivedXMPPStatus(false);
+        rig.status(false);
         QVERIFY(!rig.host.online && !rig.host.lamp);
         QCOMPARE(rig.host.calls, QStringList { "panel(135,465)" });
         // Already visible: only the flag and the lamp change.
@@ -255,6 +254,18 @@ private slots:
         rig.host.panelVisible = false;
         rig.protocol.receivedXMPPStatus(false);
         QCOMPARE(rig.host.calls.size(), 2);
+    }
+    void aDestroyedProtocolHearsNothing()
+    {
+        TestPlatform test;
+        FakeHost host;
+        test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
+        {
+            CommandProtocol gone(test.platform(), host);
+        }
+        test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_MSG), QStringLiteral("startbroadcasting|C42"));
+        test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_STAT), false);
+        QVERIFY(host.calls.isEmpty() && !host.broadcasting);
     }
     void panelWithoutMainWindowOpensAtTheOffsetItself()
     {
