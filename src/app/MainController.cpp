@@ -1,7 +1,7 @@
 #include "app/MainController.h"
 
 #include "app/AppWindows.h"
-#include "app/CameraListHandlers.h"
+#include "app/CameraList.h"
 #include "app/ControllerCommandHost.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
@@ -22,11 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto tickInterval = 1000ms;
-
-QString describeList(const QStringList& list)
-{
-    return QStringLiteral("(%1)").arg(list.join(QStringLiteral(", ")));
-}
 } // namespace
 
 MainController::MainController(Environment environment)
@@ -34,9 +29,9 @@ MainController::MainController(Environment environment)
     , settings(env.platform.settings)
     , bus(env.platform.bus)
     , state(env.state)
-    , commandHost(
-          std::make_unique<ControllerCommandHost>(ControllerCommandHost::Links { state, env.view, env.windows,
-              [this] { return liveImage.get(); }, [this] { return static_cast<int>(deviceNames.size()); },
+    , commandHost(std::make_unique<ControllerCommandHost>(
+          ControllerCommandHost::Links { state, env.view, env.windows, [this] { return liveImage.get(); },
+              [this] { return static_cast<int>(cameraList->videoDevices().size()); },
               [this](int index) { setSelectedDevice(index); } }))
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
 {
@@ -64,57 +59,20 @@ void MainController::awakeFromNib()
     env.view.setDirectStatusLamp(false);
     env.view.setStatusButtonTitleColor(Qt::white);
 
-    loadCameraList();
+    cameraList = std::make_unique<CameraList>(CameraList::Links { *this, state, env.view, settings, bus });
+    cameraList->load();
     state.servicesStarted = false;
-    state.hasCameras = !deviceNames.isEmpty();
+    state.hasCameras = !cameraList->videoDevices().isEmpty();
     settings.setBool(Keys::SETTS_STAMP, false);
 
     fire();
     tickTimer = env.platform.scheduler.repeating(tickInterval, [this] { fire(); });
 
     setUpCapture();
-    if (!cameras->mydevices.isEmpty())
+    if (!cameraList->cameraData().mydevices.isEmpty())
         openSelectedCamera();
     registerObservers();
-    // Observes the camera-list notifications from here on, with the list loaded.
-    cameraList
-        = std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), state, settings, bus);
     Log::warning(QStringLiteral("MainController: awakeFromNib: Complete"));
-}
-
-void MainController::loadCameraList()
-{
-    const QStringList storedNames = settings.list(Keys::SETTS_DEVICES);
-    Log::warning(QStringLiteral("MainController: awakeFromNib: Devices = %1").arg(describeList(storedNames)));
-
-    cameras = std::make_unique<CameraData>(settings);
-    cameras->mydevices = storedNames;
-    cameras->deviceStates = settings.list(Keys::SETTS_DEVICE_STATES);
-    if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
-        cameras->deviceMonikers = DeviceMonikerList();
-    } else {
-        const QVariant stored = settings.value(Keys::SETTS_DEVICE_MONIKERS);
-        cameras->decodeMonikerArchive(stored.isValid() ? std::optional<QByteArray>(stored.toByteArray())
-                                                       : std::nullopt);
-    }
-    setVideoDevices(storedNames);
-
-    const int monikerCount = cameras->deviceMonikers ? static_cast<int>(cameras->deviceMonikers->size()) : 0;
-    Log::warning(QStringLiteral("Array lengths = %1, %2, %3, %4")
-                     .arg(deviceNames.size())
-                     .arg(cameras->mydevices.size())
-                     .arg(monikerCount)
-                     .arg(cameras->deviceStates.size()));
-}
-
-void MainController::setVideoDevices(const QStringList& names)
-{
-    deviceNames = names;
-    const int selected = env.view.selectedCameraIndex();
-    env.view.setCameraNames(deviceNames);
-    // The pop-up keeps a valid selection whenever it lists a camera.
-    if (!deviceNames.isEmpty())
-        env.view.selectCamera(selected >= 0 && selected < deviceNames.size() ? selected : 0);
 }
 
 void MainController::setUpCapture()
@@ -159,6 +117,21 @@ void MainController::closeCamera()
 }
 
 int MainController::selectedCameraIndex() const { return env.view.selectedCameraIndex(); }
+
+const QStringList& MainController::videoDevices() const
+{
+    return cameraList->videoDevices();
+}
+
+void MainController::setVideoDevices(const QStringList& names)
+{
+    cameraList->setVideoDevices(names);
+}
+
+CameraData& MainController::cameraData()
+{
+    return cameraList->cameraData();
+}
 
 QWidget* MainController::sheetWindow() const { return env.view.sheetWindow(); }
 
@@ -283,7 +256,7 @@ void MainController::firstFullStart()
     Log::warning(QStringLiteral("MainController: startWebcamServices: start heartbeat"));
     hb = env.services.createHeartbeat();
     hb->setServerDetails(details);
-    hb->setCameraData(cameras.get());
+    hb->setCameraData(&cameraList->cameraData());
     hb->sendHeartbeat();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
@@ -354,7 +327,7 @@ void MainController::windowWillClose()
 {
     closeCamera();
     Log::warning(QStringLiteral("MainController: windowWillClose: saving camera data."));
-    cameras->save();
+    cameraList->cameraData().save();
 }
 
 void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp(on); }

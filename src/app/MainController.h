@@ -27,7 +27,7 @@ class AppWindows;
 class ArchiveApi;
 class CommandHost;
 class CommandProtocol;
-class CameraListHandlers;
+class CameraList;
 class CaptureControl;
 class DirectAccess;
 class GetServersApi;
@@ -50,7 +50,7 @@ class WindowFactory;
 //     it handles from its constructor and removes itself in its destructor.
 //     The controller observes only the names whose handling it decides itself
 //     (sign-in, launch, discovery, settings changes).
-// The public accessors of the same names also serve CaptureHost and CameraListHost.
+// The public accessors of the same names also serve CameraListHost.
 class MainController : private MainWindowEvents,
                        private DirectAccessHost,
                        private ImageDataSource,
@@ -96,9 +96,8 @@ public:
     void setSelectedDevice(int index);
 
     const ServerDetails& serverDetails() const { return details; }
-    CameraData& cameraData() { return *cameras; }
-    const QStringList& videoDevices() const { return deviceNames; }
-    void setVideoDevices(const QStringList& names);
+    // The camera list and the pop-up's names; made by awakeFromNib.
+    CameraList& cameras() const { return *cameraList; }
     QString timestamp() const { return timestampText.get(); }
     TimestampText& timestampSource() { return timestampText; }
     CurrentFrame& currentFrame() { return frame; }
@@ -122,8 +121,7 @@ private:
     StationState& state;
 
     ServerDetails details;
-    std::unique_ptr<CameraData> cameras;
-    QStringList deviceNames;
+    std::unique_ptr<CameraList> cameraList;
     std::unique_ptr<ArchiveApi> archiver;
     std::unique_ptr<HeartbeatApi> hb;
     std::unique_ptr<LiveImageApi> liveImage;
@@ -135,7 +133,6 @@ private:
     std::unique_ptr<FrameGrabber> grabber;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
-    std::unique_ptr<CameraListHandlers> cameraList;
     // After the frame and the grabber, so the camera closes before they go.
     std::unique_ptr<CaptureControl> capture;
     // Stands in when no port mapper is given (tests): one that knows no router.
@@ -143,7 +140,6 @@ private:
     // Last, so the local server goes before what it serves from.
     std::unique_ptr<DirectAccess> direct;
 
-    void loadCameraList();
     void setUpCapture();
     void openSelectedCamera();
     void closeCamera();
@@ -153,6 +149,9 @@ private:
     void resumeServices();
     void cameraSelectionChanged(int index) override;
     int selectedCameraIndex() const override;
+    const QStringList& videoDevices() const override;
+    void setVideoDevices(const QStringList& names) override;
+    CameraData& cameraData() override;
     QWidget* sheetWindow() const override;
     void showOffline() override;
     void setDirectStatusLamp(bool on) override;

@@ -8,6 +8,7 @@
 #include "FakeServices.h"
 #include "TestPlatform.h"
 
+#include "app/CameraList.h"
 #include "app/MainController.h"
 #include "platform/portmap/PortMapperNotifications.h"
 

@@ -54,9 +54,9 @@ private slots:
         QCOMPARE(h.test.alerts.shown.size(), std::size_t(1));
         QCOMPARE(h.test.alerts.shown.front().style, Alerts::Style::Critical);
         QCOMPARE(clears, 1);
-        QVERIFY(controller.videoDevices().isEmpty());
+        QVERIFY(controller.cameras().videoDevices().isEmpty());
         QVERIFY(h.view.cameraNames.isEmpty());
-        QVERIFY(controller.cameraData().mydevices.isEmpty());
+        QVERIFY(controller.cameras().cameraData().mydevices.isEmpty());
         // The emptied lists reach the store when the window closes.
         QCOMPARE(h.settings().list(SETTS_DEVICES), QStringList { "Desk Cam" });
         h.view.closeWindow();

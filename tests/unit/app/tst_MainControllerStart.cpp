@@ -83,7 +83,7 @@ private slots:
         QVERIFY(h.view.status);
         QVERIFY(h.state.servicesStarted);
         QCOMPARE(h.services.lastJabber->details.xmppDomain, QStringLiteral("xmpp.test"));
-        QCOMPARE(h.services.lastHeartbeat->cameraData, &h.controller->cameraData());
+        QCOMPARE(h.services.lastHeartbeat->cameraData, &h.controller->cameras().cameraData());
         QCOMPARE(h.services.lastLiveImage->details.imgPort, QStringLiteral("8081"));
         QCOMPARE(h.services.lastArchive->details.archiveDomain, QStringLiteral("arc.test"));
         QCOMPARE(h.settings().text(Keys::SETTS_ARCHIVE_SERVER), QStringLiteral("arc.test"));

@@ -1,8 +1,8 @@
-#include "app/CameraListHandlers.h"
+#include "app/CameraList.h"
 
 #include "app/CameraListHost.h"
+#include "app/MainWindowView.h"
 #include "app/StationState.h"
-#include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
@@ -16,43 +16,75 @@ void removeIfPresent(QStringList& list, int row)
     if (row < list.size())
         list.removeAt(row);
 }
+
+QString describeList(const QStringList& list)
+{
+    return QStringLiteral("(%1)").arg(list.join(QStringLiteral(", ")));
+}
 } // namespace
 
-CameraListHandlers::CameraListHandlers(
-    CameraListHost& host, StationState& state, SettingsStore& settings, NotificationBus& bus)
-    : host(host)
-    , state(state)
-    , settings(settings)
-    , bus(bus)
+CameraList::CameraList(const Links& links)
+    : host(links.host)
+    , state(links.state)
+    , view(links.view)
+    , settings(links.settings)
+    , bus(links.bus)
+    , cameras(links.settings)
 {
     bus.addObserver(this, Keys::NOTIF_CAM_ADD, [this](const Notification& n) { addToCameraList(n); });
     bus.addObserver(this, Keys::NOTIF_CAM_DELETE, [this](const Notification& n) { deleteFromCameraList(n); });
     bus.addObserver(this, Keys::NOTIF_CAM_EDIT, [this](const Notification& n) { editCameraList(n); });
 }
 
-CameraListHandlers::~CameraListHandlers()
+CameraList::~CameraList()
 {
     bus.removeObserver(this);
 }
 
-void CameraListHandlers::logLengths() const
+void CameraList::load()
 {
-    const CameraData& cameras = host.cameraData();
-    const int monikers = cameras.deviceMonikers ? static_cast<int>(cameras.deviceMonikers->size()) : 0;
-    Log::verbose(QStringLiteral("Array lengths = %1, %2, %3, %4")
-                     .arg(host.videoDevices().size())
-                     .arg(cameras.mydevices.size())
-                     .arg(monikers)
-                     .arg(cameras.deviceStates.size()));
+    const QStringList storedNames = settings.list(Keys::SETTS_DEVICES);
+    Log::warning(QStringLiteral("MainController: awakeFromNib: Devices = %1").arg(describeList(storedNames)));
+    cameras.mydevices = storedNames;
+    cameras.deviceStates = settings.list(Keys::SETTS_DEVICE_STATES);
+    if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
+        cameras.deviceMonikers = DeviceMonikerList();
+    } else {
+        const QVariant stored = settings.value(Keys::SETTS_DEVICE_MONIKERS);
+        cameras.decodeMonikerArchive(
+            stored.isValid() ? std::optional<QByteArray>(stored.toByteArray()) : std::nullopt);
+    }
+    setVideoDevices(storedNames);
+    Log::warning(lengthsText());
 }
 
-void CameraListHandlers::addToCameraList(const Notification& notification)
+void CameraList::setVideoDevices(const QStringList& names)
+{
+    deviceNames = names;
+    const int selected = view.selectedCameraIndex();
+    view.setCameraNames(deviceNames);
+    // The pop-up keeps a valid selection whenever it lists a camera.
+    if (!deviceNames.isEmpty())
+        view.selectCamera(selected >= 0 && selected < deviceNames.size() ? selected : 0);
+}
+
+QString CameraList::lengthsText() const
+{
+    const int monikers = cameras.deviceMonikers ? static_cast<int>(cameras.deviceMonikers->size()) : 0;
+    return QStringLiteral("Array lengths = %1, %2, %3, %4")
+        .arg(deviceNames.size())
+        .arg(cameras.mydevices.size())
+        .arg(monikers)
+        .arg(cameras.deviceStates.size());
+}
+
+void CameraList::addToCameraList(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("MainController: addToCameraList: add camera data = %1").arg(CameraData::describe(payload)));
-    logLengths();
-    CameraData& cameras = host.cameraData();
-    host.setVideoDevices(host.videoDevices() + QStringList { payload.value(Keys::SETTS_DEV_NAME).toString() });
+    Log::verbose(QStringLiteral("MainController: addToCameraList: add camera data = %1")
+                     .arg(CameraData::describe(payload)));
+    Log::verbose(lengthsText());
+    setVideoDevices(deviceNames + QStringList { payload.value(Keys::SETTS_DEV_NAME).toString() });
     cameras.addNewDevice(payload);
     if (!cameras.mydevices.isEmpty())
         host.setSelectedDevice(0);
@@ -69,34 +101,34 @@ void CameraListHandlers::addToCameraList(const Notification& notification)
     host.startWebcamServices();
 }
 
-bool CameraListHandlers::rowOf(const QVariantMap& payload, const char* operation, int* row) const
+bool CameraList::rowOf(const QVariantMap& payload, const char* operation, int* row) const
 {
     bool isNumber = false;
     *row = payload.value(Keys::SETTS_DEV_INDEX).toInt(&isNumber);
-    if (isNumber && *row >= 0 && *row < host.videoDevices().size())
+    if (isNumber && *row >= 0 && *row < deviceNames.size())
         return true;
     Log::warning(QStringLiteral("MainController: %1: Row %2 is not in the camera list - ignored.")
                      .arg(QLatin1String(operation), payload.value(Keys::SETTS_DEV_INDEX).toString()));
     return false;
 }
 
-void CameraListHandlers::deleteFromCameraList(const Notification& notification)
+void CameraList::deleteFromCameraList(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("MainController: deleteFromCameraList: deleting %1").arg(CameraData::describe(payload)));
-    logLengths();
+    Log::verbose(QStringLiteral("MainController: deleteFromCameraList: deleting %1")
+                     .arg(CameraData::describe(payload)));
+    Log::verbose(lengthsText());
     int row = 0;
     if (!rowOf(payload, "deleteFromCameraList", &row))
         return;
-    QStringList names = host.videoDevices();
+    QStringList names = deviceNames;
     names.removeAt(row);
-    host.setVideoDevices(names);
-    CameraData& cameras = host.cameraData();
+    setVideoDevices(names);
     removeIfPresent(cameras.mydevices, row);
     if (cameras.deviceMonikers && row < cameras.deviceMonikers->size())
         cameras.deviceMonikers->removeAt(row);
     removeIfPresent(cameras.deviceStates, row);
-    if (host.videoDevices().isEmpty()) {
+    if (deviceNames.isEmpty()) {
         lastCameraGone();
         return;
     }
@@ -104,7 +136,7 @@ void CameraListHandlers::deleteFromCameraList(const Notification& notification)
         heartbeat->saveSettingsHeartbeat();
 }
 
-void CameraListHandlers::lastCameraGone()
+void CameraList::lastCameraGone()
 {
     state.hasCameras = false;
     if (HeartbeatApi* heartbeat = host.heartbeat())
@@ -112,25 +144,26 @@ void CameraListHandlers::lastCameraGone()
     if (JabberApi* jabber = host.jabber())
         jabber->goOffline();
     if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
-        Log::warning(QStringLiteral("MainController: deleteFromCameraList: No camera left, stopping the archive."));
+        Log::warning(
+            QStringLiteral("MainController: deleteFromCameraList: No camera left, stopping the archive."));
         if (ArchiveApi* archive = host.archive())
             archive->stopArchive();
     }
     host.showOffline();
 }
 
-void CameraListHandlers::editCameraList(const Notification& notification)
+void CameraList::editCameraList(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("MainController: editCameraList: editing %1").arg(CameraData::describe(payload)));
+    Log::verbose(
+        QStringLiteral("MainController: editCameraList: editing %1").arg(CameraData::describe(payload)));
     int row = 0;
     if (!rowOf(payload, "editCameraList", &row))
         return;
     const QString name = payload.value(Keys::SETTS_DEV_NAME).toString();
-    QStringList names = host.videoDevices();
+    QStringList names = deviceNames;
     names[row] = name;
-    host.setVideoDevices(names);
-    CameraData& cameras = host.cameraData();
+    setVideoDevices(names);
     if (row < cameras.mydevices.size())
         cameras.mydevices[row] = name;
     if (HeartbeatApi* heartbeat = host.heartbeat())
