@@ -1,7 +1,6 @@
 #include "app/MainController.h"
 
 #include "app/AppWindows.h"
-#include "app/CameraList.h"
 #include "app/ControllerCommandHost.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
@@ -117,21 +116,6 @@ void MainController::closeCamera()
 }
 
 int MainController::selectedCameraIndex() const { return env.view.selectedCameraIndex(); }
-
-const QStringList& MainController::videoDevices() const
-{
-    return cameraList->videoDevices();
-}
-
-void MainController::setVideoDevices(const QStringList& names)
-{
-    cameraList->setVideoDevices(names);
-}
-
-CameraData& MainController::cameraData()
-{
-    return cameraList->cameraData();
-}
 
 QWidget* MainController::sheetWindow() const { return env.view.sheetWindow(); }
 

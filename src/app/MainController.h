@@ -3,10 +3,10 @@
 // Main thread (only currentFrame and timestampText are touched elsewhere). One per run, owned by Application.
 #pragma once
 
+#include "app/CameraList.h"
 #include "app/CameraListHost.h"
 #include "app/MainWindowView.h"
 #include "app/StationState.h"
-#include "capture/CameraData.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameGrabber.h"
@@ -27,7 +27,6 @@ class AppWindows;
 class ArchiveApi;
 class CommandHost;
 class CommandProtocol;
-class CameraList;
 class CaptureControl;
 class DirectAccess;
 class GetServersApi;
@@ -149,9 +148,10 @@ private:
     void resumeServices();
     void cameraSelectionChanged(int index) override;
     int selectedCameraIndex() const override;
-    const QStringList& videoDevices() const override;
-    void setVideoDevices(const QStringList& names) override;
-    CameraData& cameraData() override;
+    // The capture host's view of the camera list.
+    const QStringList& videoDevices() const override { return cameraList->videoDevices(); }
+    void setVideoDevices(const QStringList& names) override { cameraList->setVideoDevices(names); }
+    CameraData& cameraData() override { return cameraList->cameraData(); }
     QWidget* sheetWindow() const override;
     void showOffline() override;
     void setDirectStatusLamp(bool on) override;

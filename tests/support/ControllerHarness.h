@@ -8,7 +8,6 @@
 #include "FakeServices.h"
 #include "TestPlatform.h"
 
-#include "app/CameraList.h"
 #include "app/MainController.h"
 #include "platform/portmap/PortMapperNotifications.h"
 
