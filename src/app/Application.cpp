@@ -2,7 +2,6 @@
 
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
-#include "app/PlaceholderWindowFactory.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
@@ -39,9 +38,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
           options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
     , bus(std::make_unique<NotificationBus>())
     , portMapper(makePortMapper(options))
-    , windows(std::make_unique<PlaceholderWindowFactory>())
-    , delegate(std::make_unique<ZelvanorAppDelegate>(
-          *settings, *bus, *portMapper, *windows,
+    , delegate(std::make_unique<ZelvanorAppDelegate>(*settings, *bus, *portMapper,
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
@@ -74,7 +71,8 @@ int Application::run()
     // Launching finishes once the event loop runs, so a window closed during
     // the launch flow can end the application.
     QMetaObject::invokeMethod(
-        qApp, [this] { delegate->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+        qApp, [this] { delegate->applicationDidFinishLaunching(windowSet->launchWindows()); },
+        Qt::QueuedConnection);
     return QApplication::exec();
 }
 
@@ -83,12 +81,12 @@ int Application::run()
 void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
-    windows->plugIn(windowSet->launchWindows());
     services = std::make_unique<StationServiceFactory>(*platform);
-    controller = std::make_unique<MainController>(MainController::Environment { *platform, state,
-        windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
+    controller = std::make_unique<MainController>(
+        MainController::Environment { *platform, state, windowSet->mainWindow(), *services,
+            &windowSet->appWindows(), &windowSet->launchWindows(), portMapper.get() });
     controller->awakeFromNib();
-    windowSet->attach(WindowSetLinks { state, *services, *windows, portMapper.get() });
+    windowSet->attach(WindowSetLinks { state, *services, portMapper.get() });
     windowSet->mainWindow().show();
 }
 

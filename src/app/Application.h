@@ -15,14 +15,12 @@ class CaptureDevices;
 class HttpClient;
 class MainController;
 class NotificationBus;
-class PlaceholderWindowFactory;
 class PortMapper;
 class Scheduler;
 class SecretStore;
 class ServiceFactory;
 class SettingsStore;
 class TerminationSignals;
-class WindowFactory;
 class ZelvanorAppDelegate;
 struct Platform;
 
@@ -39,7 +37,6 @@ private:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
     std::unique_ptr<PortMapper> portMapper;
-    std::unique_ptr<PlaceholderWindowFactory> windows;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     Configuration config;
     std::unique_ptr<Scheduler> scheduler;

@@ -38,15 +38,17 @@ ApplicationWindows::~ApplicationWindows() = default;
 
 MainWindowView& ApplicationWindows::mainWindow() { return *main; }
 
-WindowFactory* ApplicationWindows::launchWindows() { return launch.get(); }
+WindowFactory& ApplicationWindows::launchWindows()
+{
+    return *launch;
+}
 
 void ApplicationWindows::attach(const WindowSetLinks& links)
 {
-    WindowFactory& windowFactory = links.windowFactory;
     ServiceFactory& services = links.services;
     PortMapper* mapper = links.portMapper;
-    preferencesController = std::make_unique<PreferencesController>(
-        platform, [&windowFactory] { windowFactory.createAddCameraWizard(); });
+    preferencesController
+        = std::make_unique<PreferencesController>(platform, [this] { launch->createAddCameraWizard(); });
     natController = std::make_unique<NATController>(
         platform, [&services] { return services.createRemoteCheck(); },
         [mapper] { return mapper ? mapper->externalIPAddress() : QString(); });
@@ -54,7 +56,7 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
         MainWindowActions::Openers {
             [this] { bringToFront(preferencesController->preferencesWindow()); },
             [this] { bringToFront(natController->natWindow()); },
-            [&windowFactory] { windowFactory.createLoginWindow(); },
+            [this] { launch->createLoginWindow(); },
         });
     connectControls();
     buildMenus();

@@ -3,7 +3,6 @@
 // a sample picture in the preview, until it is closed or killed.
 #include "app/Defaults.h"
 #include "app/MainController.h"
-#include "app/PlaceholderWindowFactory.h"
 #include "app/StationServiceFactory.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
@@ -66,8 +65,7 @@ int main(int argc, char** argv)
     MainController controller(MainController::Environment {
         platform, state, windows.mainWindow(), services, &windows.appWindows() });
     controller.awakeFromNib();
-    PlaceholderWindowFactory windowFactory;
-    windows.attach(WindowSetLinks { state, services, windowFactory, nullptr });
+    windows.attach(WindowSetLinks { state, services, nullptr });
     MainWindow& main = windows.mainWindowForm();
     main.setStatusLamp(true);
     main.setPreviewImage(samplePicture());
