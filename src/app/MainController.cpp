@@ -178,8 +178,8 @@ void MainController::startDiscovery(const char* operation)
     Log::verbose(prefix + QStringLiteral("start local http server"));
     direct->startHTTPServer();
     Log::verbose(prefix + QStringLiteral("get reflector server info"));
-    gs = env.services.createGetServers();
-    gs->getServers();
+    serverDiscovery = env.services.createGetServers();
+    serverDiscovery->getServers();
     state.needsServers = false;
 }
 
@@ -209,7 +209,7 @@ void MainController::receivedServers(const ServerDetails& received)
     settings.setValue(Keys::SETTS_ARCHIVE_PORT, details.archivePort);
     startWebcamServices();
     Log::verbose(QStringLiteral("MainController: receivedServers: release get servers class"));
-    gs.reset();
+    serverDiscovery.reset();
 }
 
 void MainController::startWebcamServices()
@@ -233,15 +233,15 @@ void MainController::startWebcamServices()
 void MainController::firstFullStart()
 {
     Log::warning(QStringLiteral("MainController: startWebcamServices: start jabber connection"));
-    jb = env.services.createJabber();
-    jb->setServerDetails(details);
-    jb->startJabber();
+    jabberSession = env.services.createJabber();
+    jabberSession->setServerDetails(details);
+    jabberSession->startJabber();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start heartbeat"));
-    hb = env.services.createHeartbeat();
-    hb->setServerDetails(details);
-    hb->setCameraData(&cameraList->cameraData());
-    hb->sendHeartbeat();
+    heartbeatClient = env.services.createHeartbeat();
+    heartbeatClient->setServerDetails(details);
+    heartbeatClient->setCameraData(&cameraList->cameraData());
+    heartbeatClient->sendHeartbeat();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
     liveImage = env.services.createLiveImage();
@@ -265,11 +265,11 @@ void MainController::firstFullStart()
 
 void MainController::resumeServices()
 {
-    hb->setStopHB(false);
+    heartbeatClient->setStopHB(false);
     // A chain that ended while suspended would leave the station unlisted.
-    if (!hb->chainPending())
-        hb->sendHeartbeat();
-    jb->goOnline();
+    if (!heartbeatClient->chainPending())
+        heartbeatClient->sendHeartbeat();
+    jabberSession->goOnline();
     if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
         Log::warning(QStringLiteral("MainController: startWebcamServices: start archive"));
         archiver->startArchive();
@@ -294,8 +294,8 @@ void MainController::updateHeartbeat()
 {
     Log::verbose(QStringLiteral("MainController: updateHeartbeat: Send updated settings to server."));
     env.view.setBroadcastName(settings.text(Keys::SETTS_CAM_NAME));
-    if (hb)
-        hb->saveSettingsHeartbeat();
+    if (heartbeatClient)
+        heartbeatClient->saveSettingsHeartbeat();
 }
 
 void MainController::fire() { timestampText.set(MediumDateTime::format(env.now())); }
@@ -318,8 +318,8 @@ void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp
 
 void MainController::saveSettingsHeartbeat()
 {
-    if (hb)
-        hb->saveSettingsHeartbeat();
+    if (heartbeatClient)
+        heartbeatClient->saveSettingsHeartbeat();
 }
 
 std::optional<QByteArray> MainController::captureImageData()

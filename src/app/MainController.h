@@ -105,11 +105,11 @@ public:
     FrameGrabber* frameGrabber() const { return grabber.get(); }
 
     // The service objects; null until created.
-    JabberApi* jabber() const { return jb.get(); }
-    HeartbeatApi* heartbeat() const { return hb.get(); }
+    JabberApi* jabber() const { return jabberSession.get(); }
+    HeartbeatApi* heartbeat() const { return heartbeatClient.get(); }
     LiveImageApi* reflector() const { return liveImage.get(); }
     ArchiveApi* archive() const { return archiver.get(); }
-    GetServersApi* getServers() const { return gs.get(); }
+    GetServersApi* getServers() const { return serverDiscovery.get(); }
     // The local server, its port mapping and the local address.
     DirectAccess& directAccess() { return *direct; }
 
@@ -122,10 +122,10 @@ private:
     ServerDetails details;
     std::unique_ptr<CameraList> cameraList;
     std::unique_ptr<ArchiveApi> archiver;
-    std::unique_ptr<HeartbeatApi> hb;
+    std::unique_ptr<HeartbeatApi> heartbeatClient;
     std::unique_ptr<LiveImageApi> liveImage;
-    std::unique_ptr<GetServersApi> gs;
-    std::unique_ptr<JabberApi> jb;
+    std::unique_ptr<GetServersApi> serverDiscovery;
+    std::unique_ptr<JabberApi> jabberSession;
     CurrentFrame frame;
     TimestampText timestampText;
     Timer tickTimer;

@@ -45,18 +45,21 @@ CommandProtocol::~CommandProtocol()
     platform.bus.removeObserver(this);
 }
 
-void CommandProtocol::receivedXMPPMessage(const QString& message) { run(message, Road::Xmpp); }
+void CommandProtocol::receivedXMPPMessage(const QString& message)
+{
+    run(message, Channel::Xmpp);
+}
 
 void CommandProtocol::receivedHTTPCommand(const QString& message)
 {
     Log::verbose(QStringLiteral("MainController: receivedHTTPCommand: cmd = %1").arg(message));
-    run(message, Road::Http);
+    run(message, Channel::Http);
 }
 
-void CommandProtocol::run(const QString& text, Road road)
+void CommandProtocol::run(const QString& text, Channel channel)
 {
-    const QString prefix = road == Road::Xmpp ? QStringLiteral("MainController: receivedXMPPMessage: ")
-                                              : QStringLiteral("MainController: receivedHTTPCommand: ");
+    const QString prefix = channel == Channel::Xmpp ? QStringLiteral("MainController: receivedXMPPMessage: ")
+                                                    : QStringLiteral("MainController: receivedHTTPCommand: ");
     const CommandMessage message = CommandMessage::parse(text);
     const std::optional<QString> cameraId = message.cameraId();
     if (!cameraId) {
@@ -66,12 +69,12 @@ void CommandProtocol::run(const QString& text, Road road)
     const bool matches = platform.settings.contains(Keys::SETTS_CAM_ID)
         && platform.settings.text(Keys::SETTS_CAM_ID) == *cameraId;
     for (CommandWord word : message.words) {
-        // The HTTP road traces every word it finds, the XMPP road only those it runs.
-        if (road == Road::Http)
+        // The HTTP channel traces every word it finds, the XMPP channel only those it runs.
+        if (channel == Channel::Http)
             Log::verbose(prefix + traceText(word));
         if (!matches)
             continue;
-        if (road == Road::Xmpp)
+        if (channel == Channel::Xmpp)
             Log::verbose(prefix + traceText(word));
         if (!act(word, message, prefix))
             return;

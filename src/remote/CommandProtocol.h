@@ -28,11 +28,11 @@ public:
     static QPoint statusPanelOrigin(const std::optional<QPoint>& mainWindowOrigin);
 
 private:
-    enum class Road { Xmpp, Http };
+    enum class Channel { Xmpp, Http };
     Platform platform;
     CommandHost& host;
 
-    void run(const QString& text, Road road);
+    void run(const QString& text, Channel channel);
     // False when the command ended the run.
     bool act(CommandWord word, const CommandMessage& message, const QString& prefix);
     void quit();

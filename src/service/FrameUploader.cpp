@@ -12,7 +12,7 @@ FrameUploader::FrameUploader(HttpClient& http, const SettingsStore& settings)
 void FrameUploader::send(const QUrl& url, const QByteArray& jpeg, HttpCallbacks callbacks)
 {
     const QString folder = settings.text(QString::fromLatin1(Keys::SETTS_FOLDER));
-    req = http.postMultipart(url, form(folder, jpeg), timeout, std::move(callbacks));
+    request = http.postMultipart(url, form(folder, jpeg), timeout, std::move(callbacks));
 }
 
 MultipartForm FrameUploader::form(const QString& folder, const QByteArray& jpeg)

@@ -32,5 +32,5 @@ public:
 private:
     HttpClient& http;
     const SettingsStore& settings;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
 };

@@ -23,7 +23,7 @@ public:
 
 private:
     Platform platform;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
     std::chrono::milliseconds timeout = requestTimeout;
 
     void requestFinished(const HttpResponse& response);

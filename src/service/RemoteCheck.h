@@ -26,7 +26,7 @@ public:
 
 private:
     Platform platform;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
     int errors = 0;
     std::chrono::milliseconds timeout = requestTimeout;
 

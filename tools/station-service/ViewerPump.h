@@ -4,7 +4,7 @@
 // own server. Main thread; owned by StationService.
 #pragma once
 
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 #include "ServiceContext.h"
 
 #include <QDateTime>

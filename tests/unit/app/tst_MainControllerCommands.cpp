@@ -1,5 +1,5 @@
-// The main controller's command handlers: the bus notifications of both
-// roads and of the XMPP availability reach the controller's state and windows.
+// The controller's command wiring: the bus notifications of both channels and
+// of the XMPP availability reach the station's state and windows.
 #include "ControllerHarness.h"
 
 #include "platform/Keys.h"

@@ -73,7 +73,7 @@ struct Rig {
 
 class TestCommandProtocol : public QObject {
     Q_OBJECT
-    static void addRoads()
+    static void addChannels()
     {
         QTest::addColumn<bool>("http");
         QTest::newRow("xmpp") << false;
@@ -88,13 +88,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("starts");
         for (bool http : { false, true }) {
-            const char* road = http ? "http " : "xmpp ";
-            QTest::newRow(qPrintable(road + QString("right id"))) << http << "startbroadcasting|C42" << true;
-            QTest::newRow(qPrintable(road + QString("other id"))) << http << "startbroadcasting|C43" << false;
-            QTest::newRow(qPrintable(road + QString("other case"))) << http << "startbroadcasting|c42" << false;
-            QTest::newRow(qPrintable(road + QString("padded id"))) << http << "startbroadcasting| C42" << false;
-            QTest::newRow(qPrintable(road + QString("upper word"))) << http << "STARTBROADCASTING|C42" << false;
-            QTest::newRow(qPrintable(road + QString("no id"))) << http << "startbroadcasting" << false;
+            const char* channel = http ? "http " : "xmpp ";
+            QTest::newRow(qPrintable(channel + QString("right id")))
+                << http << "startbroadcasting|C42" << true;
+            QTest::newRow(qPrintable(channel + QString("other id")))
+                << http << "startbroadcasting|C43" << false;
+            QTest::newRow(qPrintable(channel + QString("other case")))
+                << http << "startbroadcasting|c42" << false;
+            QTest::newRow(qPrintable(channel + QString("padded id")))
+                << http << "startbroadcasting| C42" << false;
+            QTest::newRow(qPrintable(channel + QString("upper word")))
+                << http << "STARTBROADCASTING|C42" << false;
+            QTest::newRow(qPrintable(channel + QString("no id"))) << http << "startbroadcasting" << false;
         }
     }
     void startNeedsTheExactCameraId()
@@ -114,7 +119,7 @@ private slots:
         rig.protocol.receivedXMPPMessage(QStringLiteral("startbroadcasting|"));
         QVERIFY(rig.host.calls.isEmpty());
     }
-    void changeSettingsStoresAndRelabels_data() { addRoads(); }
+    void changeSettingsStoresAndRelabels_data() { addChannels(); }
     void changeSettingsStoresAndRelabels()
     {
         QFETCH(bool, http);
@@ -194,7 +199,7 @@ private slots:
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QCOMPARE(rig.test.settings->text(Keys::SETTS_CAM_NAME), QStringLiteral("Before"));
     }
-    void quitShowsTheAlertThenTerminates_data() { addRoads(); }
+    void quitShowsTheAlertThenTerminates_data() { addChannels(); }
     void quitShowsTheAlertThenTerminates()
     {
         QFETCH(bool, http);
