@@ -152,10 +152,5 @@ void CommandProtocol::receivedXMPPStatus(bool online)
     host.setStatusLamp(online);
     if (online || host.statusPanelVisible())
         return;
-    host.showStatusPanelAt(statusPanelOrigin(host.mainWindowOrigin()));
-}
-
-QPoint CommandProtocol::statusPanelOrigin(const std::optional<QPoint>& mainWindowOrigin)
-{
-    return mainWindowOrigin.value_or(QPoint(0, 0)) + QPoint(35, 265);
+    host.showStatusPanel();
 }

@@ -7,10 +7,6 @@
 #include "platform/Platform.h"
 #include "remote/CommandMessage.h"
 
-#include <QPoint>
-
-#include <optional>
-
 class CommandHost;
 
 class CommandProtocol {
@@ -23,9 +19,6 @@ public:
     void receivedXMPPMessage(const QString& message);
     void receivedHTTPCommand(const QString& message);
     void receivedXMPPStatus(bool online);
-
-    // Where the status panel opens: the main window's origin plus (35, 265).
-    static QPoint statusPanelOrigin(const std::optional<QPoint>& mainWindowOrigin);
 
 private:
     enum class Channel { Xmpp, Http };

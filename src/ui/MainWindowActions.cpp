@@ -23,11 +23,6 @@ MainWindowActions::MainWindowActions(
 {
 }
 
-QPoint MainWindowActions::statusPanelOrigin(const QPoint& mainWindowOrigin)
-{
-    return mainWindowOrigin + QPoint(35, 265);
-}
-
 bool MainWindowActions::verified() const
 {
     return platform.settings.boolValue(Keys::SETTS_VERIFIED);
@@ -78,7 +73,7 @@ void MainWindowActions::openStatus()
     if (windows.statusPanelVisible())
         windows.closeStatusPanel();
     else
-        windows.showStatusPanelAt(statusPanelOrigin(view.frameOrigin()));
+        windows.showStatusPanelBeside(view.frameOrigin());
 }
 
 void MainWindowActions::openXMPPStatus()

@@ -4,8 +4,6 @@
 
 #include "platform/Platform.h"
 
-#include <QPoint>
-
 #include <functional>
 
 class AppWindows;
@@ -30,9 +28,6 @@ public:
     void openSignin();
     void openStatus();
     void openXMPPStatus();
-
-    // The status panel's lower-left corner: the main window's origin + (35, 265).
-    static QPoint statusPanelOrigin(const QPoint& mainWindowOrigin);
 
 private:
     Platform platform;

@@ -29,8 +29,7 @@ public:
     void setOnline(bool) override { }
     void setStatusLamp(bool) override { }
     bool statusPanelVisible() const override { return true; }
-    std::optional<QPoint> mainWindowOrigin() const override { return std::nullopt; }
-    void showStatusPanelAt(const QPoint&) override { }
+    void showStatusPanel() override { }
     void terminate() override { }
 };
 

@@ -18,7 +18,6 @@ public:
     int cameras = 3;
     int selected = 0;
     bool panelVisible = false;
-    std::optional<QPoint> origin = QPoint(100, 200);
     bool liveStatus = false;
 
     void setBroadcasting(bool value) override
@@ -43,11 +42,10 @@ public:
     void setOnline(bool value) override { online = value; }
     void setStatusLamp(bool on) override { lamp = on; }
     bool statusPanelVisible() const override { return panelVisible; }
-    std::optional<QPoint> mainWindowOrigin() const override { return origin; }
-    void showStatusPanelAt(const QPoint& point) override
+    void showStatusPanel() override
     {
         panelVisible = true;
-        calls << QStringLiteral("panel(%1,%2)").arg(point.x()).arg(point.y());
+        calls << QStringLiteral("panel");
     }
     void terminate() override { calls << QStringLiteral("terminate"); }
 };
@@ -251,7 +249,7 @@ private slots:
         QVERIFY(rig.host.calls.isEmpty());
         rig.status(false);
         QVERIFY(!rig.host.online && !rig.host.lamp);
-        QCOMPARE(rig.host.calls, QStringList { "panel(135,465)" });
+        QCOMPARE(rig.host.calls, QStringList { "panel" });
         // Already visible: only the flag and the lamp change.
         rig.protocol.receivedXMPPStatus(false);
         QCOMPARE(rig.host.calls.size(), 1);
@@ -271,13 +269,6 @@ private slots:
         test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_MSG), QStringLiteral("startbroadcasting|C42"));
         test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_STAT), false);
         QVERIFY(host.calls.isEmpty() && !host.broadcasting);
-    }
-    void panelWithoutMainWindowOpensAtTheOffsetItself()
-    {
-        Rig rig;
-        rig.host.origin.reset();
-        rig.protocol.receivedXMPPStatus(false);
-        QCOMPARE(rig.host.calls, QStringList { "panel(35,265)" });
     }
 };
 
