@@ -38,7 +38,7 @@ class ServiceFactory;
 class WindowFactory;
 
 // How another subsystem's operations plug in (capture selection, frame grab,
-// camera-list handlers, commands, port mapping, window actions):
+// camera list, commands, port mapping, window actions):
 //  1. Put the logic in a class of your own folder (capture/, remote/, ...) with
 //     a narrow host interface beside it naming what it needs from the hub in
 //     its own terms (view calls, "send a settings heartbeat" ...). A class in
