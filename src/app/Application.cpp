@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/Headless.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
 #include "app/StationServiceFactory.h"
@@ -13,6 +14,7 @@
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/StaleSettingsLock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/QtHttpClient.h"
@@ -20,6 +22,7 @@
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 // Without port mapping the mapper knows no router protocol: every mapping
@@ -30,12 +33,26 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
         return std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     return std::make_unique<RouterPortMapper>();
 }
+// The desktop entry's id, which also names the icon and the metainfo.
+const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
+const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
+
+std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
+{
+    const QString path
+        = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    // A lock file that a kill left behind would hold the store's first save
+    // (and its mutex) for half a minute inside QSettings.
+    StaleSettingsLock::removeIfStale(path);
+    return std::make_unique<SettingsStore>(path);
+}
 } // namespace
 
-Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
-    : secrets(std::make_unique<KeychainSecretStore>())
-    , settings(std::make_unique<SettingsStore>(
-          options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
+Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows,
+    std::unique_ptr<SecretStore> secretStore)
+    : headless(options.headless)
+    , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
+    , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
     , portMapper(makePortMapper(options))
     , delegate(std::make_unique<ZelvanorAppDelegate>(*settings, *bus, *portMapper,
@@ -43,13 +60,21 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
     , http(std::make_unique<QtHttpClient>())
-    , alerts(std::make_unique<QtAlerts>())
+    , alerts(std::make_unique<QtAlerts>(headless))
     , browser(std::make_unique<DesktopBrowser>())
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
     , platform(std::make_unique<Platform>(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
+    // Every window carries the application icon; the desktop matches the
+    // windows to the desktop entry by its id.
+    Q_INIT_RESOURCE(zelvanor_icons);
+    QIcon icon;
+    for (int size : iconSizes)
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(applicationId);
     settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
@@ -66,6 +91,13 @@ Application::~Application()
 
 int Application::run()
 {
+    // Nobody would see the window that asks for what is missing.
+    if (headless) {
+        if (const auto missing = Headless::missingSetUp(*settings)) {
+            Log::error(*missing);
+            return 1;
+        }
+    }
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during

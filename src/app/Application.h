@@ -6,6 +6,7 @@
 #include "app/StationState.h"
 #include "app/WindowSet.h"
 #include "platform/Configuration.h"
+#include "platform/SecretStore.h"
 
 #include <memory>
 
@@ -17,7 +18,6 @@ class MainController;
 class NotificationBus;
 class PortMapper;
 class Scheduler;
-class SecretStore;
 class ServiceFactory;
 class SettingsStore;
 class TerminationSignals;
@@ -26,13 +26,16 @@ struct Platform;
 
 class Application {
 public:
-    // `makeWindows` builds the windows of the run (the ui layer).
-    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows);
+    // `makeWindows` builds the windows of the run (the ui layer); `secrets`
+    // holds the password when it does not come from the keyring.
+    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows,
+        std::unique_ptr<SecretStore> secrets = nullptr);
     ~Application();
 
     int run();
 
 private:
+    const bool headless;
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;

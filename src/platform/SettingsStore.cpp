@@ -165,7 +165,7 @@ void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
         warnNoSecretStore("setSecretStore");
         return;
     }
-    if (clearText.isValid())
+    if (clearText.isValid() && store->keepsWrites())
         setSecret(clearText.toString());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/FrameUploader.h"
+#include "service/ServiceUrls.h"
 
 Archive::Archive(const Platform& platform)
     : settings(platform.settings)
@@ -24,8 +25,7 @@ void Archive::initArchive()
 
 void Archive::buildURL()
 {
-    url = FrameUploader::serverUrl(
-        details.archiveDomain, details.archivePort, QStringLiteral("/webcams2/Archive"));
+    url = QUrl(ServiceUrls::archiveUpload(details.archiveDomain, details.archivePort));
     Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(url.toString()));
 }
 

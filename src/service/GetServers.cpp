@@ -6,8 +6,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "service/QueryText.h"
 #include "service/ServiceReplies.h"
+#include "service/ServiceUrls.h"
 
 GetServers::GetServers(const Platform& platform)
     : platform(platform)
@@ -16,8 +16,7 @@ GetServers::GetServers(const Platform& platform)
 
 QUrl GetServers::buildURL() const
 {
-    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/getServers.php?id=")
-        + QueryText::encodeValue(platform.settings.text(Keys::SETTS_CAM_ID));
+    const QString address = ServiceUrls::servers(platform.config, platform.settings.text(Keys::SETTS_CAM_ID));
     Log::verbose(QStringLiteral("GetServers: buildURL: %1").arg(address));
     return QUrl(address);
 }

@@ -1,11 +1,12 @@
 #include "service/Heartbeat.h"
 
 #include "capture/CameraData.h"
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "service/AnswerStatus.h"
 #include "service/QueryText.h"
+#include "service/ServiceUrls.h"
 
 #include <utility>
 #include <vector>
@@ -97,7 +98,7 @@ QString Heartbeat::buildPost() const
 
 QUrl Heartbeat::buildURL() const
 {
-    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/hb.php?") + buildPost();
+    const QString address = ServiceUrls::heartbeat(platform.config, buildPost());
     Log::verbose(QStringLiteral("Heartbeat: buildURL: %1")
                      .arg(QueryText::maskField(address, QStringLiteral("password"))));
     return QUrl(address);
@@ -149,7 +150,7 @@ void Heartbeat::send(bool chain)
             requests.erase(id);
             (this->*failed)(error);
         } };
-    requests[id] = platform.http.get(url, timeout, std::move(callbacks));
+    requests[id] = platform.http.get(url, timeout, AnswerStatus::successOnly2xx(std::move(callbacks)));
 }
 
 void Heartbeat::chainEnded()

@@ -1,5 +1,6 @@
 // Keeps the station listed on the service: a chain of heartbeat requests every
 // 120 s (600 s when not listed) plus single requests when shown settings change.
+// An answer other than 2xx is a failed heartbeat.
 // Main thread; owned by MainController.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "service/FrameUploader.h"
+#include "service/ServiceUrls.h"
 
 LiveImage::LiveImage(const Platform& platform)
     : bus(platform.bus)
@@ -30,7 +31,7 @@ void LiveImage::startReflector()
 
 void LiveImage::buildURL()
 {
-    url = FrameUploader::serverUrl(details.imgDomain, details.imgPort, QStringLiteral("/webcams2/Reflector"));
+    url = QUrl(ServiceUrls::liveImageUpload(details.imgDomain, details.imgPort));
     Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(url.toString()));
 }
 

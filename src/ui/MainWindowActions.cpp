@@ -9,6 +9,7 @@
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "service/ServiceUrls.h"
 
 #include <QObject>
 #include <QUrl>
@@ -31,7 +32,7 @@ bool MainWindowActions::verified() const
 void MainWindowActions::openHelp()
 {
     if (verified())
-        platform.browser.open(QUrl(platform.config.siteBaseUrl() + QStringLiteral("/support.html")));
+        platform.browser.open(QUrl(ServiceUrls::supportPage(platform.config)));
 }
 
 void MainWindowActions::openNAT()

@@ -3,7 +3,6 @@
 #include "capture/CameraData.h"
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
@@ -32,6 +31,7 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     , openAddCameraWizard(std::move(openAddCameraWizard))
     , window(std::make_unique<QWidget>())
     , ui(std::make_unique<Ui::PreferencesWindow>())
+    , archive(platform.http, platform.settings, platform.config)
 {
     loadImages();
     ui->setupUi(window.get());
@@ -47,7 +47,7 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
 PreferencesController::~PreferencesController()
 {
     platform.bus.removeObserver(this);
-    req.reset(); // cancels and detaches a request in flight
+    archive.cancel(); // cancels and detaches a request in flight
 }
 
 QStringList PreferencesController::categories()
@@ -183,63 +183,50 @@ void PreferencesController::showArchiveState(bool on)
     ui->butArchive->setProperty("imageName", on ? QStringLiteral("turn_off.png") : QStringLiteral("turn_on.png"));
 }
 
-QString PreferencesController::archiveStatsUrl(const QString& command) const
-{
-    return QStringLiteral("http://%1:%2/webcams2/ArchiveStats?id=%3&path=webcams&cmd=%4")
-        .arg(platform.settings.text(SETTS_ARCHIVE_SERVER), platform.settings.text(SETTS_ARCHIVE_PORT),
-             QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_FOLDER))), command);
-}
-
 void PreferencesController::checkArchiveStats()
 {
-    const QString url = archiveStatsUrl(QStringLiteral("IMG_COUNT"));
-    Log::verbose(QStringLiteral("PreferencesController: checkArchiveStats: %1").arg(url));
+    Log::verbose(QStringLiteral("PreferencesController: checkArchiveStats: %1").arg(archive.statsUrl()));
     if (!platform.settings.contains(SETTS_ARCHIVE_SERVER) || statsError)
         return;
-    req = platform.http.get(QUrl(url), HttpClient::defaultTimeout,
-                            { [this](const HttpResponse& response) {
-                                 const QString text = tr("You have %1 image(s) archived (limit 288)").arg(response.text);
-                                 Log::verbose(QStringLiteral(
-                                     "PreferencesController: statsRequestFinished: Stats request - %1.")
-                                                  .arg(text));
-                                 ui->lblArchiveStatus->setText(text);
-                                 statsError = false;
-                             },
-                              [this](const HttpError& error) {
-                                  Log::warning(QStringLiteral(
-                                      "PreferencesController: statsRequestFailed: Stats request failed - %1")
-                                                   .arg(error.description));
-                                  statsError = true;
-                                  platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
-                              } });
+    archive.countImages(
+        [this](const QString& count) {
+            const QString text = tr("You have %1 image(s) archived (limit 288)").arg(count);
+            Log::verbose(
+                QStringLiteral("PreferencesController: statsRequestFinished: Stats request - %1.").arg(text));
+            ui->lblArchiveStatus->setText(text);
+            statsError = false;
+        },
+        [this](const HttpError& error) {
+            Log::warning(
+                QStringLiteral("PreferencesController: statsRequestFailed: Stats request failed - %1")
+                    .arg(error.description));
+            statsError = true;
+            platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
+        });
 }
 
 void PreferencesController::clearArchive()
 {
-    const QString url = archiveStatsUrl(QStringLiteral("CLEAN"));
-    Log::verbose(QStringLiteral("PreferencesController: clearArchive: %1").arg(url));
-    req = platform.http.get(QUrl(url), HttpClient::defaultTimeout,
-                            { [this](const HttpResponse&) {
-                                 Log::verbose(QStringLiteral("PreferencesController: cleanRequestFinished: Clean "
-                                                             "request completed - checking stats."));
-                                 checkArchiveStats();
-                                 statsError = false;
-                             },
-                              [this](const HttpError& error) {
-                                  Log::warning(QStringLiteral(
-                                      "PreferencesController: cleanRequestFailed: Clean request failed - %1")
-                                                   .arg(error.description));
-                                  statsError = true;
-                                  platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
-                              } });
+    Log::verbose(QStringLiteral("PreferencesController: clearArchive: %1").arg(archive.cleanUrl()));
+    archive.clean(
+        [this] {
+            Log::verbose(QStringLiteral(
+                "PreferencesController: cleanRequestFinished: Clean request completed - checking stats."));
+            checkArchiveStats();
+            statsError = false;
+        },
+        [this](const HttpError& error) {
+            Log::warning(
+                QStringLiteral("PreferencesController: cleanRequestFailed: Clean request failed - %1")
+                    .arg(error.description));
+            statsError = true;
+            platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
+        });
 }
 
 void PreferencesController::archiveAdmin()
 {
-    const QString url = platform.config.serviceBaseUrl()
-        + QStringLiteral("/arcAdmin.php?id=%1&path=webcams&camID=%2")
-              .arg(QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_FOLDER))),
-                   QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_CAM_ID))));
+    const QString url = archive.adminPageUrl();
     Log::verbose(QStringLiteral("PreferencesController: archiveAdmin: %1").arg(url));
     platform.browser.open(QUrl(url));
 }

@@ -69,8 +69,8 @@ QString streamErrorElement(QXmppStanza::Error::Condition condition)
 QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent)
     : XmppStream(parent)
     , port(config.xmppPort)
-    , caFile(config.xmppCaFile)
     , scheduler(scheduler)
+    , trust(config.xmppCaFile)
     , logger(std::make_unique<QXmppLogger>())
     , client(std::make_unique<QXmppClient>())
 {
@@ -104,20 +104,6 @@ bool QXmppClientStream::isConnected() const { return client->isConnected(); }
 
 bool QXmppClientStream::isAuthenticated() const { return client->isConnected() && client->isAuthenticated(); }
 
-QList<QSslCertificate> QXmppClientStream::trustedCertificates() const
-{
-    // setCaCertificates replaces QXmpp's whole trust list, so start from the system's.
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
-    if (!caFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
-        if (extra.isEmpty())
-            Log::error(QStringLiteral("QXmppClientStream: connectToServer: no certificate could be read from %1")
-                           .arg(caFile));
-        trusted += extra;
-    }
-    return trusted;
-}
-
 bool QXmppClientStream::connectToServer(QString* error)
 {
     auto fail = [error](const QString& text) {
@@ -141,7 +127,6 @@ bool QXmppClientStream::connectToServer(QString* error)
     configuration.setPassword(passwordSource ? passwordSource() : QString());
     configuration.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
     configuration.setIgnoreSslErrors(false);
-    configuration.setCaCertificates(trustedCertificates());
     configuration.setUseNonSASLAuthentication(false);
     configuration.setAutoReconnectionEnabled(false);
     configuration.setAutoAcceptSubscriptions(false);
@@ -151,9 +136,16 @@ bool QXmppClientStream::connectToServer(QString* error)
 
     attemptActive = true;
     refused = false;
+    const int attempt = ++attemptNumber;
     watchdog = scheduler.singleShot(loginTimeout, [this] { loginTimedOut(); });
-    // QXmpp always sends an initial presence once the session is up; say which.
-    client->connectToServer(configuration, QXmppPresence(QXmppPresence::Available));
+    trust.whenReady([this, attempt, configuration](const QList<QSslCertificate>& trusted) mutable {
+        // The attempt may have ended (watchdog) while the trust list was read.
+        if (!attemptActive || attempt != attemptNumber)
+            return;
+        configuration.setCaCertificates(trusted);
+        // QXmpp always sends an initial presence once the session is up; say which.
+        client->connectToServer(configuration, QXmppPresence(QXmppPresence::Available));
+    });
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "platform/xmpp/TrustStore.h"
 #include "platform/xmpp/XmppStream.h"
 
 #include <QXmppClient.h>
@@ -43,8 +44,8 @@ public:
 
 private:
     const int port;
-    const QString caFile;
     Scheduler& scheduler;
+    TrustStore trust;
     QString hostName;
     std::optional<XmppAddress> ownJid;
     PasswordSource passwordSource;
@@ -52,9 +53,10 @@ private:
     std::unique_ptr<QXmppClient> client;
     bool attemptActive = false;
     bool refused = false;
+    // Tells a late trust list which attempt it was read for.
+    int attemptNumber = 0;
     Timer watchdog;
 
-    QList<QSslCertificate> trustedCertificates() const;
     void clientConnected();
     void clientError(QXmppClient::Error error);
     void clientMessage(const QXmppMessage& message);

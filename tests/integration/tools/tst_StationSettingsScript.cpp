@@ -14,9 +14,14 @@ class TestStationSettingsScript : public QObject {
 private:
     QTemporaryDir directory;
 
-    bool run(const QStringList& arguments, QString* errorText = nullptr)
+    bool run(const QStringList& arguments, QString* errorText = nullptr, const QString& workingDirectory = {})
     {
         QProcess script;
+        // The script runs the tool of this build tree.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(ZELVANOR_BINARY_DIR));
+        script.setProcessEnvironment(environment);
+        script.setWorkingDirectory(workingDirectory);
         script.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"), arguments);
         const bool finished = script.waitForFinished(30000);
         if (errorText)
@@ -83,6 +88,45 @@ private slots:
     {
         QVERIFY(!run({ "--out", directory.filePath(QStringLiteral("x.conf")) }));
         QVERIFY(!QFile::exists(directory.filePath(QStringLiteral("x.conf"))));
+    }
+
+    void anEarlierFileIsReplacedAndMadePrivate()
+    {
+        const QString file = directory.filePath(QStringLiteral("earlier.conf"));
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("[General]\nSETTS_CATEGORY=3\n");
+        earlier.close();
+        QVERIFY(earlier.setPermissions(
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(run({ "--out", file, "--service-host", "h:1", "--user", "u", "--password", "p", "--user-id",
+            "1", "--folder", "f", "--camera-id", "c" }));
+        QCOMPARE(QFile(file).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        SettingsStore settings(file);
+        QVERIFY(!settings.contains(Keys::SETTS_CATEGORY));
+        QCOMPARE(settings.text(Keys::SETTS_USERNAME), QStringLiteral("u"));
+    }
+
+    void refusesAPortOutOfRange()
+    {
+        const QString file = directory.filePath(QStringLiteral("port.conf"));
+        QString error;
+        QVERIFY(!run({ "--out", file, "--service-host", "h:1", "--user", "u", "--password", "p", "--user-id",
+                         "1", "--folder", "f", "--camera-id", "c", "--xmpp-port", "65536" },
+            &error));
+        QVERIFY2(error.contains("--xmpp-port needs a port number from 1 to 65535"), qPrintable(error));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void storesTheCaFileAbsolute()
+    {
+        const QString file = directory.filePath(QStringLiteral("ca.conf"));
+        QVERIFY(run({ "--out", file, "--service-host", "h:1", "--user", "u", "--password", "p", "--user-id",
+                        "1", "--folder", "f", "--camera-id", "c", "--xmpp-ca", "./tls/../ca.crt" },
+            nullptr, directory.path()));
+        SettingsStore settings(file);
+        QCOMPARE(settings.text(QStringLiteral("Configuration/xmppCa")),
+            directory.filePath(QStringLiteral("ca.crt")));
     }
 };
 

@@ -146,7 +146,7 @@ private slots:
         QVERIFY(station.heartbeat->chainPending());
         QCOMPARE(scheduler.pendingCount(), 0);
         scheduler.advance(30s); // the request's own duration
-        http.finishLast("whatever", 500);
+        http.finishLast("whatever");
         QVERIFY(log.contains("Heartbeat: requestFinished: whatever"));
         QVERIFY(log.contains("Heartbeat: requestFinished: Heartbeat OK."));
         QCOMPARE(scheduler.pendingCount(), 1);
