@@ -23,12 +23,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 namespace {
-constexpr int frameIntervalMs = 33;
+constexpr std::chrono::milliseconds frameInterval { 33 };
 constexpr double targetRatio = 0.5;
 const QStringList wrkLoad { "-t4", "-c32", "-d10s" };
 
@@ -198,7 +199,7 @@ int main(int argc, char** argv)
     std::size_t next = 1;
     QTimer camera;
     QObject::connect(&camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
-    camera.start(frameIntervalMs);
+    camera.start(frameInterval);
 
     std::unique_ptr<MyHTTPServer> server = MyHTTPServer::create(settings, bus, config);
     server->setController(&source);
@@ -212,8 +213,8 @@ int main(int argc, char** argv)
         std::printf("nginx did not start: %s\n", qPrintable(nginx.log()));
         return 1;
     }
-    std::printf("JPEG %d bytes; wrk %s; a new frame every %d ms\n", int(sample->size()), qPrintable(wrkLoad.join(' ')),
-                frameIntervalMs);
+    std::printf("JPEG %d bytes; wrk %s; a new frame every %d ms\n", int(sample->size()),
+        qPrintable(wrkLoad.join(' ')), int(frameInterval.count()));
     const bool met = measure(runs, server->port(), nginx, next);
     return met ? 0 : 1;
 }

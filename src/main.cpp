@@ -22,7 +22,8 @@ struct PasswordSource {
 // A file that may not be used ends the program with status 2.
 PasswordSource passwordSource(const CommandLineOptions& options)
 {
-    const QString file = options.passwordFile.isEmpty() ? PasswordFile::credentialFile() : options.passwordFile;
+    const QString file
+        = options.passwordFile.isEmpty() ? PasswordFile::credentialFile() : options.passwordFile;
     if (file.isEmpty())
         return {};
     const PasswordFile::Read read = PasswordFile::read(file);
@@ -67,8 +68,10 @@ int main(int argc, char** argv)
     }
     const bool verb = options.action != CommandLineOptions::Action::Run;
     // A set-up verb keeps the terminal for its own answer unless asked otherwise.
-    Log::setLevel(*Log::levelNamed(options.logLevel.isEmpty() ? (verb ? "error" : "debug") : options.logLevel));
-    const Headless::Choice headless = Headless::choose(options.headless, QProcessEnvironment::systemEnvironment());
+    Log::setLevel(
+        *Log::levelNamed(options.logLevel.isEmpty() ? (verb ? "error" : "debug") : options.logLevel));
+    const Headless::Choice headless
+        = Headless::choose(options.headless, QProcessEnvironment::systemEnvironment());
     options.headless = headless.headless;
     // Chosen before the Qt application exists, so it never looks for a display.
     if (headless.headless || verb)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/StationState.h"
 #include "app/WindowSet.h"
 #include "platform/Configuration.h"
 #include "platform/SecretStore.h"
@@ -16,13 +17,11 @@ class HttpClient;
 class MainController;
 class NetworkMonitor;
 class NotificationBus;
-class PlaceholderWindowFactory;
 class PortMapper;
 class Scheduler;
 class ServiceFactory;
 class SettingsStore;
 class TerminationSignals;
-class WindowFactory;
 class ZelvanorAppDelegate;
 struct Platform;
 
@@ -42,7 +41,6 @@ private:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
     std::unique_ptr<PortMapper> portMapper;
-    std::unique_ptr<PlaceholderWindowFactory> windows;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     Configuration config;
     std::unique_ptr<Scheduler> scheduler;
@@ -53,6 +51,7 @@ private:
     std::unique_ptr<Platform> platform;
     std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
+    StationState state;
     // The windows outlive the controller, which talks to them to the end.
     std::unique_ptr<WindowSet> windowSet;
     std::unique_ptr<ServiceFactory> services;

@@ -24,9 +24,31 @@ QString describeList(const QStringList& list)
 DirectAccess::DirectAccess(Environment environment)
     : env(std::move(environment))
 {
+    observeBus();
 }
 
-DirectAccess::~DirectAccess() = default;
+DirectAccess::~DirectAccess()
+{
+    env.platform.bus.removeObserver(this);
+}
+
+void DirectAccess::observeBus()
+{
+    NotificationBus& bus = env.platform.bus;
+    const void* mapper = &env.portMapper;
+    bus.addObserver(
+        this, Keys::PORT_MAPPING_DID_CHANGE, [this](const Notification&) { portMappingDidChange(); });
+    bus.addObserver(
+        this, Keys::PORT_MAPPER_DID_START_WORK, [this](const Notification&) { portMappingDidStartWork(); },
+        mapper);
+    bus.addObserver(
+        this, Keys::PORT_MAPPER_DID_FINISH_WORK, [this](const Notification&) { portMappingDidFinish(); },
+        mapper);
+    bus.addObserver(
+        this, Keys::NOTIF_REMOTE_CHECK, [this](const Notification& n) { receivedStatus(n.object); });
+    bus.addObserver(
+        this, Keys::NOTIF_CHANGE_SERVER_PORT, [this](const Notification&) { changeServerPort(); });
+}
 
 MyHTTPServer& DirectAccess::sharedServer()
 {
@@ -287,8 +309,6 @@ void DirectAccess::startRemoteCheck()
         }
         return;
     }
-    std::unique_ptr<RemoteCheckApi> check = env.createRemoteCheck();
-    RemoteCheckApi* started = check.get();
-    env.host.keepRemoteCheck(std::move(check));
-    started->checkRemoteConn();
+    latestCheck = env.createRemoteCheck();
+    latestCheck->checkRemoteConn();
 }

@@ -25,7 +25,7 @@ void GetServers::getServers()
 {
     const QUrl url = buildURL();
     Log::verbose(QStringLiteral("GetServers: getServers: Sending request for reflector servers."));
-    req = platform.http.get(url, timeout,
+    request = platform.http.get(url, timeout,
         HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
             [this](const HttpError& error) { requestFailed(error); } });
 }

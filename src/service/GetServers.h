@@ -27,7 +27,7 @@ public:
 
 private:
     Platform platform;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
     std::chrono::milliseconds timeout = requestTimeout;
     std::function<void()> failed;
 

@@ -107,7 +107,7 @@ QUrl Heartbeat::buildURL() const
 void Heartbeat::sendHeartbeat()
 {
     Log::verbose(QStringLiteral("Heartbeat: sendHeartbeat: Sending heartbeat."));
-    stop_ = false;
+    stopped = false;
     interval = listedInterval;
     // A new chain replaces any wait still pending, so only one chain runs.
     heartbeatTimer.reset();
@@ -159,7 +159,7 @@ void Heartbeat::send(bool chain)
 void Heartbeat::chainEnded()
 {
     --chainInFlight;
-    if (!stop_)
+    if (!stopped)
         heartbeatTimer = platform.scheduler.singleShot(interval, [this] { resendHeartbeat(); });
 }
 

@@ -33,8 +33,8 @@ public:
     {
         answeredHandler = std::move(handler);
     }
-    void setStopHB(bool stop) override { stop_ = stop; }
-    bool stopHB() const override { return stop_; }
+    void setStopHB(bool stop) override { stopped = stop; }
+    bool stopHB() const override { return stopped; }
     bool chainPending() const override;
     std::chrono::milliseconds hbInterval() const { return interval; }
     void setTimeout(std::chrono::milliseconds timeout) { this->timeout = timeout; }
@@ -54,7 +54,7 @@ private:
     std::uint64_t nextRequest = 0;
     std::uint64_t chainRequest = 0;
     int chainInFlight = 0;
-    bool stop_ = false;
+    bool stopped = false;
     std::chrono::milliseconds interval = listedInterval;
     std::chrono::milliseconds timeout = requestTimeout;
     std::function<void(int)> answeredHandler;

@@ -1,6 +1,5 @@
 #include "ui/ApplicationWindows.h"
 
-#include "app/MainController.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
 #include "platform/portmap/PortMapper.h"
@@ -39,24 +38,25 @@ ApplicationWindows::~ApplicationWindows() = default;
 
 MainWindowView& ApplicationWindows::mainWindow() { return *main; }
 
-WindowFactory* ApplicationWindows::launchWindows() { return launch.get(); }
+WindowFactory& ApplicationWindows::launchWindows()
+{
+    return *launch;
+}
 
 void ApplicationWindows::attach(const WindowSetLinks& links)
 {
-    WindowFactory& windowFactory = links.windowFactory;
     ServiceFactory& services = links.services;
     PortMapper* mapper = links.portMapper;
-    preferencesController = std::make_unique<PreferencesController>(
-        platform, [&windowFactory] { windowFactory.createAddCameraWizard(); });
+    preferencesController
+        = std::make_unique<PreferencesController>(platform, [this] { launch->createAddCameraWizard(); });
     natController = std::make_unique<NATController>(
         platform, [&services] { return services.createRemoteCheck(); },
         [mapper] { return mapper ? mapper->externalIPAddress() : QString(); });
-    windowActions = std::make_unique<MainWindowActions>(
-        platform, links.controller, *this,
+    windowActions = std::make_unique<MainWindowActions>(platform, links.state, *main, *this,
         MainWindowActions::Openers {
             [this] { bringToFront(preferencesController->preferencesWindow()); },
             [this] { bringToFront(natController->natWindow()); },
-            [&windowFactory] { windowFactory.createLoginWindow(); },
+            [this] { launch->createLoginWindow(); },
         });
     connectControls();
     buildMenus();

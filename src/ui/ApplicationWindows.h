@@ -25,7 +25,7 @@ public:
 
     MainWindowView& mainWindow() override;
     AppWindows& appWindows() override { return *this; }
-    WindowFactory* launchWindows() override;
+    WindowFactory& launchWindows() override;
     void attach(const WindowSetLinks& links) override;
 
     void closePreferencesWindow() override;

@@ -2,7 +2,7 @@
 
 #include "AccountStore.h"
 #include "ArchiveStore.h"
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 #include "StateJson.h"
 #include "StationRegistry.h"
 #include "ViewerPump.h"
@@ -227,8 +227,8 @@ void StationPage::command(const HttpServerRequest& request, const HttpResponder&
         return;
     }
     const auto road = QueryFields::value(form, QStringLiteral("road")) == QLatin1String("http")
-        ? CommandRoads::Road::Http
-        : CommandRoads::Road::Xmpp;
+        ? CommandChannels::Road::Http
+        : CommandChannels::Road::Xmpp;
     const QString word = QueryFields::value(form, QStringLiteral("command"));
     const QString cameraId = account->cameraId;
     context.commands.send(*account, *message, road, QueryFields::value(form, QStringLiteral("password")),

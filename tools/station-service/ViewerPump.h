@@ -7,7 +7,7 @@
 // by StationService.
 #pragma once
 
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 #include "ServiceContext.h"
 
 #include <QDateTime>

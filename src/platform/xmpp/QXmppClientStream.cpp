@@ -137,8 +137,9 @@ bool QXmppClientStream::connectToServer(QString* error)
     configuration.setUseNonSASLAuthentication(false);
     configuration.setAutoReconnectionEnabled(false);
     configuration.setAutoAcceptSubscriptions(false);
-    configuration.setKeepAliveInterval(keepAliveIntervalSeconds);
-    configuration.setKeepAliveTimeout(keepAliveTimeoutSeconds);
+    // QXmpp counts these in whole seconds.
+    configuration.setKeepAliveInterval(static_cast<int>(keepAliveInterval.count()));
+    configuration.setKeepAliveTimeout(static_cast<int>(keepAliveTimeout.count()));
 
     attemptActive = true;
     refused = false;

@@ -19,9 +19,9 @@ class QXmppMessage;
 class QXmppClientStream : public XmppStream {
     Q_OBJECT
 public:
-    static constexpr int keepAliveIntervalSeconds = 20;
+    static constexpr std::chrono::seconds keepAliveInterval { 20 };
     // QXmpp only notices a missing answer when the time-out is shorter than the interval.
-    static constexpr int keepAliveTimeoutSeconds = 10;
+    static constexpr std::chrono::seconds keepAliveTimeout { 10 };
     static constexpr std::chrono::milliseconds loginTimeout { 30000 };
 
     QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent = nullptr);

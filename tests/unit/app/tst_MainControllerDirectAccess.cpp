@@ -68,7 +68,7 @@ private slots:
         QVERIFY(log.contains("MainController: portMappingDidChange: 8080 -> 8080"));
         QVERIFY(log.contains("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:8080"));
         QCOMPARE(checksStarted(), 2);
-        QVERIFY(harness->controller->remoteCheck());
+        QVERIFY(harness->controller->directAccess().remoteCheck());
     }
 
     void otherSendersWorkIsIgnored()
@@ -93,7 +93,7 @@ private slots:
     void portChangeRestartsTheServer()
     {
         harness->settings().setBool(Keys::SETTS_UPNP, false);
-        harness->controller->startHTTPServer();
+        harness->controller->directAccess().startHTTPServer();
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::Any, 0));
         const quint16 next = probe.serverPort();
@@ -110,7 +110,7 @@ private slots:
     void serverServesTheControllersFrame()
     {
         harness->settings().setBool(Keys::SETTS_UPNP, false);
-        harness->controller->startHTTPServer();
+        harness->controller->directAccess().startHTTPServer();
         MyHTTPServer* server = harness->controller->directAccess().httpServer();
         QVERIFY(!server->captureImageData());
         harness->controller->currentFrame().swap(TestFrames::gradient(320, 240));

@@ -17,15 +17,8 @@ namespace {
 class FakeHost : public DirectAccessHost {
 public:
     void setDirectStatusLamp(bool on) override { lamp = on; }
-    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override
-    {
-        latest = std::move(check);
-        ++checksKept;
-    }
     void saveSettingsHeartbeat() override { ++heartbeatSaves; }
     bool lamp = false;
-    std::unique_ptr<RemoteCheckApi> latest;
-    int checksKept = 0;
     int heartbeatSaves = 0;
 };
 
@@ -455,7 +448,7 @@ private slots:
         expected << prefix + finishLine;
         QCOMPARE(log.lines(), expected);
         QCOMPARE(checksStarted(), 2);
-        QCOMPARE(host->checksKept, 2);
+        QVERIFY(access->remoteCheck());
     }
 };
 

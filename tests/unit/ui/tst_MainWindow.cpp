@@ -33,7 +33,8 @@ private slots:
         ControllerHarness h;
         MainWindow window;
         h.settings().setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Garden"));
-        MainController controller(MainController::Environment { h.test.platform(), window, h.services });
+        MainController controller(
+            MainController::Environment { h.test.platform(), h.state, window, h.services });
         controller.awakeFromNib();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(window.window()));

@@ -52,7 +52,7 @@ QXmppConfiguration xmppConfiguration(const StationServiceProcess& service, const
 }
 } // namespace
 
-class TestStationServiceRoads : public QObject {
+class TestStationServiceChannels : public QObject {
     Q_OBJECT
 private:
     StationServiceProcess service;
@@ -372,5 +372,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStationServiceRoads)
-#include "tst_StationServiceRoads.moc"
+QTEST_GUILESS_MAIN(TestStationServiceChannels)
+#include "tst_StationServiceChannels.moc"

@@ -1,4 +1,4 @@
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 
 #include "AccountStore.h"
 #include "StationClient.h"
@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 
-CommandRoads::CommandRoads(
+CommandChannels::CommandChannels(
     StationRegistry& stationRegistry, XmppService& xmppService, StationClient& stationClient, QObject* parent)
     : QObject(parent)
     , stations(stationRegistry)
@@ -18,7 +18,7 @@ CommandRoads::CommandRoads(
 {
 }
 
-void CommandRoads::send(const Account& account, const QString& message, Road road, const QString& password,
+void CommandChannels::send(const Account& account, const QString& message, Road road, const QString& password,
     Done done, bool record)
 {
     const QString cameraId = account.cameraId;
@@ -60,8 +60,8 @@ void CommandRoads::send(const Account& account, const QString& message, Road roa
         });
 }
 
-void CommandRoads::finish(const QString& cameraId, const QString& message, Road road, bool record, bool sent,
-    const QString& detail, const Done& done)
+void CommandChannels::finish(const QString& cameraId, const QString& message, Road road, bool record,
+    bool sent, const QString& detail, const Done& done)
 {
     Log::info(QStringLiteral("CommandRoads: send: %1 by %2: %3").arg(message, roadName(road), detail));
     if (record)
