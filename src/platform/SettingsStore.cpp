@@ -15,9 +15,10 @@
 // save must not run while another thread is inside the store.
 class LockedSettings : public QSettings {
 public:
-    LockedSettings(const QString& filePath, QMutex& mutex)
+    LockedSettings(const QString& filePath, QMutex& mutex, std::atomic<quint64>& changes)
         : QSettings(filePath, QSettings::IniFormat)
         , mutex(mutex)
+        , changes(changes)
     {
     }
 
@@ -27,11 +28,15 @@ protected:
         if (event->type() != QEvent::UpdateRequest)
             return QSettings::event(event);
         QMutexLocker lock(&mutex);
-        return QSettings::event(event);
+        const bool handled = QSettings::event(event);
+        // The save reads back what other writers left in the file.
+        ++changes;
+        return handled;
     }
 
 private:
     QMutex& mutex;
+    std::atomic<quint64>& changes;
 };
 
 namespace {
@@ -59,7 +64,7 @@ SettingsStore::~SettingsStore()
 
 void SettingsStore::open()
 {
-    settings = std::make_unique<LockedSettings>(path, mutex);
+    settings = std::make_unique<LockedSettings>(path, mutex, changes);
     const QString reason = unusableReason();
     if (!reason.isEmpty())
         setAside(reason);
@@ -103,7 +108,7 @@ void SettingsStore::setAside(const QString& reason)
                                   "settings will not be saved")
                        .arg(path, reason));
     }
-    settings = std::make_unique<LockedSettings>(path, mutex);
+    settings = std::make_unique<LockedSettings>(path, mutex, changes);
 }
 
 QString SettingsStore::filePath() const
@@ -125,6 +130,7 @@ void SettingsStore::registerDefaults(const QVariantMap& newDefaults)
         setAside(QStringLiteral("%1 does not hold a number").arg(wrongKey));
     for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it)
         defaults.insert(it.key(), it.value());
+    ++changes;
 }
 
 QString SettingsStore::wrongTypeIn(const QVariantMap& newDefaults) const
@@ -203,6 +209,7 @@ void SettingsStore::readSecret(SecretStore* store, const QString& key, int gener
         if (stored.outcome == SecretStore::Outcome::Done && generation == secretGeneration)
             secret = stored.value;
         clearText = settings->value(key);
+        ++changes;
     }
     if (stored.outcome == SecretStore::Outcome::Unavailable) {
         warnNoSecretStore("setSecretStore");
@@ -220,6 +227,7 @@ void SettingsStore::setSecret(const QString& newSecret)
         QMutexLocker lock(&mutex);
         secret = newSecret;
         ++secretGeneration;
+        ++changes;
         store = secrets;
         offThread = jobs != nullptr;
     }
@@ -344,6 +352,7 @@ void SettingsStore::setValue(const QString& key, const QVariant& newValue)
             // Booleans go to the file as 0 and 1, which every reader accepts.
             settings->setValue(
                 key, newValue.userType() == QMetaType::Bool ? QVariant(newValue.toBool() ? 1 : 0) : newValue);
+            ++changes;
             return;
         }
     }
@@ -365,6 +374,7 @@ void SettingsStore::remove(const QString& key)
             store = secrets;
             secret.reset();
         }
+        ++changes;
     }
     if (store)
         store->remove(path);
@@ -374,5 +384,6 @@ bool SettingsStore::flush()
 {
     QMutexLocker lock(&mutex);
     settings->sync();
+    ++changes;
     return settings->status() == QSettings::NoError;
 }

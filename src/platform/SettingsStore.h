@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,8 +67,14 @@ public:
     // Writes the persistent layer to disk; false when that failed.
     bool flush();
 
+    // Moves on whenever a value may have changed (a write, a removal, new
+    // defaults, a reload of the file), after the change: a reader that sees
+    // the same revision as before may keep what it read then.
+    quint64 revision() const { return changes.load(std::memory_order_acquire); }
+
 private:
     mutable QMutex mutex;
+    std::atomic<quint64> changes { 0 };
     const QString path;
     std::unique_ptr<LockedSettings> settings;
     QString setAsidePath;

@@ -3,7 +3,6 @@
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "remote/ImageDataSource.h"
-#include "remote/MyHTTPConnection.h"
 
 namespace {
 MyHTTPServer* instance = nullptr;
@@ -26,10 +25,8 @@ std::unique_ptr<MyHTTPServer> MyHTTPServer::create(SettingsStore& settings, Noti
 MyHTTPServer* MyHTTPServer::sharedInstance() { return instance; }
 
 MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config)
-    : settings(settings)
-    , bus(bus)
-    , config(config)
-    , listenPort(portSetting(settings))
+    : listenPort(portSetting(settings))
+    , handler(*this, settings, bus, config)
     , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
 {
     instance = this;
@@ -60,6 +57,5 @@ void MyHTTPServer::stop() { server.stop(); }
 
 void MyHTTPServer::serve(const HttpServerRequest& request, const HttpResponder& responder)
 {
-    MyHTTPConnection connection(*this, settings, bus, config);
-    responder.send(connection.respond(request));
+    responder.send(handler.respond(request));
 }
