@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/DesktopPresence.h"
 #include "app/Headless.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
@@ -119,6 +120,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();
+    desktop = std::make_unique<DesktopPresence>(*settings, *bus, [this] { return controller->broadcasting(); });
     windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
     windowSet->mainWindow().show();
 }
