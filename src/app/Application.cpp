@@ -120,7 +120,8 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();
-    desktop = std::make_unique<DesktopPresence>(*settings, *bus, [this] { return controller->broadcasting(); });
+    desktop = std::make_unique<DesktopPresence>(
+        *platform, windowSet->appWindows(), [this] { return controller->broadcasting(); });
     windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
     windowSet->mainWindow().show();
 }
