@@ -122,7 +122,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     controller->awakeFromNib();
     desktop = std::make_unique<DesktopPresence>(
         *platform, windowSet->appWindows(), [this] { return controller->broadcasting(); });
-    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
+    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get(), &desktop->presence() });
     windowSet->mainWindow().show();
 }
 

@@ -10,6 +10,7 @@ class MainController;
 class MainWindowView;
 class PortMapper;
 class ServiceFactory;
+class StationPresence;
 class WindowFactory;
 struct Platform;
 
@@ -20,6 +21,8 @@ struct WindowSetLinks {
     ServiceFactory& services;
     WindowFactory& windowFactory;
     PortMapper* portMapper;
+    // What the status icon shows; null where there is none.
+    StationPresence* presence = nullptr;
 };
 
 class WindowSet {
