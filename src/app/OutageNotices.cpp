@@ -8,8 +8,8 @@ const QString stationTopic = QStringLiteral("station");
 const QString cameraTopic = QStringLiteral("camera");
 } // namespace
 
-OutageNotices::OutageNotices(StationPresence& presence, DesktopNotifications& notifications, Scheduler& scheduler,
-                             ShownInWindow shownInWindow)
+OutageNotices::OutageNotices(StationPresence& presence, DesktopNotifications& notifications,
+    Scheduler& scheduler, ShownInWindow shownInWindow)
     : presence(presence)
     , notifications(notifications)
     , scheduler(scheduler)
@@ -41,7 +41,8 @@ void OutageNotices::followOnline()
     if (!toldOffline)
         return;
     toldOffline = false;
-    notifications.notify(stationTopic, tr("Zelvanor is back online"), tr("Viewers can see the station again."));
+    notifications.notify(
+        stationTopic, tr("Zelvanor is back online"), tr("Viewers can see the station again."));
 }
 
 void OutageNotices::offlineTooLong()
@@ -50,7 +51,7 @@ void OutageNotices::offlineTooLong()
         return;
     toldOffline = true;
     notifications.notify(stationTopic, tr("Zelvanor is offline"),
-                         tr("The station has been offline for more than a minute; viewers cannot see it."));
+        tr("The station has been offline for more than a minute; viewers cannot see it."));
 }
 
 void OutageNotices::followCamera()
@@ -64,13 +65,17 @@ void OutageNotices::followCamera()
             return;
         toldCameraLost = true;
         notifications.notify(cameraTopic, tr("The camera is unavailable"),
-                             tr("Zelvanor lost its camera; it broadcasts again when the camera is back."));
+            tr("Zelvanor lost its camera; it broadcasts again when the camera is back."));
         return;
     }
     if (!toldCameraLost)
         return;
     toldCameraLost = false;
-    notifications.notify(cameraTopic, tr("The camera is back"), tr("Zelvanor broadcasts from the camera again."));
+    notifications.notify(
+        cameraTopic, tr("The camera is back"), tr("Zelvanor broadcasts from the camera again."));
 }
 
-bool OutageNotices::shown(Alert alert) const { return shownInWindow && shownInWindow(alert); }
+bool OutageNotices::shown(Alert alert) const
+{
+    return shownInWindow && shownInWindow(alert);
+}

@@ -21,7 +21,7 @@ public:
     static constexpr std::chrono::minutes offlineGrace { 1 };
 
     OutageNotices(StationPresence& presence, DesktopNotifications& notifications, Scheduler& scheduler,
-                  ShownInWindow shownInWindow);
+        ShownInWindow shownInWindow);
     ~OutageNotices() override;
 
 private:

@@ -14,7 +14,10 @@ SleepGuard::SleepGuard(StationPresence& presence, SleepInhibitor& inhibitor, Set
     update();
 }
 
-SleepGuard::~SleepGuard() { inhibitor.release(); }
+SleepGuard::~SleepGuard()
+{
+    inhibitor.release();
+}
 
 QString SleepGuard::reason() const
 {

@@ -9,7 +9,8 @@ StationPresence::StationPresence(NotificationBus& bus, std::function<bool()> bro
 {
     bus.addObserver(this, Keys::NOTIF_VERIFIED, [this](const Notification&) { set(signedIn_, true); });
     bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { set(signedIn_, false); });
-    bus.addObserver(this, Keys::NOTIF_XMPP_STAT, [this](const Notification& n) { set(online_, n.object.toBool()); });
+    bus.addObserver(
+        this, Keys::NOTIF_XMPP_STAT, [this](const Notification& n) { set(online_, n.object.toBool()); });
     // The command is carried out by another observer of the same post; the
     // flag is read once that post is over, whatever the observers' order.
     for (const char* command : { Keys::NOTIF_XMPP_MSG, Keys::NOTIF_HTTP_COMMANDS }) {
@@ -19,9 +20,15 @@ StationPresence::StationPresence(NotificationBus& bus, std::function<bool()> bro
     }
 }
 
-StationPresence::~StationPresence() { bus.removeObserver(this); }
+StationPresence::~StationPresence()
+{
+    bus.removeObserver(this);
+}
 
-void StationPresence::setCameraAvailable(bool available) { set(cameraAvailable_, available); }
+void StationPresence::setCameraAvailable(bool available)
+{
+    set(cameraAvailable_, available);
+}
 
 void StationPresence::set(bool& flag, bool value)
 {

@@ -29,7 +29,10 @@ QString Autostart::entryPath()
     return configHome() + QStringLiteral("/autostart/") + applicationId + QStringLiteral(".desktop");
 }
 
-bool Autostart::isEnabled() const { return QFileInfo::exists(entryPath()); }
+bool Autostart::isEnabled() const
+{
+    return QFileInfo::exists(entryPath());
+}
 
 QString Autostart::quoted(const QString& word)
 {

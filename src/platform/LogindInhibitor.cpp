@@ -22,9 +22,9 @@ void LogindInhibitor::hold(const QString& reason)
         warnUnreachable(bus.lastError().message());
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+        QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:idle") << QStringLiteral("Zelvanor") << reason << QStringLiteral("block");
     pending = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(call));
     connect(pending.get(), &QDBusPendingCallWatcher::finished, this, &LogindInhibitor::answered);

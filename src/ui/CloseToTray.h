@@ -18,7 +18,8 @@ class CloseToTray : public QObject {
     Q_OBJECT
 public:
     // `trayAvailable` tells whether a status icon is there to bring the window back.
-    CloseToTray(QWidget& window, SettingsStore& settings, NotificationBus& bus, std::function<bool()> trayAvailable);
+    CloseToTray(
+        QWidget& window, SettingsStore& settings, NotificationBus& bus, std::function<bool()> trayAvailable);
     ~CloseToTray() override;
 
     // Shows the hidden window again; the last window closed ends the run again.

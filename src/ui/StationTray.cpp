@@ -11,8 +11,8 @@ namespace {
 // The application icon with a dot in the corner in the state's colour.
 QIcon drawPicture(StationTray::State state)
 {
-    static const QColor colours[] = { QColor(0x2e, 0xa0, 0x43), QColor(0x35, 0x84, 0xe4), QColor(0x9a, 0x99, 0x96),
-                                      QColor(0xe0, 0x1b, 0x24) };
+    static const QColor colours[] = { QColor(0x2e, 0xa0, 0x43), QColor(0x35, 0x84, 0xe4),
+        QColor(0x9a, 0x99, 0x96), QColor(0xe0, 0x1b, 0x24) };
     QPixmap pixmap = QApplication::windowIcon().pixmap(64, 64);
     if (pixmap.isNull()) {
         pixmap = QPixmap(64, 64);
@@ -45,10 +45,11 @@ StationTray::StationTray(StationPresence& presence, Actions actions, bool withIc
     if (withIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
         trayIcon = std::make_unique<QSystemTrayIcon>();
         trayIcon->setContextMenu(contextMenu.get());
-        connect(trayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-            if (why == QSystemTrayIcon::Trigger && this->actions.showWindow)
-                this->actions.showWindow();
-        });
+        connect(
+            trayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger && this->actions.showWindow)
+                    this->actions.showWindow();
+            });
     }
     connect(&presence, &StationPresence::changed, this, &StationTray::update);
     update();
@@ -82,7 +83,10 @@ QString StationTray::toolTip() const
     return {};
 }
 
-QIcon StationTray::picture() const { return drawPicture(current); }
+QIcon StationTray::picture() const
+{
+    return drawPicture(current);
+}
 
 void StationTray::update()
 {

@@ -16,7 +16,8 @@ FakeLogind::~FakeLogind()
 
 bool FakeLogind::start()
 {
-    return connection.registerObject(QStringLiteral("/org/freedesktop/login1"), this, QDBusConnection::ExportAllSlots)
+    return connection.registerObject(
+               QStringLiteral("/org/freedesktop/login1"), this, QDBusConnection::ExportAllSlots)
         && connection.registerService(QStringLiteral("org.freedesktop.login1"));
 }
 

@@ -33,7 +33,8 @@ public:
     void answerHeldCalls();
 
 public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode);
+    QDBusUnixFileDescriptor Inhibit(
+        const QString& what, const QString& who, const QString& why, const QString& mode);
 
 private:
     QDBusConnection connection;

@@ -27,8 +27,8 @@ public:
     std::vector<Notice> notices;
 
 public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int timeout);
+    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
+        const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
 
 private:
     QDBusConnection connection;

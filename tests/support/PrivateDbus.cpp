@@ -43,8 +43,8 @@ bool PrivateDbus::start()
     daemon = std::make_unique<QProcess>();
     daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon->start(QStringLiteral("dbus-daemon"),
-                  { QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1") });
+        { QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
+            QStringLiteral("--print-address=1") });
     if (!daemon->waitForStarted(5000)) {
         failure = QStringLiteral("dbus-daemon cannot be run: ") + daemon->errorString();
         return false;

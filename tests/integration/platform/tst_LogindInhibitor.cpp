@@ -86,7 +86,8 @@ private slots:
         LogindInhibitor inhibitor(station()); // no logind on this bus
         for (int round = 0; round < 2; ++round) {
             inhibitor.hold(QStringLiteral("no logind"));
-            QTRY_COMPARE(log.lines().filter(QStringLiteral("LogindInhibitor: logind cannot be reached")).size(), 1);
+            QTRY_COMPARE(
+                log.lines().filter(QStringLiteral("LogindInhibitor: logind cannot be reached")).size(), 1);
             inhibitor.release();
         }
         QTest::qWait(50);
@@ -97,8 +98,8 @@ private slots:
     void withoutABusOneLine()
     {
         LogCapture log;
-        LogindInhibitor inhibitor(
-            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere")));
+        LogindInhibitor inhibitor(QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere")));
         inhibitor.hold(QStringLiteral("no bus"));
         inhibitor.hold(QStringLiteral("no bus"));
         QCOMPARE(log.lines().filter(QStringLiteral("LogindInhibitor: logind cannot be reached")).size(), 1);

@@ -25,7 +25,7 @@ struct Fixture {
     RecordingNotifications notifications;
     bool windowShowsIt = false;
     OutageNotices notices { presence, notifications, test.scheduler,
-                            [this](OutageNotices::Alert) { return windowShowsIt; } };
+        [this](OutageNotices::Alert) { return windowShowsIt; } };
 
     void online(bool value) { test.bus.post(NOTIF_XMPP_STAT, value); }
 };
@@ -82,7 +82,7 @@ private slots:
         f.presence.setCameraAvailable(false);
         f.presence.setCameraAvailable(true);
         QCOMPARE(f.notifications.shown,
-                 (QStringList { "camera: The camera is unavailable", "camera: The camera is back" }));
+            (QStringList { "camera: The camera is unavailable", "camera: The camera is back" }));
     }
 };
 

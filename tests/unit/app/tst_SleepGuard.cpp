@@ -28,10 +28,11 @@ private slots:
         QTest::addColumn<QString>("last");
         QTest::newRow("online, not signed in") << QStringList { "online" } << "release";
         QTest::newRow("signed in, not online") << QStringList { NOTIF_VERIFIED } << "release";
-        QTest::newRow("signed in and online") << QStringList { NOTIF_VERIFIED, "online" }
-                                              << "hold Broadcasting the webcam \"Garden\"";
+        QTest::newRow("signed in and online")
+            << QStringList { NOTIF_VERIFIED, "online" } << "hold Broadcasting the webcam \"Garden\"";
         QTest::newRow("then offline") << QStringList { NOTIF_VERIFIED, "online", "offline" } << "release";
-        QTest::newRow("then signed out") << QStringList { NOTIF_VERIFIED, "online", NOTIF_NOT_VERIFIED } << "release";
+        QTest::newRow("then signed out")
+            << QStringList { NOTIF_VERIFIED, "online", NOTIF_NOT_VERIFIED } << "release";
     }
     void followsSignInAndPresence()
     {

@@ -2,9 +2,9 @@
 
 #include <QFile>
 
-#include <memory>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 class TestAutostart : public QObject {
     Q_OBJECT
@@ -58,17 +58,19 @@ private slots:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", value);
-        QCOMPARE(Autostart::entryPath(), home.filePath(QStringLiteral(".config/autostart/org.zelvanor.Zelvanor.desktop")));
+        QCOMPARE(Autostart::entryPath(),
+            home.filePath(QStringLiteral(".config/autostart/org.zelvanor.Zelvanor.desktop")));
     }
 
     // Each word stays one word, and nothing in it reads as a field code.
     void execQuotesEveryWord()
     {
         const Autostart autostart(QStringLiteral("/my apps/zelvanor"),
-                                  { QStringLiteral("--settings"), QStringLiteral("/tmp/a \"b\" $c `d` \\e 100%.conf") });
-        QVERIFY2(autostart.entryText().contains(QStringLiteral(
-                     "\nExec=\"/my apps/zelvanor\" \"--settings\" \"/tmp/a \\\\\"b\\\\\" \\\\$c \\\\`d\\\\` \\\\\\\\e 100%%.conf\"\n")),
-                 qPrintable(autostart.entryText()));
+            { QStringLiteral("--settings"), QStringLiteral("/tmp/a \"b\" $c `d` \\e 100%.conf") });
+        QVERIFY2(autostart.entryText().contains(
+                     QStringLiteral("\nExec=\"/my apps/zelvanor\" \"--settings\" \"/tmp/a \\\\\"b\\\\\" "
+                                    "\\\\$c \\\\`d\\\\` \\\\\\\\e 100%%.conf\"\n")),
+            qPrintable(autostart.entryText()));
     }
 
     void aFolderThatCannotBeMadeIsReported()

@@ -79,7 +79,7 @@ private slots:
         StationPresence presence(test.bus);
         QStringList ran;
         StationTray tray(presence,
-                         { [&] { ran << "show"; }, [&] { ran << "preferences"; }, [&] { ran << "quit"; } }, false);
+            { [&] { ran << "show"; }, [&] { ran << "preferences"; }, [&] { ran << "quit"; } }, false);
         QStringList texts;
         for (QAction* action : tray.menu()->actions()) {
             if (action->isSeparator())
