@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/Headless.h"
 #include "app/TerminalCommands.h"
+#include "app/TerminalSignIn.h"
 #include "platform/Log.h"
 #include "platform/PasswordFile.h"
 #include "platform/StationLock.h"
@@ -12,24 +13,29 @@
 #include <cstdio>
 
 namespace {
-// The password file or the service manager's credential, when one is given;
-// a file that may not be used ends the program with status 2.
-std::optional<std::unique_ptr<SecretStore>> passwordSource(const CommandLineOptions& options)
+struct PasswordSource {
+    bool usable = true;
+    // From the password file or the service manager's credential; else the keyring.
+    std::optional<QString> password;
+};
+
+// A file that may not be used ends the program with status 2.
+PasswordSource passwordSource(const CommandLineOptions& options)
 {
     const QString file = options.passwordFile.isEmpty() ? PasswordFile::credentialFile() : options.passwordFile;
     if (file.isEmpty())
-        return std::unique_ptr<SecretStore>();
+        return {};
     const PasswordFile::Read read = PasswordFile::read(file);
-    if (!read.password) {
+    if (!read.password)
         std::fprintf(stderr, "zelvanor: --password-file %s\n", qPrintable(read.error));
-        return std::nullopt;
-    }
-    return std::make_unique<FileSecretStore>(*read.password);
+    return { read.password.has_value(), read.password };
 }
 
-int runVerb(const CommandLineOptions& options)
+int runVerb(const CommandLineOptions& options, const std::optional<QString>& password)
 {
     switch (options.action) {
+    case CommandLineOptions::Action::SignIn:
+        return TerminalSignIn::run(options, password);
     case CommandLineOptions::Action::ListCameras:
         return TerminalCommands::listCameras(options);
     case CommandLineOptions::Action::UseCamera:
@@ -69,8 +75,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!headless.reason.isEmpty())
         Log::warning(headless.reason);
-    auto secrets = passwordSource(options);
-    if (!secrets)
+    const PasswordSource password = passwordSource(options);
+    if (!password.usable)
         return 2;
 
     // Qt sees only the program name: every argument is ours.
@@ -79,7 +85,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zelvanor"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
     if (verb)
-        return runVerb(options);
+        return runVerb(options, password.password);
     if (options.settingsFile.isEmpty())
         options.settingsFile = CommandLine::defaultSettingsFile();
     // Held until the program ends; taken before the settings are opened.
@@ -89,6 +95,9 @@ int main(int argc, char** argv)
             static_cast<long long>(stationLock.holder()));
         return 3;
     }
-    Application application(options, ApplicationWindows::factory(), std::move(*secrets));
+    std::unique_ptr<SecretStore> secrets;
+    if (password.password)
+        secrets = std::make_unique<FileSecretStore>(*password.password);
+    Application application(options, ApplicationWindows::factory(), std::move(secrets));
     return application.run();
 }

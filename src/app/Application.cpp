@@ -11,6 +11,7 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NetlinkNetworkMonitor.h"
 #include "platform/NotificationBus.h"
 #include "platform/Platform.h"
 #include "platform/QtAlerts.h"
@@ -68,6 +69,7 @@ Application::Application(
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
     , platform(std::make_unique<Platform>(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
+    , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(*scheduler))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
     // Every window carries the application icon; the desktop matches the
@@ -78,7 +80,6 @@ Application::Application(
         icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(applicationId);
-    settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
@@ -104,9 +105,11 @@ int Application::run()
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during
-    // the launch flow can end the application.
-    QMetaObject::invokeMethod(
-        qApp, [this] { delegate->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    // the launch flow can end the application; and once the password has been
+    // read, however long the keyring takes: what needs it starts from there,
+    // while the main window is already on screen.
+    settings->loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
+        [this] { delegate->applicationDidFinishLaunching(); });
     return QApplication::exec();
 }
 
@@ -116,7 +119,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
     windows->plugIn(windowSet->launchWindows());
-    services = std::make_unique<StationServiceFactory>(*platform);
+    services = std::make_unique<StationServiceFactory>(*platform, networkMonitor.get());
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();

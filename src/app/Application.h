@@ -15,6 +15,7 @@ class CaptureDevices;
 class DesktopPresence;
 class HttpClient;
 class MainController;
+class NetworkMonitor;
 class NotificationBus;
 class PlaceholderWindowFactory;
 class PortMapper;
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<Browser> browser;
     std::unique_ptr<CaptureDevices> captureDevices;
     std::unique_ptr<Platform> platform;
+    std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
     // The windows outlive the controller, which talks to them to the end.
     std::unique_ptr<WindowSet> windowSet;

@@ -66,6 +66,9 @@ constexpr const char* NOTIF_CHANGE_SERVER_PORT = "NOTIF_CHANGE_SERVER_PORT";
 constexpr const char* PORT_MAPPING_DID_CHANGE = "PortMapperDidChangeMappingStatus";
 constexpr const char* PORT_MAPPER_DID_START_WORK = "PortMapperDidStartWork";
 constexpr const char* PORT_MAPPER_DID_FINISH_WORK = "PortMapperDidFinishWork";
+// The local server's state after its start and at each change; payload:
+// whether it listens (false while its port is taken by another program).
+constexpr const char* LOCAL_SERVER_DID_CHANGE_STATE = "LocalServerDidChangeState";
 // The capture layer's hot-plug events.
 constexpr const char* CAPTURE_DEVICE_CONNECTED = "CaptureDeviceWasConnected";
 constexpr const char* CAPTURE_DEVICE_DISCONNECTED = "CaptureDeviceWasDisconnected";

@@ -1,12 +1,14 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Log.h"
+#include "platform/SecretJobs.h"
 #include "platform/SecretStore.h"
 
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 
 // QSettings saves itself from an event on the thread that created it; that
@@ -144,20 +146,61 @@ bool SettingsStore::isSecret(const QString& key) const
 
 void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
 {
+    int generation = 0;
     {
         QMutexLocker lock(&mutex);
         secrets = store;
         secretKey = key;
         secret.reset();
+        generation = secretGeneration;
     }
-    if (!store)
-        return;
+    if (store)
+        readSecret(store, key, generation);
+}
+
+void SettingsStore::loadSecretStore(
+    SecretStore* store, const QString& key, QObject* context, std::function<void()> loaded)
+{
+    int generation = 0;
+    {
+        QMutexLocker lock(&mutex);
+        secrets = store;
+        secretKey = key;
+        secret.reset();
+        // What is set from now on is newer than what the read brings.
+        generation = secretGeneration;
+        if (!jobs)
+            jobs = std::make_unique<SecretJobs>();
+    }
+    jobs->run([this, store, key, generation, context = QPointer<QObject>(context), loaded = std::move(loaded)] {
+        if (store)
+            readSecret(store, key, generation);
+        if (context && loaded)
+            QMetaObject::invokeMethod(context, loaded, Qt::QueuedConnection);
+    });
+}
+
+bool SettingsStore::secretStoreUnavailable() const
+{
+    QMutexLocker lock(&mutex);
+    return secretUnavailable;
+}
+
+bool SettingsStore::waitForSecretStore(int milliseconds)
+{
+    return !jobs || jobs->waitForDone(milliseconds);
+}
+
+void SettingsStore::readSecret(SecretStore* store, const QString& key, int generation)
+{
     // The secret store may take a while; nothing is locked meanwhile.
     const SecretStore::ReadResult stored = store->read(path);
     QVariant clearText;
     {
         QMutexLocker lock(&mutex);
-        if (stored.outcome == SecretStore::Outcome::Done)
+        secretUnavailable = stored.outcome == SecretStore::Outcome::Unavailable;
+        // A secret set while the store was being asked is the newer one.
+        if (stored.outcome == SecretStore::Outcome::Done && generation == secretGeneration)
             secret = stored.value;
         clearText = settings->value(key);
     }
@@ -171,10 +214,26 @@ void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
 
 void SettingsStore::setSecret(const QString& newSecret)
 {
-    const SecretStore::Outcome outcome = secrets->write(path, newSecret);
+    SecretStore* store = nullptr;
+    bool offThread = false;
     {
         QMutexLocker lock(&mutex);
         secret = newSecret;
+        ++secretGeneration;
+        store = secrets;
+        offThread = jobs != nullptr;
+    }
+    if (offThread)
+        jobs->run([this, store, newSecret] { writeSecret(store, newSecret); });
+    else
+        writeSecret(store, newSecret);
+}
+
+void SettingsStore::writeSecret(SecretStore* store, const QString& newSecret)
+{
+    const SecretStore::Outcome outcome = store->write(path, newSecret);
+    {
+        QMutexLocker lock(&mutex);
         if (outcome == SecretStore::Outcome::Done && settings->contains(secretKey)) {
             settings->remove(secretKey);
             settings->sync();

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/Scheduler.h"
 #include "platform/portmap/NetworkInterfaces.h"
 
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,9 @@ class RemoteCheckApi;
 
 class DirectAccess {
 public:
+    // How often a server whose port was taken at start tries that port again.
+    static constexpr std::chrono::milliseconds portRetryInterval { 30000 };
+
     struct Environment {
         Platform platform;
         // Makes the client of each reachability check.
@@ -54,6 +59,11 @@ public:
 
     // The server's single instance once startHTTPServer or changeServerPort used it.
     MyHTTPServer* httpServer() const { return server; }
+    // Whether the local server listens. The outcome of the start, and each
+    // change after it, is posted as LOCAL_SERVER_DID_CHANGE_STATE.
+    bool serverListening() const;
+    // Whether a port that was taken at start is being tried again.
+    bool portRetryPending() const { return portRetry != nullptr; }
 
 private:
     Environment env;
@@ -62,9 +72,16 @@ private:
     MyHTTPServer* server = nullptr;
     int mappingCount = 0;
     PortMapping* mapping = nullptr;
+    std::optional<bool> reportedListening;
+    Timer portRetry;
 
     MyHTTPServer& sharedServer();
     quint16 storedPort(const char* operation) const;
     void requestMapping(const char* operation);
     void startRemoteCheck();
+    void serverStarted(MyHTTPServer& http);
+    void retryTakenPort();
+    void storeAddress();
+    void followLocalAddress();
+    void reportListening();
 };

@@ -95,7 +95,12 @@ void Jabber::didAuthenticate()
 
 void Jabber::didNotAuthenticate()
 {
-    Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+    // An empty password the keyring never gave is not the user's mistake.
+    if (password().isEmpty() && platform.settings.secretStoreUnavailable())
+        Log::warning(QStringLiteral(
+            "Jabber: didNotAuthenticate: authentication failed, no password is available: the keyring could not be reached"));
+    else
+        Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
     postStatus(false);
 }
 

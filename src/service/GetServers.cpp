@@ -53,4 +53,6 @@ void GetServers::requestFailed(const HttpError& error)
 {
     Log::error(
         QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.").arg(error.description));
+    if (failed)
+        failed();
 }

@@ -3,10 +3,10 @@
 // For integration tests against a real XMPP server. Main thread; owned by the test.
 #pragma once
 
+#include "ScaledScheduler.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
-#include "platform/QtScheduler.h"
 #include "platform/xmpp/QXmppClientStream.h"
 #include "remote/CommandHost.h"
 #include "remote/CommandProtocol.h"
@@ -46,14 +46,16 @@ struct JabberTestStation {
     };
 
     TestPlatform test;
-    QtScheduler scheduler;
+    // Real timers, `timeFactor` times faster.
+    ScaledScheduler scheduler;
     RecordingCommandHost host;
     std::unique_ptr<CommandProtocol> protocol;
     std::unique_ptr<Jabber> jabber;
     QList<bool> statuses;
     int observer = 0;
 
-    explicit JabberTestStation(const Account& account)
+    explicit JabberTestStation(const Account& account, int timeFactor = 1)
+        : scheduler(timeFactor)
     {
         test.config.xmppPort = account.port;
         test.config.xmppCaFile = account.caFile;

@@ -64,6 +64,12 @@ QString streamErrorElement(QXmppStanza::Error::Condition condition)
     }
     return QStringLiteral("<stream:error><%1 xmlns=\"urn:ietf:params:xml:ns:xmpp-streams\"/></stream:error>").arg(name);
 }
+
+bool isTlsFailure(QAbstractSocket::SocketError error)
+{
+    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
+        || error == QAbstractSocket::SslInvalidUserDataError;
+}
 } // namespace
 
 QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent)
@@ -84,7 +90,8 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
     connect(client.get(), &QXmppClient::disconnected, this, &QXmppClientStream::endAttempt);
     connect(client.get(), &QXmppClient::error, this, &QXmppClientStream::clientError);
     connect(client.get(), &QXmppClient::messageReceived, this, &QXmppClientStream::clientMessage);
-    connect(client.get(), &QXmppClient::sslErrors, this, [](const QList<QSslError>& errors) {
+    connect(client.get(), &QXmppClient::sslErrors, this, [this](const QList<QSslError>& errors) {
+        loss = Loss::Rejected;
         QStringList texts;
         for (const QSslError& error : errors)
             texts << error.errorString();
@@ -135,6 +142,7 @@ bool QXmppClientStream::connectToServer(QString* error)
 
     attemptActive = true;
     refused = false;
+    loss = Loss::Network;
     const int attempt = ++attemptNumber;
     watchdog = scheduler.singleShot(loginTimeout, [this] { loginTimedOut(); });
     trust.whenReady([this, attempt, configuration](const QList<QSslCertificate>& trusted) mutable {
@@ -180,6 +188,8 @@ void QXmppClientStream::clientConnected()
 void QXmppClientStream::clientError(QXmppClient::Error error)
 {
     if (error != QXmppClient::XmppStreamError) {
+        if (error == QXmppClient::SocketError && isTlsFailure(client->socketError()))
+            loss = Loss::Rejected;
         // A socket error (server down or gone) often comes without a
         // disconnected(); a keep-alive time-out closes the stream too.
         endAttempt();
@@ -191,6 +201,9 @@ void QXmppClientStream::clientError(QXmppClient::Error error)
         emit authenticationRefused();
         return;
     }
+    // A server shutting down will take the stream again once it is back.
+    if (condition != QXmppStanza::Error::ServiceUnavailable)
+        loss = Loss::Rejected;
     emit streamError(condition == QXmppStanza::Error::Conflict ? Condition::Conflict : Condition::Other,
                      streamErrorElement(condition));
 }
@@ -202,11 +215,13 @@ void QXmppClientStream::clientMessage(const QXmppMessage& message)
 
 void QXmppClientStream::qxmppWarning(const QString& text)
 {
-    if (text.contains(QLatin1String("TLS is required")))
+    if (text.contains(QLatin1String("TLS is required"))) {
+        loss = Loss::Rejected;
         Log::error(QStringLiteral("QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
                        .arg(hostName));
-    else
+    } else {
         Log::verbose(QStringLiteral("QXmppClientStream: %1").arg(text));
+    }
 }
 
 void QXmppClientStream::loginTimedOut()
@@ -229,5 +244,5 @@ void QXmppClientStream::endAttempt()
         refused = false;
         return;
     }
-    emit disconnected();
+    emit disconnected(loss);
 }

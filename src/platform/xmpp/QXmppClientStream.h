@@ -53,6 +53,8 @@ private:
     std::unique_ptr<QXmppClient> client;
     bool attemptActive = false;
     bool refused = false;
+    // What ended the current attempt, reported with `disconnected`.
+    Loss loss = Loss::Network;
     // Tells a late trust list which attempt it was read for.
     int attemptNumber = 0;
     Timer watchdog;

@@ -140,30 +140,43 @@ private slots:
         QVERIFY(started.err.contains("running headless"));
     }
 
-    void runsOnThePasswordFileAlone()
+    // The README's steps: sign in, choose the camera, start; the password
+    // lives in its file only.
+    void signsInChoosesTheCameraAndRunsOnThePasswordFile()
     {
         StationServiceProcess service;
         QVERIFY2(service.start(), qPrintable(service.error()));
         const QString password = QStringLiteral("keptInItsFile77");
-        const QStringList account = service.registerAndSignIn(QStringLiteral("cupboard"), password);
-        QCOMPARE(account.size(), 4);
+        QCOMPARE(service.registerAndSignIn(QStringLiteral("cupboard"), password).size(), 4);
         QFile::remove(settingsFile());
         {
-            SettingsStore fixture(settingsFile());
-            fixture.setBool(Keys::SETTS_VERIFIED, true);
-            fixture.setBool(Keys::SETTS_FIRST_RUN, false);
-            fixture.setValue(Keys::SETTS_USERNAME, QStringLiteral("cupboard"));
-            fixture.setValue(Keys::SETTS_USER_ID, account.value(1));
-            fixture.setValue(Keys::SETTS_FOLDER, account.value(2));
-            fixture.setValue(Keys::SETTS_CAM_ID, account.value(3));
-            fixture.setValue(QStringLiteral("Configuration/serviceHost"), service.serviceHost());
-            fixture.setValue(QStringLiteral("Configuration/xmppPort"), service.ports().xmpp);
-            fixture.setValue(QStringLiteral("Configuration/xmppCa"), service.caFile());
-            fixture.flush();
+            SettingsStore configuration(settingsFile());
+            configuration.setValue(QStringLiteral("Configuration/serviceHost"), service.serviceHost());
+            configuration.setValue(QStringLiteral("Configuration/xmppPort"), service.ports().xmpp);
+            configuration.setValue(QStringLiteral("Configuration/xmppCa"), service.caFile());
+            configuration.flush();
+        }
+        const QString passwordFile = directory.filePath(QStringLiteral("password"));
+        const QString wrongFile = directory.filePath(QStringLiteral("wrong"));
+        QVERIFY(writeFile(passwordFile, password.toUtf8() + "\n", ownerOnly));
+        QVERIFY(writeFile(wrongFile, "notThePassword\n", ownerOnly));
+
+        const Run refused = run(common() << "--sign-in" << "cupboard" << "--password-file" << wrongFile);
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("The username or the password is wrong."), qPrintable(refused.err));
+        QVERIFY(!SettingsStore(settingsFile()).boolValue(Keys::SETTS_VERIFIED));
+
+        const Run signedIn = run(common() << "--sign-in" << "cupboard" << "--password-file" << passwordFile);
+        QCOMPARE(signedIn.status, 0);
+        {
+            SettingsStore stored(settingsFile());
+            QVERIFY(stored.boolValue(Keys::SETTS_VERIFIED));
+            QCOMPARE(stored.text(Keys::SETTS_USERNAME), QStringLiteral("cupboard"));
+            QVERIFY(!stored.text(Keys::SETTS_CAM_ID).isEmpty());
+            // The discovery that follows a sign-in.
+            QVERIFY(!stored.text(Keys::SETTS_ARCHIVE_SERVER).isEmpty());
         }
         QCOMPARE(run(common() << "--use-camera" << "Test Pattern").status, 0);
-        const QString passwordFile = directory.filePath(QStringLiteral("password"));
-        QVERIFY(writeFile(passwordFile, password.toUtf8() + "\n", ownerOnly));
 
         QProcess station;
         station.setProcessEnvironment(noDesktop());

@@ -125,6 +125,94 @@ private slots:
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
     }
 
+    void takenPortIsTriedAgainUntilFree()
+    {
+        auto occupant = std::make_unique<QTcpServer>();
+        QVERIFY(occupant->listen(QHostAddress::Any, 0));
+        const int port = occupant->serverPort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, port);
+        QList<bool> states;
+        test->bus.addObserver(this, Keys::LOCAL_SERVER_DID_CHANGE_STATE,
+            [&](const Notification& n) { states << n.object.toBool(); });
+        LogCapture log;
+        access->startHTTPServer();
+        QVERIFY(!access->serverListening());
+        QVERIFY(access->portRetryPending());
+        QCOMPARE(states, QList<bool> { false });
+        QVERIFY(log.contains(
+            prefix + QStringLiteral("startHTTPServer: trying port %1 again every 30 seconds.").arg(port)));
+        const int linesAfterStart = log.lines().size();
+        test->scheduler.advance(DirectAccess::portRetryInterval);
+        QVERIFY(!access->serverListening());
+        QCOMPARE(log.lines().size(), linesAfterStart);
+
+        occupant.reset();
+        test->scheduler.advance(DirectAccess::portRetryInterval);
+        QVERIFY(access->serverListening());
+        QCOMPARE(access->httpServer()->port(), quint16(port));
+        QVERIFY(!access->portRetryPending());
+        QCOMPARE(states, QList<bool>({ false, true }));
+        QVERIFY(log.contains(
+            prefix + QStringLiteral("startHTTPServer: server started on http://10.0.0.5:%1/").arg(port)));
+        // Then it goes on as a start that found the port free.
+        QCOMPARE(mapper->calls, QStringList { QStringLiteral("add %1 %1").arg(port) });
+        QCOMPARE(settings().intValue(Keys::SETTS_HTTP_PORT), port);
+        test->bus.removeObserver(this);
+    }
+
+    void portChangeEndsTheRetry()
+    {
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::Any, 0));
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(occupant.serverPort()));
+        access->startHTTPServer();
+        const quint16 next = freePort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
+        access->changeServerPort();
+        QVERIFY(access->serverListening());
+        QVERIFY(!access->portRetryPending());
+        QCOMPARE(access->httpServer()->port(), next);
+    }
+
+    // After a work cycle of the mapper, the address the station has now.
+    void localAddressIsFollowed_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("mapperAddress");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("heartbeats");
+        QTest::newRow("changed") << true << "192.168.1.30"
+                                 << "192.168.1.30" << 1;
+        QTest::newRow("unchanged") << true << "10.0.0.5"
+                                   << "10.0.0.5" << 0;
+        QTest::newRow("no address for now") << true << ""
+                                            << "10.0.0.5" << 0;
+        QTest::newRow("before the server started") << false << "192.168.1.30"
+                                                   << "10.0.0.5" << 0;
+    }
+    void localAddressIsFollowed()
+    {
+        QFETCH(bool, started);
+        QFETCH(QString, mapperAddress);
+        QFETCH(QString, stored);
+        QFETCH(int, heartbeats);
+        settings().setBool(Keys::SETTS_UPNP, false);
+        settings().setValue(Keys::SETTS_HTTP_HOST, "10.0.0.5");
+        if (started)
+            access->startHTTPServer();
+        QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
+        mapper->local = mapperAddress;
+        if (mapperAddress.isEmpty())
+            interfaces = { { "lo", { "127.0.0.1" } } };
+        LogCapture log;
+        access->portMappingDidFinish();
+        QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), stored);
+        QCOMPARE(host->heartbeatSaves, heartbeats);
+        QCOMPARE(
+            log.count(prefix + "portMappingDidFinish: local address changed from 10.0.0.5 to 192.168.1.30."),
+            heartbeats);
+    }
+
     void noAddressClearsTheHost()
     {
         settings().setValue(Keys::SETTS_HTTP_HOST, "192.168.9.9");
