@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/DesktopPresence.h"
 #include "app/Headless.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
@@ -120,7 +121,8 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
         MainController::Environment { *platform, state, windowSet->mainWindow(), *services,
             &windowSet->appWindows(), &windowSet->launchWindows(), portMapper.get() });
     controller->awakeFromNib();
-    windowSet->attach(WindowSetLinks { state, *services, portMapper.get() });
+    desktop = std::make_unique<DesktopPresence>(*platform, windowSet->appWindows(), [this] { return state.broadcasting; });
+    windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence() });
     windowSet->mainWindow().show();
 }
 

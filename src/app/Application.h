@@ -13,6 +13,7 @@
 class Alerts;
 class Browser;
 class CaptureDevices;
+class DesktopPresence;
 class HttpClient;
 class MainController;
 class NetworkMonitor;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<WindowSet> windowSet;
     std::unique_ptr<ServiceFactory> services;
     std::unique_ptr<MainController> controller;
+    std::unique_ptr<DesktopPresence> desktop;
 
     void createMainWindow(const WindowSetFactory& makeWindows);
     void closeAllWindowsAndQuit();

@@ -167,6 +167,11 @@ QString CommandLine::usage()
         "xmppCa, viewerUserName). Under systemd, a credential named password\n"
         "($CREDENTIALS_DIRECTORY/password) is used as --password-file is.\n"
         "\n"
+        "Two preferences serve a station that runs all day: SETTS_START_AT_LOGIN=1\n"
+        "(saved in Preferences, which also writes the autostart entry\n"
+        "$XDG_CONFIG_HOME/autostart/org.zelvanor.Zelvanor.desktop) and\n"
+        "SETTS_KEEP_IN_TRAY=1 (closing the main window hides it where a tray exists).\n"
+        "\n"
         "Exit status: 0 done (also after SIGTERM, SIGINT or SIGHUP), 1 refused or\n"
         "failed, 2 bad input, 3 already running with this settings file.\n")
         .arg(defaultSettingsFile(), defaultLogDirectory());

@@ -9,6 +9,7 @@ class AppWindows;
 class MainWindowView;
 class PortMapper;
 class ServiceFactory;
+class StationPresence;
 class WindowFactory;
 struct Platform;
 struct StationState;
@@ -20,6 +21,8 @@ struct WindowSetLinks {
     const StationState& state;
     ServiceFactory& services;
     PortMapper* portMapper;
+    // What the status icon shows; null where there is none.
+    StationPresence* presence = nullptr;
 };
 
 class WindowSet {

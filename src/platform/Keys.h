@@ -31,6 +31,9 @@ constexpr const char* SETTS_SECURE = "SETTS_SECURE";
 constexpr const char* SETTS_HTTP_HOST = "SETTS_HTTP_HOST";
 constexpr const char* SETTS_ARCHIVE_SERVER = "SETTS_ARCHIVE_SERVER";
 constexpr const char* SETTS_ARCHIVE_PORT = "SETTS_ARCHIVE_PORT";
+// Start at login (an autostart entry mirrors it) and keep running in the tray.
+constexpr const char* SETTS_START_AT_LOGIN = "SETTS_START_AT_LOGIN";
+constexpr const char* SETTS_KEEP_IN_TRAY = "SETTS_KEEP_IN_TRAY";
 
 // Keys of the camera-list notification payloads; never stored.
 constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";

@@ -2,13 +2,17 @@
 
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
+#include "platform/Keys.h"
+#include "platform/NotificationBus.h"
 #include "platform/portmap/PortMapper.h"
 #include "ui/AboutController.h"
+#include "ui/CloseToTray.h"
 #include "ui/LaunchWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowActions.h"
 #include "ui/NATController.h"
 #include "ui/PreferencesController.h"
+#include "ui/StationTray.h"
 #include "ui/StatusPanel.h"
 #include "ui_MainWindow.h"
 
@@ -60,6 +64,26 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
         });
     connectControls();
     buildMenus();
+    if (links.presence)
+        buildTray(*links.presence);
+}
+
+void ApplicationWindows::buildTray(StationPresence& presence)
+{
+    closeToTray = std::make_unique<CloseToTray>(*main->window(), platform.settings, platform.bus,
+                                                [this] { return stationTray && stationTray->icon(); });
+    stationTray = std::make_unique<StationTray>(
+        presence, StationTray::Actions { [this] { closeToTray->showWindow(); },
+                                         [this] { windowActions->openSettings(); }, [this] { quit(); } });
+}
+
+// The window may be hidden in the tray, so the run ends here rather than
+// with the last window.
+void ApplicationWindows::quit()
+{
+    platform.bus.post(QString::fromLatin1(Keys::APPLICATION_WILL_QUIT));
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
 }
 
 void ApplicationWindows::connectControls()
