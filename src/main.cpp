@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/DiagnoseCommand.h"
 #include "app/Headless.h"
 #include "app/TerminalCommands.h"
 #include "platform/Log.h"
@@ -26,9 +27,11 @@ std::optional<std::unique_ptr<SecretStore>> passwordSource(const CommandLineOpti
     return std::make_unique<FileSecretStore>(*read.password);
 }
 
-int runVerb(const CommandLineOptions& options)
+int runVerb(const CommandLineOptions& options, std::unique_ptr<SecretStore> secrets)
 {
     switch (options.action) {
+    case CommandLineOptions::Action::Diagnose:
+        return DiagnoseCommand::run(options, std::move(secrets));
     case CommandLineOptions::Action::ListCameras:
         return TerminalCommands::listCameras(options);
     case CommandLineOptions::Action::UseCamera:
@@ -78,7 +81,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zelvanor"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
     if (verb)
-        return runVerb(options);
+        return runVerb(options, std::move(*secrets));
     Application application(options, ApplicationWindows::factory(), std::move(*secrets));
     return application.run();
 }

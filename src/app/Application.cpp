@@ -1,9 +1,11 @@
 #include "app/Application.h"
 
 #include "app/Headless.h"
+#include "app/HealthProbes.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
 #include "app/PlaceholderWindowFactory.h"
+#include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
@@ -45,6 +47,7 @@ Application::Application(
     , settings(std::make_unique<SettingsStore>(
           options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
     , bus(std::make_unique<NotificationBus>())
+    , health(std::make_unique<StationHealth>(*bus))
     , portMapper(makePortMapper(options))
     , windows(std::make_unique<PlaceholderWindowFactory>())
     , delegate(std::make_unique<ZelvanorAppDelegate>(
@@ -69,6 +72,7 @@ Application::Application(
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(applicationId);
     settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
+    HealthProbes::postSettingsStatus(*bus, *settings);
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
@@ -110,7 +114,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     controller = std::make_unique<MainController>(MainController::Environment {
         *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
     controller->awakeFromNib();
-    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
+    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get(), health.get() });
     windowSet->mainWindow().show();
 }
 

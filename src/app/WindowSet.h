@@ -10,6 +10,7 @@ class MainController;
 class MainWindowView;
 class PortMapper;
 class ServiceFactory;
+class StationHealth;
 class WindowFactory;
 struct Platform;
 
@@ -20,6 +21,7 @@ struct WindowSetLinks {
     ServiceFactory& services;
     WindowFactory& windowFactory;
     PortMapper* portMapper;
+    StationHealth* health = nullptr;
 };
 
 class WindowSet {

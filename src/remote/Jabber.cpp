@@ -37,6 +37,16 @@ QString Jabber::password() const { return platform.settings.text(Keys::SETTS_PAS
 
 void Jabber::postStatus(bool available) { platform.bus.post(Keys::NOTIF_XMPP_STAT, available, this); }
 
+void Jabber::postError()
+{
+    const QString error = stream_->lastError();
+    if (error.isEmpty())
+        return;
+    const auto retry = reconnector_ && reconnector_->isActive() ? reconnector_->timerInterval().count() / 1000 : 0;
+    platform.bus.post(Keys::NOTIF_XMPP_ERROR,
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } }, this);
+}
+
 void Jabber::startJabber()
 {
     stream_->setHostName(details_.xmppDomain);
@@ -96,6 +106,7 @@ void Jabber::didAuthenticate()
 void Jabber::didNotAuthenticate()
 {
     Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+    postError();
     postStatus(false);
 }
 
@@ -124,17 +135,20 @@ bool Jabber::isFromService(const XmppMessage& message) const
 void Jabber::didReceiveError(const QString& element)
 {
     Log::error(QStringLiteral("Jabber: didReceiveError: %1.").arg(element));
+    postError();
 }
 
 void Jabber::didDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDisconnect: disconnected from the server"));
+    postError();
     postStatus(false);
 }
 
 void Jabber::didDetectAccidentalDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
+    postError();
     postStatus(false);
 }
 

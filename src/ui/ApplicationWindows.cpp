@@ -3,6 +3,7 @@
 #include "app/MainController.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
+#include "platform/Configuration.h"
 #include "platform/portmap/PortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/LaunchWindows.h"
@@ -46,6 +47,8 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
     WindowFactory& windowFactory = links.windowFactory;
     ServiceFactory& services = links.services;
     PortMapper* mapper = links.portMapper;
+    if (links.health)
+        status->attachHealth(*links.health, platform.browser, platform.config.logDirectory);
     preferencesController = std::make_unique<PreferencesController>(
         platform, [&windowFactory] { windowFactory.createAddCameraWizard(); });
     natController = std::make_unique<NATController>(

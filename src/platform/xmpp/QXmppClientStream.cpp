@@ -135,6 +135,7 @@ bool QXmppClientStream::connectToServer(QString* error)
 
     attemptActive = true;
     refused = false;
+    failure.clear();
     const int attempt = ++attemptNumber;
     watchdog = scheduler.singleShot(loginTimeout, [this] { loginTimedOut(); });
     trust.whenReady([this, attempt, configuration](const QList<QSslCertificate>& trusted) mutable {
@@ -182,15 +183,22 @@ void QXmppClientStream::clientError(QXmppClient::Error error)
     if (error != QXmppClient::XmppStreamError) {
         // A socket error (server down or gone) often comes without a
         // disconnected(); a keep-alive time-out closes the stream too.
+        const QString reason = client->socketErrorString().toLower();
+        failure = error == QXmppClient::SocketError && !client->isAuthenticated()
+            ? QStringLiteral("cannot connect to %1:%2 (%3)").arg(hostName).arg(port).arg(reason)
+            : QStringLiteral("lost the connection to %1:%2 (%3)").arg(hostName).arg(port).arg(reason);
         endAttempt();
         return;
     }
     const QXmppStanza::Error::Condition condition = client->xmppStreamError();
     if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
+        failure = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);
         refused = true;
         emit authenticationRefused();
         return;
     }
+    if (condition == QXmppStanza::Error::Conflict)
+        failure = QStringLiteral("another client signed in with this station's address");
     emit streamError(condition == QXmppStanza::Error::Conflict ? Condition::Conflict : Condition::Other,
                      streamErrorElement(condition));
 }
@@ -202,6 +210,8 @@ void QXmppClientStream::clientMessage(const QXmppMessage& message)
 
 void QXmppClientStream::qxmppWarning(const QString& text)
 {
+    if (text.contains(QLatin1String("TLS is required")))
+        failure = QStringLiteral("the server at %1 offers no TLS").arg(hostName);
     if (text.contains(QLatin1String("TLS is required")))
         Log::error(QStringLiteral("QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
                        .arg(hostName));
@@ -215,6 +225,10 @@ void QXmppClientStream::loginTimedOut()
         return;
     Log::warning(QStringLiteral("QXmppClientStream: connectToServer: not signed in after %1 seconds, attempt aborted")
                      .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count()));
+    failure = QStringLiteral("%1:%2 did not complete the sign-in within %3 s")
+                  .arg(hostName)
+                  .arg(port)
+                  .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count());
     client->disconnectFromServer();
     endAttempt();
 }

@@ -41,6 +41,7 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    QString lastError() const override { return failure; }
 
 private:
     const int port;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<QXmppClient> client;
     bool attemptActive = false;
     bool refused = false;
+    QString failure;
     // Tells a late trust list which attempt it was read for.
     int attemptNumber = 0;
     Timer watchdog;
