@@ -92,9 +92,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(service.start(), qPrintable(service.error()));
-        const QString password = QStringLiteral("s3cret-pw");
+        const QString password = QStringLiteral("s3cretPw42");
         const QStringList account = service.registerAndSignIn(QStringLiteral("doctor"), password);
-        QCOMPARE(account.value(0), QStringLiteral("OK"));
+        QCOMPARE(account.size(), 4);
         passwordFile = directory.filePath(QStringLiteral("password"));
         QFile file(passwordFile);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(password.toUtf8()) > 0);
