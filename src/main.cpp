@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/DiagnoseCommand.h"
 #include "app/Headless.h"
 #include "app/TerminalCommands.h"
 #include "app/TerminalSignIn.h"
@@ -37,6 +38,9 @@ int runVerb(const CommandLineOptions& options, const std::optional<QString>& pas
     switch (options.action) {
     case CommandLineOptions::Action::SignIn:
         return TerminalSignIn::run(options, password);
+    case CommandLineOptions::Action::Diagnose:
+        return DiagnoseCommand::run(
+            options, password ? std::make_unique<FileSecretStore>(*password) : nullptr);
     case CommandLineOptions::Action::ListCameras:
         return TerminalCommands::listCameras(options);
     case CommandLineOptions::Action::UseCamera:

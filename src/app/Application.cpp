@@ -2,8 +2,10 @@
 
 #include "app/DesktopPresence.h"
 #include "app/Headless.h"
+#include "app/HealthProbes.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
+#include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
@@ -56,6 +58,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
     , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
+    , health(std::make_unique<StationHealth>(*bus))
     , portMapper(makePortMapper(options))
     , delegate(std::make_unique<ZelvanorAppDelegate>(*settings, *bus, *portMapper,
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
@@ -78,6 +81,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
         icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(applicationId);
+    HealthProbes::postSettingsStatus(*bus, *settings);
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
@@ -122,7 +126,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
             &windowSet->appWindows(), &windowSet->launchWindows(), portMapper.get() });
     controller->awakeFromNib();
     desktop = std::make_unique<DesktopPresence>(*platform, windowSet->appWindows(), [this] { return state.broadcasting; });
-    windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence() });
+    windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
 }
 

@@ -22,6 +22,7 @@ class PortMapper;
 class Scheduler;
 class ServiceFactory;
 class SettingsStore;
+class StationHealth;
 class TerminationSignals;
 class ZelvanorAppDelegate;
 struct Platform;
@@ -41,6 +42,8 @@ private:
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
+    // Observes the bus from the start, so no early verdict is missed.
+    std::unique_ptr<StationHealth> health;
     std::unique_ptr<PortMapper> portMapper;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     Configuration config;

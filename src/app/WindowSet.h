@@ -10,6 +10,7 @@ class MainWindowView;
 class PortMapper;
 class ServiceFactory;
 class StationPresence;
+class StationHealth;
 class WindowFactory;
 struct Platform;
 struct StationState;
@@ -23,6 +24,7 @@ struct WindowSetLinks {
     PortMapper* portMapper;
     // What the status icon shows; null where there is none.
     StationPresence* presence = nullptr;
+    StationHealth* health = nullptr;
 };
 
 class WindowSet {

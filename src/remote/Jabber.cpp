@@ -38,6 +38,16 @@ QString Jabber::password() const { return platform.settings.text(Keys::SETTS_PAS
 
 void Jabber::postStatus(bool available) { platform.bus.post(Keys::NOTIF_XMPP_STAT, available, this); }
 
+void Jabber::postError()
+{
+    const QString error = stream_->lastError();
+    if (error.isEmpty())
+        return;
+    const auto retry = reconnector_ && reconnector_->isActive() ? reconnector_->timerInterval().count() / 1000 : 0;
+    platform.bus.post(Keys::NOTIF_XMPP_ERROR,
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } }, this);
+}
+
 void Jabber::startJabber()
 {
     xmppStream->setHostName(details.xmppDomain);
@@ -103,6 +113,7 @@ void Jabber::didNotAuthenticate()
             "Jabber: didNotAuthenticate: authentication failed, no password is available: the keyring could not be reached"));
     else
         Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+    postError();
     postStatus(false);
 }
 
@@ -132,17 +143,20 @@ bool Jabber::isFromService(const XmppMessage& message) const
 void Jabber::didReceiveError(const QString& element)
 {
     Log::error(QStringLiteral("Jabber: didReceiveError: %1.").arg(element));
+    postError();
 }
 
 void Jabber::didDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDisconnect: disconnected from the server"));
+    postError();
     postStatus(false);
 }
 
 void Jabber::didDetectAccidentalDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
+    postError();
     postStatus(false);
 }
 

@@ -43,6 +43,7 @@ private:
 
     QString password() const;
     void postStatus(bool available);
+    void postError();
     void didConnect();
     void didAuthenticate();
     void didNotAuthenticate();

@@ -33,4 +33,5 @@ private:
 
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);
+    void postFailure(const QString& error, bool answered);
 };

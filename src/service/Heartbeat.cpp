@@ -3,6 +3,7 @@
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/AnswerStatus.h"
 #include "service/QueryText.h"
@@ -166,6 +167,7 @@ void Heartbeat::chainEnded()
 void Heartbeat::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: %1").arg(response.text));
+    postResult(true, {});
     chainEnded();
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: Heartbeat OK."));
 }
@@ -173,7 +175,14 @@ void Heartbeat::requestFinished(const HttpResponse& response)
 void Heartbeat::requestFailed(const HttpError& error)
 {
     Log::error(QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1").arg(error.description));
+    postResult(false, error.description);
     chainEnded();
+}
+
+void Heartbeat::postResult(bool ok, const QString& error)
+{
+    platform.bus.post(QString::fromLatin1(Keys::NOTIF_HEARTBEAT_RESULT),
+        QVariantMap { { QStringLiteral("ok"), ok }, { QStringLiteral("error"), error } }, this);
 }
 
 void Heartbeat::ignoreRequestFinished(const HttpResponse&)

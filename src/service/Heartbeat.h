@@ -61,6 +61,7 @@ private:
 
     void send(bool chain);
     void chainEnded();
+    void postResult(bool ok, const QString& error);
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);
     void ignoreRequestFinished(const HttpResponse& response);

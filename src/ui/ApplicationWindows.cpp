@@ -4,6 +4,7 @@
 #include "app/WindowFactory.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
+#include "platform/Configuration.h"
 #include "platform/portmap/PortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/CloseToTray.h"
@@ -51,6 +52,8 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
 {
     ServiceFactory& services = links.services;
     PortMapper* mapper = links.portMapper;
+    if (links.health)
+        status->attachHealth(*links.health, platform.browser, platform.config.logDirectory);
     preferencesController
         = std::make_unique<PreferencesController>(platform, [this] { launch->createAddCameraWizard(); });
     natController = std::make_unique<NATController>(

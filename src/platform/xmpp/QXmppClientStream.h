@@ -41,6 +41,7 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    QString lastError() const override { return failure; }
 
 private:
     const int port;
@@ -55,6 +56,7 @@ private:
     bool refused = false;
     // What ended the current attempt, reported with `disconnected`.
     Loss loss = Loss::Network;
+    QString failure;
     // Tells a late trust list which attempt it was read for.
     int attemptNumber = 0;
     Timer watchdog;
