@@ -40,10 +40,10 @@ void Jabber::postStatus(bool available) { platform.bus.post(Keys::NOTIF_XMPP_STA
 
 void Jabber::postError()
 {
-    const QString error = stream_->lastError();
+    const QString error = xmppStream->lastError();
     if (error.isEmpty())
         return;
-    const auto retry = reconnector_ && reconnector_->isActive() ? reconnector_->timerInterval().count() / 1000 : 0;
+    const auto retry = reconnection && reconnection->isActive() ? reconnection->timerInterval().count() / 1000 : 0;
     platform.bus.post(Keys::NOTIF_XMPP_ERROR,
         QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } }, this);
 }

@@ -26,7 +26,8 @@ std::unique_ptr<MyHTTPServer> MyHTTPServer::create(SettingsStore& settings, Noti
 MyHTTPServer* MyHTTPServer::sharedInstance() { return instance; }
 
 MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config)
-    : listenPort(portSetting(settings))
+    : bus(bus)
+    , listenPort(portSetting(settings))
     , handler(*this, settings, bus, config)
     , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
 {

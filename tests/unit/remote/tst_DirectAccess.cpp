@@ -221,10 +221,12 @@ private slots:
         mapper->local = mapperAddress;
         if (mapperAddress.isEmpty())
             interfaces = { { "lo", { "127.0.0.1" } } };
+        // A start on a port the service has not heard of sends its own heartbeat first.
+        const int before = host->heartbeatSaves;
         LogCapture log;
         access->portMappingDidFinish();
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), stored);
-        QCOMPARE(host->heartbeatSaves, heartbeats);
+        QCOMPARE(host->heartbeatSaves - before, heartbeats);
         QCOMPARE(
             log.count(prefix + "portMappingDidFinish: local address changed from 10.0.0.5 to 192.168.1.30."),
             heartbeats);
