@@ -94,6 +94,8 @@ async def result_line(page, what):
 
 
 async def stop_and_start(page):
+    # The commands go by XMPP, the page's default road.
+    await page.wait_for(text_of(".xmpp") + ".includes('/')", "the station online over XMPP", timeout=30)
     await clear_result(page)
     await page.click(CARD + " button[data-command=stopbroadcasting]")
     line = await result_line(page, "the stop's outcome")
