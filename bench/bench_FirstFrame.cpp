@@ -23,9 +23,12 @@ constexpr double targetSeconds = 0.35;
 
 int liveFrames(const StationServiceProcess& service)
 {
-    const QJsonArray stations
-        = QJsonDocument::fromJson(service.get(QStringLiteral("/api/state")).body).object().value("stations").toArray();
-    return stations.isEmpty() ? 0 : stations.first().toObject().value("live").toObject().value("frames").toInt();
+    const QJsonArray stations = QJsonDocument::fromJson(service.get(QStringLiteral("/api/state")).body)
+                                    .object()
+                                    .value("stations")
+                                    .toArray();
+    return stations.isEmpty() ? 0
+                              : stations.first().toObject().value("live").toObject().value("frames").toInt();
 }
 
 bool writeSettings(const QString& file, const StationServiceProcess& service, const QStringList& account)
@@ -34,7 +37,8 @@ bool writeSettings(const QString& file, const StationServiceProcess& service, co
     script.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
         { "--out", file, "--service-host", service.serviceHost(), "--user", "bench", "--password", "pw42",
             "--user-id", account.value(1), "--folder", account.value(2), "--camera-id", account.value(3),
-            "--test-camera", "--xmpp-port", QString::number(service.ports().xmpp), "--xmpp-ca", service.caFile() });
+            "--test-camera", "--xmpp-port", QString::number(service.ports().xmpp), "--xmpp-ca",
+            service.caFile() });
     return script.waitForFinished(30000) && script.exitCode() == 0;
 }
 
@@ -57,7 +61,8 @@ double oneRun(const StationServiceProcess& service, const QStringList& account)
     QElapsedTimer clock;
     clock.start();
     station.start(QStringLiteral(ZELVANOR_PROGRAM),
-        { "--settings", settings, "--log-dir", directory.filePath("logs"), "--test-camera", "--no-port-mapping" });
+        { "--settings", settings, "--log-dir", directory.filePath("logs"), "--test-camera",
+            "--no-port-mapping" });
     double seconds = -1;
     while (clock.elapsed() < 10000) {
         if (liveFrames(service) > before) {

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/DiagnoseCommand.h"
 #include "app/Headless.h"
 #include "app/TerminalCommands.h"
 #include "app/TerminalSignIn.h"
@@ -22,7 +23,8 @@ struct PasswordSource {
 // A file that may not be used ends the program with status 2.
 PasswordSource passwordSource(const CommandLineOptions& options)
 {
-    const QString file = options.passwordFile.isEmpty() ? PasswordFile::credentialFile() : options.passwordFile;
+    const QString file
+        = options.passwordFile.isEmpty() ? PasswordFile::credentialFile() : options.passwordFile;
     if (file.isEmpty())
         return {};
     const PasswordFile::Read read = PasswordFile::read(file);
@@ -36,6 +38,9 @@ int runVerb(const CommandLineOptions& options, const std::optional<QString>& pas
     switch (options.action) {
     case CommandLineOptions::Action::SignIn:
         return TerminalSignIn::run(options, password);
+    case CommandLineOptions::Action::Diagnose:
+        return DiagnoseCommand::run(
+            options, password ? std::make_unique<FileSecretStore>(*password) : nullptr);
     case CommandLineOptions::Action::ListCameras:
         return TerminalCommands::listCameras(options);
     case CommandLineOptions::Action::UseCamera:
@@ -67,8 +72,10 @@ int main(int argc, char** argv)
     }
     const bool verb = options.action != CommandLineOptions::Action::Run;
     // A set-up verb keeps the terminal for its own answer unless asked otherwise.
-    Log::setLevel(*Log::levelNamed(options.logLevel.isEmpty() ? (verb ? "error" : "debug") : options.logLevel));
-    const Headless::Choice headless = Headless::choose(options.headless, QProcessEnvironment::systemEnvironment());
+    Log::setLevel(
+        *Log::levelNamed(options.logLevel.isEmpty() ? (verb ? "error" : "debug") : options.logLevel));
+    const Headless::Choice headless
+        = Headless::choose(options.headless, QProcessEnvironment::systemEnvironment());
     options.headless = headless.headless;
     // Chosen before the Qt application exists, so it never looks for a display.
     if (headless.headless || verb)

@@ -1,9 +1,11 @@
 #include "app/Application.h"
 
+#include "app/DesktopPresence.h"
 #include "app/Headless.h"
+#include "app/HealthProbes.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
-#include "app/PlaceholderWindowFactory.h"
+#include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
@@ -41,7 +43,8 @@ const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
 
 std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
 {
-    const QString path = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    const QString path
+        = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
     // A lock file that a kill left behind would hold the store's first save
     // (and its mutex) for half a minute inside QSettings.
     StaleSettingsLock::removeIfStale(path);
@@ -49,16 +52,15 @@ std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
 }
 } // namespace
 
-Application::Application(
-    const CommandLineOptions& options, const WindowSetFactory& makeWindows, std::unique_ptr<SecretStore> secretStore)
+Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows,
+    std::unique_ptr<SecretStore> secretStore)
     : headless(options.headless)
     , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
     , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
+    , health(std::make_unique<StationHealth>(*bus))
     , portMapper(makePortMapper(options))
-    , windows(std::make_unique<PlaceholderWindowFactory>())
-    , delegate(std::make_unique<ZelvanorAppDelegate>(
-          *settings, *bus, *portMapper, *windows,
+    , delegate(std::make_unique<ZelvanorAppDelegate>(*settings, *bus, *portMapper,
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
@@ -79,6 +81,7 @@ Application::Application(
         icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(applicationId);
+    HealthProbes::postSettingsStatus(*bus, *settings);
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
@@ -108,7 +111,7 @@ int Application::run()
     // read, however long the keyring takes: what needs it starts from there,
     // while the main window is already on screen.
     settings->loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
-        [this] { delegate->applicationDidFinishLaunching(); });
+        [this] { delegate->applicationDidFinishLaunching(windowSet->launchWindows()); });
     return QApplication::exec();
 }
 
@@ -117,12 +120,13 @@ int Application::run()
 void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
-    windows->plugIn(windowSet->launchWindows());
     services = std::make_unique<StationServiceFactory>(*platform, networkMonitor.get());
-    controller = std::make_unique<MainController>(MainController::Environment {
-        *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
+    controller = std::make_unique<MainController>(
+        MainController::Environment { *platform, state, windowSet->mainWindow(), *services,
+            &windowSet->appWindows(), &windowSet->launchWindows(), portMapper.get() });
     controller->awakeFromNib();
-    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
+    desktop = std::make_unique<DesktopPresence>(*platform, windowSet->appWindows(), [this] { return state.broadcasting; });
+    windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
 }
 

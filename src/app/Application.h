@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/StationState.h"
 #include "app/WindowSet.h"
 #include "platform/Configuration.h"
 #include "platform/SecretStore.h"
@@ -12,17 +13,17 @@
 class Alerts;
 class Browser;
 class CaptureDevices;
+class DesktopPresence;
 class HttpClient;
 class MainController;
 class NetworkMonitor;
 class NotificationBus;
-class PlaceholderWindowFactory;
 class PortMapper;
 class Scheduler;
 class ServiceFactory;
 class SettingsStore;
+class StationHealth;
 class TerminationSignals;
-class WindowFactory;
 class ZelvanorAppDelegate;
 struct Platform;
 
@@ -41,8 +42,9 @@ private:
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
+    // Observes the bus from the start, so no early verdict is missed.
+    std::unique_ptr<StationHealth> health;
     std::unique_ptr<PortMapper> portMapper;
-    std::unique_ptr<PlaceholderWindowFactory> windows;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     Configuration config;
     std::unique_ptr<Scheduler> scheduler;
@@ -53,10 +55,12 @@ private:
     std::unique_ptr<Platform> platform;
     std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
+    StationState state;
     // The windows outlive the controller, which talks to them to the end.
     std::unique_ptr<WindowSet> windowSet;
     std::unique_ptr<ServiceFactory> services;
     std::unique_ptr<MainController> controller;
+    std::unique_ptr<DesktopPresence> desktop;
 
     void createMainWindow(const WindowSetFactory& makeWindows);
     void closeAllWindowsAndQuit();

@@ -52,7 +52,8 @@ QString readVerb(const QCommandLineParser& parser, CommandLineOptions& options)
 {
     using Action = CommandLineOptions::Action;
     const QList<QPair<QString, Action>> verbs { { QStringLiteral("sign-in"), Action::SignIn },
-        { QStringLiteral("list-cameras"), Action::ListCameras }, { QStringLiteral("use-camera"), Action::UseCamera } };
+        { QStringLiteral("list-cameras"), Action::ListCameras }, { QStringLiteral("use-camera"), Action::UseCamera },
+        { QStringLiteral("diagnose"), Action::Diagnose } };
     QStringList given;
     for (const auto& verb : verbs) {
         if (parser.isSet(verb.first)) {
@@ -86,6 +87,7 @@ CommandLineOptions CommandLine::parse(const QStringList& arguments)
     parser.addOption({ QStringLiteral("list-cameras"), {} });
     parser.addOption({ QStringLiteral("use-camera"), {}, QStringLiteral("CAMERA") });
     parser.addOption({ QStringLiteral("camera-name"), {}, QStringLiteral("NAME") });
+    parser.addOption({ QStringLiteral("diagnose"), {} });
     parser.addOption({ QStringLiteral("log-level"), {}, QStringLiteral("LEVEL") });
     parser.addOption({ QStringLiteral("version"), {} });
     parser.addOption({ { QStringLiteral("help"), QStringLiteral("h") }, {} });
@@ -158,6 +160,11 @@ QString CommandLine::usage()
         "  --use-camera CAMERA    save CAMERA (display name or stable id) as the station's camera;\n"
         "                         2 when no such camera is present\n"
         "  --camera-name NAME     the camera's name in the list for --use-camera (default My Cam)\n"
+        "  --diagnose             check the station once (settings, keyring, service, servers, XMPP,\n"
+        "                         camera, local server, router, reachability) and print one line\n"
+        "                         per area: ok|warn|fail AREA: text; 0 when none fails, else 1.\n"
+        "                         Signs in to XMPP and out, maps a port and removes it; sends no\n"
+        "                         heartbeat and uploads nothing; ends within 45 s\n"
         "  --version              print the version and exit\n"
         "  --help                 print this help and exit\n"
         "\n"
@@ -165,6 +172,11 @@ QString CommandLine::usage()
         "group of the settings file (serviceHost, siteHost, supportEmail, xmppPort,\n"
         "xmppCa, viewerUserName). Under systemd, a credential named password\n"
         "($CREDENTIALS_DIRECTORY/password) is used as --password-file is.\n"
+        "\n"
+        "Two preferences serve a station that runs all day: SETTS_START_AT_LOGIN=1\n"
+        "(saved in Preferences, which also writes the autostart entry\n"
+        "$XDG_CONFIG_HOME/autostart/org.zelvanor.Zelvanor.desktop) and\n"
+        "SETTS_KEEP_IN_TRAY=1 (closing the main window hides it where a tray exists).\n"
         "\n"
         "Exit status: 0 done (also after SIGTERM, SIGINT or SIGHUP), 1 refused or\n"
         "failed, 2 bad input, 3 already running with this settings file.\n")

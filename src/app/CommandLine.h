@@ -12,7 +12,7 @@
 class SettingsStore;
 
 struct CommandLineOptions {
-    enum class Action { Run, ShowHelp, ShowVersion, Fail, SignIn, ListCameras, UseCamera };
+    enum class Action { Run, ShowHelp, ShowVersion, Fail, SignIn, ListCameras, UseCamera, Diagnose };
     Action action = Action::Run;
     // Why parsing failed, for Action::Fail.
     QString error;

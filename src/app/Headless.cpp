@@ -12,7 +12,8 @@ Headless::Choice Headless::choose(bool requested, const QProcessEnvironment& env
     if (display || !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
         return {};
     return { true,
-        QStringLiteral("Zelvanor: neither DISPLAY nor WAYLAND_DISPLAY is set: running headless, with no windows") };
+        QStringLiteral(
+            "Zelvanor: neither DISPLAY nor WAYLAND_DISPLAY is set: running headless, with no windows") };
 }
 
 std::optional<QString> Headless::missingSetUp(const SettingsStore& settings)
@@ -20,6 +21,7 @@ std::optional<QString> Headless::missingSetUp(const SettingsStore& settings)
     if (!settings.boolValue(Keys::SETTS_VERIFIED))
         return QStringLiteral("not signed in: run zelvanor --sign-in USER");
     if (settings.list(Keys::SETTS_DEVICES).isEmpty())
-        return QStringLiteral("no camera saved: run zelvanor --list-cameras, then zelvanor --use-camera CAMERA");
+        return QStringLiteral(
+            "no camera saved: run zelvanor --list-cameras, then zelvanor --use-camera CAMERA");
     return std::nullopt;
 }

@@ -47,8 +47,7 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
     });
     if (chosen == cameras.end()) {
         std::fprintf(stderr, "zelvanor: no camera \"%s\" is present. The cameras present:\n%s",
-            qPrintable(options.useCamera),
-            cameras.isEmpty() ? "(none)\n" : qPrintable(listing(cameras)));
+            qPrintable(options.useCamera), cameras.isEmpty() ? "(none)\n" : qPrintable(listing(cameras)));
         return 2;
     }
     SettingsStore settings(settingsFileOf(options));
@@ -56,13 +55,16 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
     CameraData list(settings);
     list.deviceMonikers = DeviceMonikerList();
     const QString name = options.cameraName.isEmpty() ? QStringLiteral("My Cam") : options.cameraName;
-    list.addNewDevice({ { Keys::SETTS_DEV_NAME, name }, { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(*chosen) } });
+    list.addNewDevice(
+        { { Keys::SETTS_DEV_NAME, name }, { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(*chosen) } });
     // The camera is chosen: the first-run wizard has nothing left to ask.
     settings.setBool(Keys::SETTS_FIRST_RUN, false);
     if (!list.save()) {
-        std::fprintf(stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
+        std::fprintf(
+            stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
         return 1;
     }
-    std::printf("%s saved as the station's camera \"%s\"\n", qPrintable(chosen->displayName), qPrintable(name));
+    std::printf(
+        "%s saved as the station's camera \"%s\"\n", qPrintable(chosen->displayName), qPrintable(name));
     return 0;
 }

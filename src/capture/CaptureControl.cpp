@@ -1,6 +1,7 @@
 #include "capture/CaptureControl.h"
 
 #include "capture/CameraData.h"
+#include "capture/CameraStatus.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "platform/Alerts.h"
@@ -78,6 +79,7 @@ void CaptureControl::openAt(int index)
 void CaptureControl::cameraLost(const QString& reason)
 {
     Log::error(QStringLiteral("MainController: setSelectedDevice: Error opening device - %1").arg(reason));
+    CameraStatus::post(platform.bus, CameraStatus::State::Unavailable, {}, reason);
     CameraData& cameras = host.cameraData();
     host.setVideoDevices({});
     cameras.mydevices.clear();
@@ -107,6 +109,7 @@ void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& 
     if (!opened) {
         Log::error(
             QStringLiteral("MainController: setSelectedVideoDevice: Failed to open video device - error = %1").arg(error));
+        CameraStatus::post(platform.bus, CameraStatus::State::Unavailable, device->displayName, error);
         platform.alerts.showErrorSheet(error, host.sheetWindow());
         return;
     }
@@ -121,10 +124,13 @@ void CaptureControl::attachInput(std::unique_ptr<CaptureDevice> device)
         Log::verbose(
             QStringLiteral("MainController: setSelectedVideoDevice: Device added starting the capture session."));
         captureSession->startRunning();
+        // The first frame's "live" is the capture side's own camera state to post.
+        CameraStatus::post(platform.bus, CameraStatus::State::Opening, videoDeviceInput->moniker().displayName);
         return;
     }
     Log::error(
         QStringLiteral("MainController: setSelectedVideoDevice: Failed to add device to session - error = %1").arg(error));
+    CameraStatus::post(platform.bus, CameraStatus::State::Unavailable, videoDeviceInput->moniker().displayName, error);
     platform.alerts.showErrorSheet(error, host.sheetWindow());
     std::unique_ptr<CaptureDevice> released = std::move(videoDeviceInput);
     released->close();

@@ -217,13 +217,15 @@ void Log::write(Flag flag, const QString& message)
         logger->log(level, text);
 }
 
-void Log::setLevel(Flag mostDetailedWritten) { mostDetailed.store(mostDetailedWritten, std::memory_order_relaxed); }
+void Log::setLevel(Flag mostDetailedWritten)
+{
+    mostDetailed.store(mostDetailedWritten, std::memory_order_relaxed);
+}
 
 std::optional<Log::Flag> Log::levelNamed(const QString& name)
 {
-    static const std::pair<const char*, Flag> names[] = {
-        { "debug", Flag::Verbose }, { "info", Flag::Info }, { "warning", Flag::Warning }, { "error", Flag::Error }
-    };
+    static const std::pair<const char*, Flag> names[] = { { "debug", Flag::Verbose }, { "info", Flag::Info },
+        { "warning", Flag::Warning }, { "error", Flag::Error } };
     for (const auto& [text, flag] : names) {
         if (name == QLatin1String(text))
             return flag;

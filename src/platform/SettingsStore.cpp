@@ -228,8 +228,8 @@ void SettingsStore::setSecret(const QString& newSecret)
     {
         QMutexLocker lock(&mutex);
         secret = newSecret;
-        ++changes;
         ++secretGeneration;
+        ++changes;
         store = secrets;
         offThread = jobs != nullptr;
     }

@@ -24,9 +24,31 @@ QString describeList(const QStringList& list)
 DirectAccess::DirectAccess(Environment environment)
     : env(std::move(environment))
 {
+    observeBus();
 }
 
-DirectAccess::~DirectAccess() = default;
+DirectAccess::~DirectAccess()
+{
+    env.platform.bus.removeObserver(this);
+}
+
+void DirectAccess::observeBus()
+{
+    NotificationBus& bus = env.platform.bus;
+    const void* mapper = &env.portMapper;
+    bus.addObserver(
+        this, Keys::PORT_MAPPING_DID_CHANGE, [this](const Notification&) { portMappingDidChange(); });
+    bus.addObserver(
+        this, Keys::PORT_MAPPER_DID_START_WORK, [this](const Notification&) { portMappingDidStartWork(); },
+        mapper);
+    bus.addObserver(
+        this, Keys::PORT_MAPPER_DID_FINISH_WORK, [this](const Notification&) { portMappingDidFinish(); },
+        mapper);
+    bus.addObserver(
+        this, Keys::NOTIF_REMOTE_CHECK, [this](const Notification& n) { receivedStatus(n.object); });
+    bus.addObserver(
+        this, Keys::NOTIF_CHANGE_SERVER_PORT, [this](const Notification&) { changeServerPort(); });
+}
 
 MyHTTPServer& DirectAccess::sharedServer()
 {
@@ -42,6 +64,8 @@ void DirectAccess::startHTTPServer()
 {
     Log::verbose(QStringLiteral("MainController: startHTTPServer: start the local server."));
     MyHTTPServer& http = sharedServer();
+    // The last run's heartbeats carried the stored port.
+    announcedPort = env.platform.settings.intValue(Keys::SETTS_HTTP_PORT);
     QString error;
     if (!http.start(&error)) {
         Log::warning(QStringLiteral("MainController: startHTTPServer: error - %1").arg(error));
@@ -262,10 +286,29 @@ void DirectAccess::receivedStatus(const QVariant& payload)
     env.host.saveSettingsHeartbeat();
 }
 
+void DirectAccess::heartbeatAnswered(int localPort)
+{
+    announcedPort = localPort;
+    if (checkWaits && server && localPort == server->port()) {
+        checkWaits = false;
+        startRemoteCheck();
+    }
+}
+
 void DirectAccess::startRemoteCheck()
 {
-    std::unique_ptr<RemoteCheckApi> check = env.createRemoteCheck();
-    RemoteCheckApi* started = check.get();
-    env.host.keepRemoteCheck(std::move(check));
-    started->checkRemoteConn();
+    // The service probes the port of the last heartbeat it had: one of a new
+    // port goes first, or it would probe the old one.
+    if (server && server->isListening() && int(server->port()) != announcedPort) {
+        if (!checkWaits) {
+            Log::verbose(QStringLiteral("MainController: startRemoteCheck: the reachability check waits for a "
+                                        "heartbeat announcing port %1.")
+                             .arg(server->port()));
+            checkWaits = true;
+            env.host.saveSettingsHeartbeat();
+        }
+        return;
+    }
+    latestCheck = env.createRemoteCheck();
+    latestCheck->checkRemoteConn();
 }

@@ -1,6 +1,7 @@
 #include "remote/MyHTTPServer.h"
 
 #include "platform/Keys.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "remote/ImageDataSource.h"
 
@@ -25,7 +26,8 @@ std::unique_ptr<MyHTTPServer> MyHTTPServer::create(SettingsStore& settings, Noti
 MyHTTPServer* MyHTTPServer::sharedInstance() { return instance; }
 
 MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config)
-    : listenPort(portSetting(settings))
+    : bus(bus)
+    , listenPort(portSetting(settings))
     , handler(*this, settings, bus, config)
     , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
 {
@@ -47,10 +49,15 @@ std::optional<QByteArray> MyHTTPServer::captureImageData()
 
 bool MyHTTPServer::start(QString* error)
 {
-    if (!server.start(listenPort, error))
-        return false;
-    listenPort = server.port();
-    return true;
+    QString reason;
+    const bool started = server.start(listenPort, &reason);
+    if (started)
+        listenPort = server.port();
+    bus.post(QString::fromLatin1(Keys::NOTIF_LOCAL_SERVER_STAT),
+        QVariantMap { { QStringLiteral("port"), int(listenPort) }, { QStringLiteral("error"), reason } }, this);
+    if (error)
+        *error = reason;
+    return started;
 }
 
 void MyHTTPServer::stop() { server.stop(); }

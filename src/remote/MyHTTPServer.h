@@ -47,6 +47,7 @@ public:
 private:
     MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config);
 
+    NotificationBus& bus;
     ImageDataSource* link = nullptr;
     quint16 listenPort = 0;
     MyHTTPConnection handler;

@@ -37,12 +37,12 @@ QString ArchiveAdmin::adminPageUrl() const
 
 void ArchiveAdmin::countImages(std::function<void(const QString& count)> counted, Failed failed)
 {
-    req = http.get(QUrl(statsUrl()), HttpClient::defaultTimeout,
+    request = http.get(QUrl(statsUrl()), HttpClient::defaultTimeout,
         HttpCallbacks { [counted](const HttpResponse& response) { counted(response.text); }, failed });
 }
 
 void ArchiveAdmin::clean(std::function<void()> cleaned, Failed failed)
 {
-    req = http.get(QUrl(cleanUrl()), HttpClient::defaultTimeout,
+    request = http.get(QUrl(cleanUrl()), HttpClient::defaultTimeout,
         HttpCallbacks { [cleaned](const HttpResponse&) { cleaned(); }, failed });
 }

@@ -28,13 +28,13 @@ public:
     // `counted` gets the reply as the count of archived images, verbatim.
     void countImages(std::function<void(const QString& count)> counted, Failed failed);
     void clean(std::function<void()> cleaned, Failed failed);
-    void cancel() { req.reset(); }
+    void cancel() { request.reset(); }
 
 private:
     HttpClient& http;
     const SettingsStore& settings;
     const Configuration& config;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
 
     QString archiveStatsUrl(const QString& command) const;
 };

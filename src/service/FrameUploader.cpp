@@ -13,7 +13,7 @@ FrameUploader::FrameUploader(HttpClient& http, const SettingsStore& settings)
 void FrameUploader::send(const QUrl& url, const QByteArray& jpeg, HttpCallbacks callbacks)
 {
     const QString folder = settings.text(QString::fromLatin1(Keys::SETTS_FOLDER));
-    req = http.postMultipart(
+    request = http.postMultipart(
         url, form(folder, jpeg), timeout, AnswerStatus::successOnly2xx(std::move(callbacks)));
 }
 

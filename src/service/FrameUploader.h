@@ -31,5 +31,5 @@ public:
 private:
     HttpClient& http;
     const SettingsStore& settings;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
 };

@@ -25,7 +25,7 @@ void GetServers::getServers()
 {
     const QUrl url = buildURL();
     Log::verbose(QStringLiteral("GetServers: getServers: Sending request for reflector servers."));
-    req = platform.http.get(url, timeout,
+    request = platform.http.get(url, timeout,
         HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
             [this](const HttpError& error) { requestFailed(error); } });
 }
@@ -47,12 +47,26 @@ void GetServers::requestFinished(const HttpResponse& response)
     platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Get Server Error"),
         QStringLiteral("Unable to retrieve server details from Quorrin. Please contact support - ")
             + platform.config.supportEmail);
+    // The last action: the receiver may destroy this client inside the post.
+    postFailure(reply.kind == ServiceReplies::ServersReply::Kind::Failed
+            ? QStringLiteral("the service refused this station's id")
+            : QStringLiteral("the service's answer is incomplete"),
+        true);
+}
+
+void GetServers::postFailure(const QString& error, bool answered)
+{
+    platform.bus.post(QString::fromLatin1(Keys::NOTIF_SERVERS_FAILED),
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("answered"), answered } });
 }
 
 void GetServers::requestFailed(const HttpError& error)
 {
     Log::error(
         QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.").arg(error.description));
-    if (failed)
-        failed();
+    // The receiver may destroy this client inside the post: nothing of it is used after.
+    const auto onFailed = failed;
+    postFailure(error.description, false);
+    if (onFailed)
+        onFailed();
 }

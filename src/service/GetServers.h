@@ -27,10 +27,11 @@ public:
 
 private:
     Platform platform;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
     std::chrono::milliseconds timeout = requestTimeout;
     std::function<void()> failed;
 
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);
+    void postFailure(const QString& error, bool answered);
 };

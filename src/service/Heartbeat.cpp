@@ -3,6 +3,7 @@
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/AnswerStatus.h"
 #include "service/QueryText.h"
@@ -107,7 +108,7 @@ QUrl Heartbeat::buildURL() const
 void Heartbeat::sendHeartbeat()
 {
     Log::verbose(QStringLiteral("Heartbeat: sendHeartbeat: Sending heartbeat."));
-    stop_ = false;
+    stopped = false;
     interval = listedInterval;
     // A new chain replaces any wait still pending, so only one chain runs.
     heartbeatTimer.reset();
@@ -142,9 +143,12 @@ void Heartbeat::send(bool chain)
     const auto failed = chain ? &Heartbeat::requestFailed : &Heartbeat::ignoreRequestFailed;
     if (chain)
         ++chainInFlight;
-    HttpCallbacks callbacks { [this, id, finished](const HttpResponse& response) {
+    const int localPort = platform.settings.intValue(Keys::SETTS_HTTP_PORT);
+    HttpCallbacks callbacks { [this, id, finished, localPort](const HttpResponse& response) {
                                  requests.erase(id);
                                  (this->*finished)(response);
+                                 if (answeredHandler)
+                                     answeredHandler(localPort);
                              },
         [this, id, failed](const HttpError& error) {
             requests.erase(id);
@@ -156,13 +160,14 @@ void Heartbeat::send(bool chain)
 void Heartbeat::chainEnded()
 {
     --chainInFlight;
-    if (!stop_)
+    if (!stopped)
         heartbeatTimer = platform.scheduler.singleShot(interval, [this] { resendHeartbeat(); });
 }
 
 void Heartbeat::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: %1").arg(response.text));
+    postResult(true, {});
     chainEnded();
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: Heartbeat OK."));
 }
@@ -170,7 +175,14 @@ void Heartbeat::requestFinished(const HttpResponse& response)
 void Heartbeat::requestFailed(const HttpError& error)
 {
     Log::error(QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1").arg(error.description));
+    postResult(false, error.description);
     chainEnded();
+}
+
+void Heartbeat::postResult(bool ok, const QString& error)
+{
+    platform.bus.post(QString::fromLatin1(Keys::NOTIF_HEARTBEAT_RESULT),
+        QVariantMap { { QStringLiteral("ok"), ok }, { QStringLiteral("error"), error } }, this);
 }
 
 void Heartbeat::ignoreRequestFinished(const HttpResponse&)

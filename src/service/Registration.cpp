@@ -21,14 +21,14 @@ void Registration::send(const QString& user, const QString& password, const QStr
     Result sent;
     sent.user = user;
     sent.password = password;
-    req = http.postForm(QUrl(ServiceUrls::registration(config)), fields, HttpClient::defaultTimeout,
+    request = http.postForm(QUrl(ServiceUrls::registration(config)), fields, HttpClient::defaultTimeout,
         HttpCallbacks { [this, sent, done](const HttpResponse& response) { finished(response, sent, done); },
             [this, sent, done](const HttpError& error) { failed(error, sent, done); } });
 }
 
 void Registration::finished(const HttpResponse& response, Result sent, const Callback& done)
 {
-    req.reset();
+    request.reset();
     Log::warning(
         QStringLiteral("LoginController: registrationRequestFinished: response = %1").arg(response.text));
     if (ServiceReplies::registrationAccepted(response.text)) {
@@ -44,7 +44,7 @@ void Registration::finished(const HttpResponse& response, Result sent, const Cal
 
 void Registration::failed(const HttpError& error, Result sent, const Callback& done)
 {
-    req.reset();
+    request.reset();
     Log::warning(QStringLiteral("LoginController: registrationRequestFailed: %1").arg(error.description));
     sent.error = error;
     done(sent);

@@ -29,13 +29,13 @@ public:
 
     // Replaces a registration still in flight. `done` runs once, and may destroy this client.
     void send(const QString& user, const QString& password, const QString& email, Callback done);
-    void cancel() { req.reset(); }
-    bool inFlight() const { return req != nullptr; }
+    void cancel() { request.reset(); }
+    bool inFlight() const { return request != nullptr; }
 
 private:
     HttpClient& http;
     const Configuration& config;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
 
     void finished(const HttpResponse& response, Result sent, const Callback& done);
     void failed(const HttpError& error, Result sent, const Callback& done);

@@ -24,7 +24,7 @@ void RemoteCheck::checkRemoteConn()
 {
     Log::verbose(QStringLiteral("RemoteCheck: checkRemoteConn: Sending request to check remote connection."));
     // Replacing a failed request from inside its own handler is safe: it has already ended.
-    req = platform.http.get(buildURL(), timeout,
+    request = platform.http.get(buildURL(), timeout,
         AnswerStatus::successOnly2xx(
             HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
                 [this](const HttpError& error) { requestFailed(error); } }));

@@ -19,7 +19,7 @@ SignIn::SignIn(HttpClient& http, SettingsStore& settings, const Configuration& c
 void SignIn::start(const QString& user, const QString& password, Callback done)
 {
     settings.setValue(Keys::SETTS_FOLDER, QString::fromLatin1(Keys::NEW_INSTALL));
-    req = http.get(buildLoginURL(user, password), HttpClient::defaultTimeout,
+    request = http.get(buildLoginURL(user, password), HttpClient::defaultTimeout,
         HttpCallbacks { [this, user, password, done](
                             const HttpResponse& response) { finished(response, user, password, done); },
             [this, done](const HttpError& error) { failed(error, done); } });
@@ -58,7 +58,7 @@ SignIn::Result SignIn::resultOf(const QString& reply, const QString& user, const
 void SignIn::finished(
     const HttpResponse& response, const QString& user, const QString& password, const Callback& done)
 {
-    req.reset();
+    request.reset();
     Log::warning(QStringLiteral("LoginController: loginRequestFinished: response = %1").arg(response.text));
     const Result result = resultOf(response.text, user, password);
     Log::verbose(QStringLiteral("LoginController: loginRequestFinished: result = %1")
@@ -70,7 +70,7 @@ void SignIn::finished(
 
 void SignIn::failed(const HttpError& error, const Callback& done)
 {
-    req.reset();
+    request.reset();
     Log::error(QStringLiteral("LoginController: loginRequestFailed: %1").arg(error.description));
     Result result;
     result.error = error;

@@ -41,8 +41,8 @@ public:
     // Forgets the station's folder (the service hands out a new one) and asks;
     // replaces a sign-in still in flight. `done` runs once, and may destroy this client.
     void start(const QString& user, const QString& password, Callback done);
-    void cancel() { req.reset(); }
-    bool inFlight() const { return req != nullptr; }
+    void cancel() { request.reset(); }
+    bool inFlight() const { return request != nullptr; }
 
     // Stores an accepted identity as signed in and writes the settings out;
     // false when the write failed (the values still hold for this run).
@@ -55,7 +55,7 @@ private:
     HttpClient& http;
     SettingsStore& settings;
     const Configuration& config;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
 
     QUrl buildLoginURL(const QString& user, const QString& password) const;
     void finished(

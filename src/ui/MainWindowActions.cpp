@@ -1,7 +1,8 @@
 #include "ui/MainWindowActions.h"
 
 #include "app/AppWindows.h"
-#include "app/MainController.h"
+#include "app/MainWindowView.h"
+#include "app/StationState.h"
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
@@ -13,18 +14,14 @@
 #include <QObject>
 #include <QUrl>
 
-MainWindowActions::MainWindowActions(Platform platform, MainController& controller, AppWindows& windows,
-                                     Openers openers)
+MainWindowActions::MainWindowActions(
+    Platform platform, const StationState& state, MainWindowView& view, AppWindows& windows, Openers openers)
     : platform(platform)
-    , controller(controller)
+    , state(state)
+    , view(view)
     , windows(windows)
     , openers(std::move(openers))
 {
-}
-
-QPoint MainWindowActions::statusPanelOrigin(const QPoint& mainWindowOrigin)
-{
-    return mainWindowOrigin + QPoint(35, 265);
 }
 
 bool MainWindowActions::verified() const
@@ -41,7 +38,7 @@ void MainWindowActions::openHelp()
 void MainWindowActions::openNAT()
 {
     // The click toggled the lamp; put it back so it keeps showing the status.
-    controller.view().setDirectStatusLamp(!controller.view().directStatusLamp());
+    view.setDirectStatusLamp(!view.directStatusLamp());
     if (!verified())
         return;
     if (windows.statusPanelVisible())
@@ -77,13 +74,13 @@ void MainWindowActions::openStatus()
     if (windows.statusPanelVisible())
         windows.closeStatusPanel();
     else
-        windows.showStatusPanelAt(statusPanelOrigin(controller.view().frameOrigin()));
+        windows.showStatusPanelBeside(view.frameOrigin());
 }
 
 void MainWindowActions::openXMPPStatus()
 {
-    const bool online = controller.online();
-    controller.view().setStatusLamp(online);
+    const bool online = state.online;
+    view.setStatusLamp(online);
     if (windows.statusPanelVisible())
         windows.closeStatusPanel();
     const QString text = online

@@ -1,7 +1,9 @@
 #include "ui/PreferencesController.h"
 
+#include "app/CommandLine.h"
 #include "capture/CameraData.h"
 #include "platform/Alerts.h"
+#include "platform/Autostart.h"
 #include "platform/Browser.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
@@ -11,6 +13,7 @@
 #include "ui/WindowLook.h"
 #include "ui_PreferencesWindow.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
@@ -173,6 +176,22 @@ void PreferencesController::initBroadcasterBox()
     ui->chkLiveThumb->setChecked(platform.settings.intValue(SETTS_LIVE_THUMB) == 1);
     ui->chkSecure->setChecked(platform.settings.intValue(SETTS_SECURE) == 1);
     ui->chkStamp->setChecked(platform.settings.intValue(SETTS_STAMP) == 1);
+    ui->chkStartAtLogin->setChecked(platform.settings.boolValue(SETTS_START_AT_LOGIN));
+    ui->chkKeepInTray->setChecked(platform.settings.boolValue(SETTS_KEEP_IN_TRAY));
+}
+
+// The entry starts this program on this run's settings file.
+void PreferencesController::applyStartAtLogin(bool enabled)
+{
+    QStringList arguments;
+    const QString& file = platform.config.settingsFile;
+    if (!file.isEmpty() && file != CommandLine::defaultSettingsFile())
+        arguments << QStringLiteral("--settings") << file;
+    QString error;
+    if (Autostart(QCoreApplication::applicationFilePath(), arguments).setEnabled(enabled, &error))
+        return;
+    Log::warning(QStringLiteral("PreferencesController: saveSettings1: the autostart entry failed - %1").arg(error));
+    platform.alerts.show(Alerts::Style::Warning, tr("Start at login could not be changed"), error, window.get());
 }
 
 void PreferencesController::showArchiveState(bool on)
@@ -248,6 +267,9 @@ void PreferencesController::saveSettings1()
     platform.settings.setBool(SETTS_LIVE_THUMB, ui->chkLiveThumb->isChecked());
     platform.settings.setBool(SETTS_SECURE, ui->chkSecure->isChecked());
     platform.settings.setBool(SETTS_STAMP, ui->chkStamp->isChecked());
+    platform.settings.setBool(SETTS_START_AT_LOGIN, ui->chkStartAtLogin->isChecked());
+    platform.settings.setBool(SETTS_KEEP_IN_TRAY, ui->chkKeepInTray->isChecked());
+    applyStartAtLogin(ui->chkStartAtLogin->isChecked());
     if (platform.settings.flush())
         Log::verbose(QStringLiteral("PreferencesController: saveSettings1: Settings saved."));
     else

@@ -76,6 +76,7 @@ private:
     void initAddCamBox();
     void initArchiveBox();
     void initBroadcasterBox();
+    void applyStartAtLogin(bool enabled);
     void checkArchiveStats();
     void showArchiveState(bool on);
     void reloadTable();

@@ -1,5 +1,5 @@
 // A station's XMPP session over the real stream, with the command protocol
-// wired as the main controller wires it and every availability post recorded.
+// hearing it on the bus and every availability post recorded.
 // For integration tests against a real XMPP server. Main thread; owned by the test.
 #pragma once
 
@@ -29,8 +29,7 @@ public:
     void setOnline(bool) override { }
     void setStatusLamp(bool) override { }
     bool statusPanelVisible() const override { return true; }
-    std::optional<QPoint> mainWindowOrigin() const override { return std::nullopt; }
-    void showStatusPanelAt(const QPoint&) override { }
+    void showStatusPanel() override { }
     void terminate() override { }
 };
 
@@ -67,9 +66,7 @@ struct JabberTestStation {
         protocol = std::make_unique<CommandProtocol>(platform, host);
         jabber = std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(test.config, scheduler));
         test.bus.addObserver(&observer, Keys::NOTIF_XMPP_STAT,
-                             [this](const Notification& n) { statuses << n.object.toBool(); });
-        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_MSG,
-                             [this](const Notification& n) { protocol->receivedXMPPMessage(n.object.toString()); });
+            [this](const Notification& n) { statuses << n.object.toBool(); });
         ServerDetails details;
         details.xmppDomain = account.domain;
         jabber->setServerDetails(details);

@@ -34,9 +34,11 @@ bool StationBinary::start(const QStringList& extraArguments)
     const QString folder = QFileInfo(settingsFile).absolutePath();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-        QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("no-bus")));
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SYSTEM_BUS_ADDRESS" })
+    // Neither the keyring nor the machine's logind is reached.
+    const QString nowhere = QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("no-bus"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nowhere);
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" })
         environment.remove(QString::fromLatin1(name));
     outputText.clear();
     process = std::make_unique<QProcess>();

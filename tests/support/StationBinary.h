@@ -1,7 +1,7 @@
 // The built station program (build/zelvanor) as a real process for tests:
 // offscreen, on a settings file and log folder of the test's own, with no
 // router asked, no service reached (a closed loopback port) and no keyring
-// (a D-Bus address that leads nowhere). Main thread; owned by the test.
+// nor logind (D-Bus addresses that lead nowhere). Main thread; owned by the test.
 #pragma once
 
 #include <QProcess>

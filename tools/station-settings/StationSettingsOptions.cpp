@@ -35,11 +35,13 @@ std::optional<StationSettingsOptions> StationSettingsOptions::parse(
             QString::fromLatin1(option.valueName) });
     const QCommandLineOption testCamera(QStringLiteral("test-camera"),
         QStringLiteral("list the built-in test pattern camera as the one saved camera"));
+    const QCommandLineOption archive(QStringLiteral("archive"),
+        QStringLiteral("switch the archive on at its smallest interval (a frame every 5 minutes)"));
     const QCommandLineOption xmppPort(
         QStringLiteral("xmpp-port"), QStringLiteral("the service's XMPP port"), QStringLiteral("PORT"));
     const QCommandLineOption xmppCa(QStringLiteral("xmpp-ca"),
         QStringLiteral("a CA certificate to trust for XMPP"), QStringLiteral("FILE"));
-    parser.addOptions({ testCamera, xmppPort, xmppCa });
+    parser.addOptions({ testCamera, archive, xmppPort, xmppCa });
     *helpAsked = false;
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -68,6 +70,7 @@ std::optional<StationSettingsOptions> StationSettingsOptions::parse(
         return std::nullopt;
     }
     options.testCamera = parser.isSet(testCamera);
+    options.archive = parser.isSet(archive);
     if (parser.isSet(xmppPort)) {
         bool isNumber = false;
         const int port = parser.value(xmppPort).toInt(&isNumber);

@@ -16,6 +16,7 @@ struct StationSettingsOptions {
     QString folder;
     QString cameraId;
     bool testCamera = false;
+    bool archive = false;
     std::optional<int> xmppPort;
     QString xmppCa; // absolute when given
 

@@ -66,6 +66,13 @@ bool write(const StationSettingsOptions& options, QString* error)
     settings.setValue(Keys::SETTS_CAM_ID, options.cameraId);
     if (options.testCamera)
         storeTestCamera(settings);
+    if (options.archive) {
+        // The first of the station's archive intervals, for its first camera.
+        settings.setBool(Keys::SETTS_ARCHIVE, true);
+        settings.setValue(Keys::SETTS_ARCHIVE_RATE, 5);
+        settings.setValue(Keys::SETTS_ARCHIVE_RATE_INDEX, 0);
+        settings.setValue(Keys::SETTS_ARCHIVE_INDEX, 0);
+    }
     settings.setValue(QStringLiteral("Configuration/serviceHost"), options.serviceHost);
     if (options.xmppPort)
         settings.setValue(QStringLiteral("Configuration/xmppPort"), *options.xmppPort);

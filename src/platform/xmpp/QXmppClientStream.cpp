@@ -137,12 +137,14 @@ bool QXmppClientStream::connectToServer(QString* error)
     configuration.setUseNonSASLAuthentication(false);
     configuration.setAutoReconnectionEnabled(false);
     configuration.setAutoAcceptSubscriptions(false);
-    configuration.setKeepAliveInterval(keepAliveIntervalSeconds);
-    configuration.setKeepAliveTimeout(keepAliveTimeoutSeconds);
+    // QXmpp counts these in whole seconds.
+    configuration.setKeepAliveInterval(static_cast<int>(keepAliveInterval.count()));
+    configuration.setKeepAliveTimeout(static_cast<int>(keepAliveTimeout.count()));
 
     attemptActive = true;
     refused = false;
     loss = Loss::Network;
+    failure.clear();
     const int attempt = ++attemptNumber;
     watchdog = scheduler.singleShot(loginTimeout, [this] { loginTimedOut(); });
     trust.whenReady([this, attempt, configuration](const QList<QSslCertificate>& trusted) mutable {
@@ -192,11 +194,16 @@ void QXmppClientStream::clientError(QXmppClient::Error error)
             loss = Loss::Rejected;
         // A socket error (server down or gone) often comes without a
         // disconnected(); a keep-alive time-out closes the stream too.
+        const QString reason = client->socketErrorString().toLower();
+        failure = error == QXmppClient::SocketError && !client->isAuthenticated()
+            ? QStringLiteral("cannot connect to %1:%2 (%3)").arg(hostName).arg(port).arg(reason)
+            : QStringLiteral("lost the connection to %1:%2 (%3)").arg(hostName).arg(port).arg(reason);
         endAttempt();
         return;
     }
     const QXmppStanza::Error::Condition condition = client->xmppStreamError();
     if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
+        failure = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);
         refused = true;
         emit authenticationRefused();
         return;
@@ -204,6 +211,8 @@ void QXmppClientStream::clientError(QXmppClient::Error error)
     // A server shutting down will take the stream again once it is back.
     if (condition != QXmppStanza::Error::ServiceUnavailable)
         loss = Loss::Rejected;
+    if (condition == QXmppStanza::Error::Conflict)
+        failure = QStringLiteral("another client signed in with this station's address");
     emit streamError(condition == QXmppStanza::Error::Conflict ? Condition::Conflict : Condition::Other,
                      streamErrorElement(condition));
 }
@@ -217,6 +226,7 @@ void QXmppClientStream::qxmppWarning(const QString& text)
 {
     if (text.contains(QLatin1String("TLS is required"))) {
         loss = Loss::Rejected;
+        failure = QStringLiteral("the server at %1 offers no TLS").arg(hostName);
         Log::error(QStringLiteral("QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
                        .arg(hostName));
     } else {
@@ -230,6 +240,10 @@ void QXmppClientStream::loginTimedOut()
         return;
     Log::warning(QStringLiteral("QXmppClientStream: connectToServer: not signed in after %1 seconds, attempt aborted")
                      .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count()));
+    failure = QStringLiteral("%1:%2 did not complete the sign-in within %3 s")
+                  .arg(hostName)
+                  .arg(port)
+                  .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count());
     client->disconnectFromServer();
     endAttempt();
 }

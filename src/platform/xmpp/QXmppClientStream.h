@@ -19,9 +19,9 @@ class QXmppMessage;
 class QXmppClientStream : public XmppStream {
     Q_OBJECT
 public:
-    static constexpr int keepAliveIntervalSeconds = 20;
+    static constexpr std::chrono::seconds keepAliveInterval { 20 };
     // QXmpp only notices a missing answer when the time-out is shorter than the interval.
-    static constexpr int keepAliveTimeoutSeconds = 10;
+    static constexpr std::chrono::seconds keepAliveTimeout { 10 };
     static constexpr std::chrono::milliseconds loginTimeout { 30000 };
 
     QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent = nullptr);
@@ -41,6 +41,7 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    QString lastError() const override { return failure; }
 
 private:
     const int port;
@@ -55,6 +56,7 @@ private:
     bool refused = false;
     // What ended the current attempt, reported with `disconnected`.
     Loss loss = Loss::Network;
+    QString failure;
     // Tells a late trust list which attempt it was read for.
     int attemptNumber = 0;
     Timer watchdog;

@@ -14,7 +14,10 @@ TrustStore::TrustStore(QString caFile, QObject* parent)
 }
 
 // The read itself cannot be stopped; its result is dropped.
-TrustStore::~TrustStore() { watcher.disconnect(this); }
+TrustStore::~TrustStore()
+{
+    watcher.disconnect(this);
+}
 
 void TrustStore::whenReady(Use use)
 {
@@ -40,7 +43,8 @@ void TrustStore::readFinished()
 {
     const Read result = watcher.result();
     if (result.caFileUnreadable)
-        Log::error(QStringLiteral("QXmppClientStream: connectToServer: no certificate could be read from %1").arg(caFile));
+        Log::error(QStringLiteral("QXmppClientStream: connectToServer: no certificate could be read from %1")
+                       .arg(caFile));
     trusted = result.certificates;
     std::vector<Use> ready;
     ready.swap(waiting);

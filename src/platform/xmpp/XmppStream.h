@@ -63,6 +63,9 @@ public:
     virtual bool authenticate(const QString& password, QString* error) = 0;
     // False (nothing sent) when the stream is not open.
     virtual bool sendPresence(XmppPresence presence) = 0;
+    // Why the last attempt or session ended, in words a user can act on;
+    // empty when it is not known.
+    virtual QString lastError() const { return {}; }
 
 signals:
     void connected();

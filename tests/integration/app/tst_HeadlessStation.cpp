@@ -31,7 +31,10 @@ QProcessEnvironment noDesktop()
     return environment;
 }
 
-QString program() { return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor"); }
+QString program()
+{
+    return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor");
+}
 
 Run run(const QStringList& arguments, int timeoutMs = 20000)
 {
@@ -85,7 +88,8 @@ private slots:
         QTest::addColumn<QString>("camera");
         QTest::addColumn<QString>("name");
         QTest::newRow("display name") << "Test Pattern" << QString();
-        QTest::newRow("stable id, own name") << "zelvanor:test-pattern" << "Porch";
+        QTest::newRow("stable id, own name") << "zelvanor:test-pattern"
+                                             << "Porch";
     }
     void savesTheCameraChosenByNameOrId()
     {
@@ -105,7 +109,8 @@ private slots:
 
     void refusesAnUnknownCameraListingThePresentOnes()
     {
-        const Run used = run(common() << "--use-camera" << "Garden");
+        const Run used = run(common() << "--use-camera"
+                                      << "Garden");
         QCOMPARE(used.status, 2);
         QVERIFY2(used.err.contains("Garden") && used.err.contains("Test Pattern\tzelvanor:test-pattern"),
             qPrintable(used.err));

@@ -1,6 +1,4 @@
-// clang-format off
 // ctest-wrapper: env MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0 @CMAKE_CURRENT_SOURCE_DIR@/integration/app/with-display
-// clang-format on
 // The quit command over the station's own HTTP server on a display: the quit
 // alert runs an event loop of its own, the client disconnects while it is up,
 // then "OK" is pressed; the station ends with 0. Freed memory is scribbled over

@@ -12,6 +12,7 @@
 
 #include "app/Defaults.h"
 #include "app/MainController.h"
+#include "app/StationState.h"
 #include "app/StationServiceFactory.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
@@ -40,6 +41,7 @@ struct Station {
     NetworkMonitor network;
     FakeMainWindowView view;
     std::unique_ptr<StationServiceFactory> services;
+    StationState state;
     std::unique_ptr<MainController> controller;
 
     Station(const StationServiceProcess& service, const QStringList& account, int timeFactor)
@@ -68,7 +70,7 @@ struct Station {
         const Platform platform { settings, bus, scheduler, http, alerts, browser, config };
         services = std::make_unique<StationServiceFactory>(platform, &network);
         controller
-            = std::make_unique<MainController>(MainController::Environment { platform, view, *services });
+            = std::make_unique<MainController>(MainController::Environment { platform, state, view, *services });
         controller->awakeFromNib();
         bus.post(QString::fromLatin1(Keys::NOTIF_VERIFIED));
         bus.post(QString::fromLatin1(Keys::NOTIF_LAUNCHED));
@@ -110,7 +112,7 @@ private slots:
         station.launch();
         // Refused while the service is down, and asked again (10 s and 20 s, scaled).
         QTRY_VERIFY_WITH_TIMEOUT(failedDiscoveries(log) >= (networkChange ? 1 : 3), 20000);
-        QVERIFY(!station.controller->serviceStarted());
+        QVERIFY(!station.state.servicesStarted);
 
         QVERIFY2(service.start(samePorts), qPrintable(service.error()));
         QCOMPARE(service.samePortsArguments(), samePorts);
@@ -122,7 +124,7 @@ private slots:
         auto stationState
             = [&service] { return service.state().value("stations").toArray().at(0).toObject(); };
         QTRY_VERIFY_WITH_TIMEOUT(stationState().value("heartbeatCount").toInt() >= 1, 30000);
-        QVERIFY(station.controller->serviceStarted());
+        QVERIFY(station.state.servicesStarted);
         // The change, not the 10 s wait, brought the servers.
         if (networkChange)
             QCOMPARE(failedDiscoveries(log), 1);
@@ -140,7 +142,7 @@ private slots:
                                      .value("sent")
                                      .toBool(),
             10000);
-        QTRY_VERIFY_WITH_TIMEOUT(station.controller->broadcasting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.state.broadcasting, 10000);
         QVERIFY(station.view.status);
     }
 };

@@ -36,9 +36,7 @@ void say(const QString& line)
 class ReportingHost : public DirectAccessHost {
 public:
     void setDirectStatusLamp(bool) override { }
-    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override { latest = std::move(check); }
     void saveSettingsHeartbeat() override { say(QStringLiteral("heartbeat")); }
-    std::unique_ptr<RemoteCheckApi> latest;
 };
 
 int runChild(int argc, char** argv)

@@ -1,5 +1,6 @@
 // scripts/station-settings writes a settings file that the station reads as
-// signed in, with the test pattern camera listed and the service host set.
+// signed in, with the test pattern camera listed, the service host set and,
+// when asked, the archive on.
 #include "app/Defaults.h"
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
@@ -48,7 +49,7 @@ private slots:
         QString error;
         QVERIFY2(run({ "--out", file, "--service-host", "127.0.0.1:18080", "--user", user, "--password",
                          password, "--user-id", "1001", "--folder", "abcdef", "--camera-id", "cam42",
-                         "--test-camera", "--xmpp-port", "15222" },
+                         "--test-camera", "--archive", "--xmpp-port", "15222" },
                      &error),
             qPrintable(error));
         QCOMPARE(QFile(file).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
@@ -72,6 +73,10 @@ private slots:
         QCOMPARE(
             settings.text(QStringLiteral("Configuration/serviceHost")), QStringLiteral("127.0.0.1:18080"));
         QCOMPARE(settings.intValue(QStringLiteral("Configuration/xmppPort")), 15222);
+        QVERIFY(settings.boolValue(Keys::SETTS_ARCHIVE));
+        QCOMPARE(settings.intValue(Keys::SETTS_ARCHIVE_RATE), 5);
+        QCOMPARE(settings.intValue(Keys::SETTS_ARCHIVE_RATE_INDEX), 0);
+        QCOMPARE(settings.intValue(Keys::SETTS_ARCHIVE_INDEX), 0);
     }
 
     void listsNoCameraWithoutTheTestCamera()
@@ -81,6 +86,7 @@ private slots:
             "1", "--folder", "f", "--camera-id", "c" }));
         SettingsStore settings(file);
         QVERIFY(!settings.contains(Keys::SETTS_DEVICES));
+        QVERIFY(!settings.contains(Keys::SETTS_ARCHIVE));
         QVERIFY(settings.boolValue(Keys::SETTS_VERIFIED));
     }
 

@@ -29,7 +29,8 @@ private slots:
         Alerts& alerts = headless;
         alerts.show(Alerts::Style::Warning, "Quit", "The service asked the station to quit.");
         QCOMPARE(log.lines(),
-                 QStringList { "Alerts: show: \"Quit\" (The service asked the station to quit.) answered OK, there is no display" });
+            QStringList { "Alerts: show: \"Quit\" (The service asked the station to quit.) answered OK, "
+                          "there is no display" });
     }
 };
 

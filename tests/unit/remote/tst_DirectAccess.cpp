@@ -17,15 +17,8 @@ namespace {
 class FakeHost : public DirectAccessHost {
 public:
     void setDirectStatusLamp(bool on) override { lamp = on; }
-    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override
-    {
-        latest = std::move(check);
-        ++checksKept;
-    }
     void saveSettingsHeartbeat() override { ++heartbeatSaves; }
     bool lamp = false;
-    std::unique_ptr<RemoteCheckApi> latest;
-    int checksKept = 0;
     int heartbeatSaves = 0;
 };
 
@@ -78,6 +71,10 @@ private slots:
         QVERIFY(server->port() != 0);
         QCOMPARE(settings().intValue(Keys::SETTS_HTTP_PORT), int(server->port()));
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
+        // The port differs from the one announced last (none): the heartbeat goes first.
+        QCOMPARE(checksStarted(), 0);
+        QCOMPARE(host->heartbeatSaves, 1);
+        access->heartbeatAnswered(server->port());
         QCOMPARE(checksStarted(), 1);
         QCOMPARE(mapper->calls, QStringList());
         const QStringList lines = log.lines();
@@ -108,6 +105,26 @@ private slots:
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
         QCOMPARE(access->httpServer()->port(), port);
+        // The port the last heartbeats announced: the check goes at once.
+        QCOMPARE(checksStarted(), 1);
+        QCOMPARE(host->heartbeatSaves, 0);
+    }
+
+    void aHeartbeatOfAnotherPortLetsTheCheckWait()
+    {
+        settings().setBool(Keys::SETTS_UPNP, false);
+        LogCapture log;
+        access->startHTTPServer();
+        const quint16 bound = access->httpServer()->port();
+        QVERIFY(log.contains(prefix + QStringLiteral("startRemoteCheck: the reachability check waits for a "
+                                                     "heartbeat announcing port %1.").arg(bound)));
+        access->heartbeatAnswered(bound == 4242 ? 4243 : 4242); // one sent before the port was bound
+        QCOMPARE(checksStarted(), 0);
+        access->heartbeatAnswered(bound);
+        QCOMPARE(checksStarted(), 1);
+        // Later heartbeats of the same port start nothing.
+        access->heartbeatAnswered(bound);
+        QCOMPARE(checksStarted(), 1);
     }
 
     void failedStartStoresPortAndHostOnly()
@@ -204,10 +221,12 @@ private slots:
         mapper->local = mapperAddress;
         if (mapperAddress.isEmpty())
             interfaces = { { "lo", { "127.0.0.1" } } };
+        // A start on a port the service has not heard of sends its own heartbeat first.
+        const int before = host->heartbeatSaves;
         LogCapture log;
         access->portMappingDidFinish();
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), stored);
-        QCOMPARE(host->heartbeatSaves, heartbeats);
+        QCOMPARE(host->heartbeatSaves - before, heartbeats);
         QCOMPARE(
             log.count(prefix + "portMappingDidFinish: local address changed from 10.0.0.5 to 192.168.1.30."),
             heartbeats);
@@ -297,11 +316,17 @@ private slots:
     {
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
-        settings().setValue(Keys::SETTS_HTTP_PORT, int(freePort()));
+        access->heartbeatAnswered(access->httpServer()->port());
+        const quint16 next = freePort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
         settings().setValue(Keys::SETTS_HTTP_HOST, "kept");
         LogCapture log;
         access->changeServerPort();
         QVERIFY(log.contains(prefix + "changeServerPort: uPnP unchecked so checking for manual port forward."));
+        // The new port is announced before it is checked.
+        QCOMPARE(checksStarted(), 1);
+        QCOMPARE(host->heartbeatSaves, 2);
+        access->heartbeatAnswered(next);
         QCOMPARE(checksStarted(), 2);
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("kept"));
     }
@@ -310,6 +335,7 @@ private slots:
     {
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
+        access->heartbeatAnswered(access->httpServer()->port());
         QTcpServer occupant;
         QVERIFY(occupant.listen(QHostAddress::Any, 0));
         settings().setValue(Keys::SETTS_HTTP_PORT, int(occupant.serverPort()));
@@ -424,7 +450,7 @@ private slots:
         expected << prefix + finishLine;
         QCOMPARE(log.lines(), expected);
         QCOMPARE(checksStarted(), 2);
-        QCOMPARE(host->checksKept, 2);
+        QVERIFY(access->remoteCheck());
     }
 };
 

@@ -1,7 +1,8 @@
 // The station service as the station's peer: its XMPP server takes a TLS
 // client and delivers commands to it, the reachability test connects back to
 // the station's own server, commands go by "/command.cgi" too, a watcher of
-// the live frame triggers "startbroadcasting", and the state survives a restart.
+// the live frame triggers "startbroadcasting" (unless the page stopped the
+// station), and the state survives a restart.
 #include "StationServiceProcess.h"
 
 #include "platform/http/HttpServer.h"
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QXmppClient.h>
 #include <QXmppConfiguration.h>
 #include <QXmppMessage.h>
@@ -50,27 +52,47 @@ QXmppConfiguration xmppConfiguration(const StationServiceProcess& service, const
 }
 } // namespace
 
-class TestStationServiceRoads : public QObject {
+class TestStationServiceChannels : public QObject {
     Q_OBJECT
 private:
     StationServiceProcess service;
     QStringList account; // OK, user id, folder, camera id
 
-    QString heartbeat(quint16 localPort) const
+    // Another station than anna's: its own account, signed in by the test.
+    struct Other {
+        QStringList account;
+        QString password;
+    };
+    Other otherStation(const QString& user, const QString& password) const
+    {
+        return Other { service.registerAndSignIn(user, password), password };
+    }
+
+    QString heartbeat(quint16 localPort) const { return heartbeat(localPort, Other { account, "pw42" }); }
+    static QString heartbeat(quint16 localPort, const Other& station)
     {
         return QStringLiteral(
             "/hb.php?ip=127.0.0.1&port=1&name=Desk&type=53&reflector=3&ptz=0&pass=0&id=%1&list=1"
             "&thumb=1&archive=0&localip=127.0.0.1&localport=%2&numCams=1&currentCam=-1"
-            "&camNames=Desk&password=pw42&arcAddr=127.0.0.1&arcPort=2&camID=%3&ptzStates=0")
-            .arg(account.value(1))
+            "&camNames=Desk&password=%4&arcAddr=127.0.0.1&arcPort=2&camID=%3&ptzStates=0")
+            .arg(station.account.value(1))
             .arg(localPort)
-            .arg(account.value(3));
+            .arg(station.account.value(3), station.password);
     }
-    QJsonObject command(const QByteArray& form) const
+    QJsonObject command(const QByteArray& form) const { return command(form, account.value(3)); }
+    QJsonObject command(const QByteArray& form, const QString& cameraId) const
     {
-        const auto reply = service.postForm(
-            QStringLiteral("/api/command"), "cam=" + account.value(3).toUtf8() + '&' + form);
+        const auto reply
+            = service.postForm(QStringLiteral("/api/command"), "cam=" + cameraId.toUtf8() + '&' + form);
         return QJsonDocument::fromJson(reply.body).object();
+    }
+    QJsonObject stationState(const QString& cameraId) const
+    {
+        for (const QJsonValue& station : service.state().value("stations").toArray()) {
+            if (station.toObject().value("cameraId").toString() == cameraId)
+                return station.toObject();
+        }
+        return {};
     }
 
 private slots:
@@ -152,6 +174,10 @@ private slots:
         QCOMPARE(service.get(QStringLiteral("/testconn.php?id=") + account.value(3)).body, QByteArray("OK"));
         QCOMPARE(station.requests.size(), std::size_t(1));
         QCOMPARE(station.requests.front().target, QByteArray("/test.cgi"));
+        // The page shows which port was probed.
+        QJsonObject probe = stationState(account.value(3)).value("reachability").toObject();
+        QCOMPARE(probe.value("target").toString(), QStringLiteral("127.0.0.1:%1").arg(station.server.port()));
+        QVERIFY(probe.value("reached").toBool());
 
         station.askForPassword = true; // a protected station has answered too
         QCOMPARE(service.get(QStringLiteral("/testconn.php?id=") + account.value(3)).body, QByteArray("OK"));
@@ -161,6 +187,9 @@ private slots:
         QCOMPARE(service.get(heartbeat(closedPort)).body, QByteArray("OK"));
         QCOMPARE(
             service.get(QStringLiteral("/testconn.php?id=") + account.value(3)).body, QByteArray("failed"));
+        probe = stationState(account.value(3)).value("reachability").toObject();
+        QCOMPARE(probe.value("target").toString(), QStringLiteral("127.0.0.1:%1").arg(closedPort));
+        QVERIFY(!probe.value("reached").toBool());
     }
 
     void reachabilityTestWaitsForTheFirstHeartbeat()
@@ -208,21 +237,97 @@ private slots:
 
     void aWatcherOfTheLiveFrameStartsTheBroadcast()
     {
+        const Other erik = otherStation(QStringLiteral("erik"), QStringLiteral("pw5"));
+        const QString cameraId = erik.account.value(3);
         StationListener station;
-        QCOMPARE(service.get(heartbeat(station.server.port())).body, QByteArray("OK"));
+        QCOMPARE(service.get(heartbeat(station.server.port(), erik)).body, QByteArray("OK"));
         // No XMPP session: the start goes to the station's own server.
-        QCOMPARE(service.get(QStringLiteral("/api/live?cam=") + account.value(3)).status, 404);
+        QCOMPARE(service.get(QStringLiteral("/api/live?cam=") + cameraId).status, 404);
         QTRY_VERIFY_WITH_TIMEOUT(!station.requests.empty(), 10000);
-        QCOMPARE(
-            station.requests.front().target, "/command.cgi?startbroadcasting%7C" + account.value(3).toUtf8());
+        QCOMPARE(station.requests.front().target, "/command.cgi?startbroadcasting%7C" + cameraId.toUtf8());
         // Further views within the visit send nothing new at once.
-        service.get(QStringLiteral("/api/live?cam=") + account.value(3));
+        service.get(QStringLiteral("/api/live?cam=") + cameraId);
         QTest::qWait(200);
         QCOMPARE(station.requests.size(), std::size_t(1));
-        const QJsonObject live
-            = service.state().value("stations").toArray().at(0).toObject().value("live").toObject();
+        const QJsonObject live = stationState(cameraId).value("live").toObject();
         QVERIFY(live.value("watched").toBool());
+        QVERIFY(!live.value("available").toBool());
+        QVERIFY(!live.value("broadcasting").toBool());
         QCOMPARE(live.value("startsSent").toInt(), 1);
+    }
+
+    void aStartThatCouldNotGoIsTriedAgainSoon()
+    {
+        const Other hanna = otherStation(QStringLiteral("hanna"), QStringLiteral("pw3"));
+        const QString cameraId = hanna.account.value(3);
+        // Watched before the station has told where its server is: the start cannot go.
+        QCOMPARE(service.get(QStringLiteral("/api/watch?cam=") + cameraId).status, 200);
+        QCOMPARE(stationState(cameraId).value("live").toObject().value("startsSent").toInt(), 0);
+        StationListener station;
+        QCOMPARE(service.get(heartbeat(station.server.port(), hanna)).body, QByteArray("OK"));
+        // At the pump's next tick (5 s), well before its 30 s interval.
+        QTRY_VERIFY_WITH_TIMEOUT(!station.requests.empty(), 10000);
+        QCOMPARE(station.requests.front().target, "/command.cgi?startbroadcasting%7C" + cameraId.toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            stationState(cameraId).value("live").toObject().value("startsSent").toInt(), 1, 5000);
+    }
+
+    void aStopFromThePageHoldsTheViewerUntilAStart()
+    {
+        const Other fritz = otherStation(QStringLiteral("fritz"), QStringLiteral("pw6"));
+        const QString cameraId = fritz.account.value(3);
+        StationListener station;
+        QCOMPARE(service.get(heartbeat(station.server.port(), fritz)).body, QByteArray("OK"));
+        QVERIFY(command("command=stopbroadcasting&road=http", cameraId).value("sent").toBool());
+        QCOMPARE(station.requests.size(), std::size_t(1));
+
+        // A first look at the stopped station does not start it again.
+        QCOMPARE(service.get(QStringLiteral("/api/watch?cam=") + cameraId).status, 200);
+        QTest::qWait(300);
+        QCOMPARE(station.requests.size(), std::size_t(1));
+        QJsonObject live = stationState(cameraId).value("live").toObject();
+        QVERIFY(live.value("watched").toBool());
+        QVERIFY(live.value("held").toBool());
+        QCOMPARE(live.value("startsSent").toInt(), 0);
+
+        // The page's own start releases the pump and counts as its start.
+        QVERIFY(command("command=startbroadcasting&road=http", cameraId).value("sent").toBool());
+        QCOMPARE(station.requests.back().target, "/command.cgi?startbroadcasting%7C" + cameraId.toUtf8());
+        service.get(QStringLiteral("/api/live?cam=") + cameraId);
+        QTest::qWait(300);
+        QCOMPARE(station.requests.size(), std::size_t(2));
+        QVERIFY(!stationState(cameraId).value("live").toObject().value("held").toBool());
+        QCOMPARE(service.get(QStringLiteral("/api/watch?cam=nobody")).status, 404);
+    }
+
+    void aQuitLeftUnansweredCountsAsSent()
+    {
+        const Other gina = otherStation(QStringLiteral("gina"), QStringLiteral("pw8"));
+        const QString cameraId = gina.account.value(3);
+        // A station on its way out reads the request and closes without answering.
+        QTcpServer quitting;
+        QVERIFY(quitting.listen(QHostAddress::LocalHost));
+        connect(&quitting, &QTcpServer::newConnection, this, [&quitting] {
+            QTcpSocket* socket = quitting.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->disconnectFromHost();
+            });
+        });
+        QCOMPARE(service.get(heartbeat(quitting.serverPort(), gina)).body, QByteArray("OK"));
+        QJsonObject answer = command("command=quitthebroadcasternowplease&road=http", cameraId);
+        QVERIFY2(answer.value("sent").toBool(), qPrintable(answer.value("detail").toString()));
+        QVERIFY(answer.value("detail").toString().endsWith("the station does not answer a quit"));
+        // Any other command left unanswered has failed.
+        answer = command("command=stopbroadcasting&road=http", cameraId);
+        QVERIFY(!answer.value("sent").toBool());
+
+        const quint16 closedPort = quitting.serverPort();
+        quitting.close();
+        QCOMPARE(service.get(heartbeat(closedPort, gina)).body, QByteArray("OK"));
+        answer = command("command=quitthebroadcasternowplease&road=http", cameraId);
+        QVERIFY(!answer.value("sent").toBool());
+        QVERIFY(!answer.value("detail").toString().contains("does not answer"));
     }
 
     void keepsAccountsAndHeartbeatsAcrossARestart()
@@ -267,5 +372,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStationServiceRoads)
-#include "tst_StationServiceRoads.moc"
+QTEST_GUILESS_MAIN(TestStationServiceChannels)
+#include "tst_StationServiceChannels.moc"

@@ -14,13 +14,13 @@ class StationClient;
 class StationRegistry;
 class XmppService;
 
-class CommandRoads : public QObject {
+class CommandChannels : public QObject {
     Q_OBJECT
 public:
     enum class Road { Xmpp, Http };
     using Done = std::function<void(bool sent, const QString& detail)>;
 
-    CommandRoads(
+    CommandChannels(
         StationRegistry& stations, XmppService& xmpp, StationClient& client, QObject* parent = nullptr);
 
     // `password` is only used on the HTTP road, for a station that asks for it.

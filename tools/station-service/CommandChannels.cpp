@@ -1,4 +1,4 @@
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 
 #include "AccountStore.h"
 #include "StationClient.h"
@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 
-CommandRoads::CommandRoads(
+CommandChannels::CommandChannels(
     StationRegistry& stationRegistry, XmppService& xmppService, StationClient& stationClient, QObject* parent)
     : QObject(parent)
     , stations(stationRegistry)
@@ -18,7 +18,7 @@ CommandRoads::CommandRoads(
 {
 }
 
-void CommandRoads::send(const Account& account, const QString& message, Road road, const QString& password,
+void CommandChannels::send(const Account& account, const QString& message, Road road, const QString& password,
     Done done, bool record)
 {
     const QString cameraId = account.cameraId;
@@ -41,9 +41,14 @@ void CommandRoads::send(const Account& account, const QString& message, Road roa
     const QString user = password.isEmpty() ? QString() : account.user;
     client.sendCommand(host, static_cast<quint16>(port), message, user, password,
         [this, cameraId, message, road, record, done, host, port](const auto& answer) {
-            const bool sent = answer.arrived && answer.status == 200;
+            // By design a station answers nothing to a quit: it is on its way out.
+            const bool quitUnanswered
+                = answer.unanswered && message.startsWith(QLatin1String("quitthebroadcasternowplease|"));
+            const bool sent = (answer.arrived && answer.status == 200) || quitUnanswered;
             QString detail = QStringLiteral("http://%1:%2/command.cgi: ").arg(host).arg(port);
-            if (!answer.arrived)
+            if (quitUnanswered)
+                detail += QStringLiteral("the station does not answer a quit");
+            else if (!answer.arrived)
                 detail += answer.error;
             else if (answer.status == 401)
                 detail += QStringLiteral("the station asks for its password");
@@ -55,8 +60,8 @@ void CommandRoads::send(const Account& account, const QString& message, Road roa
         });
 }
 
-void CommandRoads::finish(const QString& cameraId, const QString& message, Road road, bool record, bool sent,
-    const QString& detail, const Done& done)
+void CommandChannels::finish(const QString& cameraId, const QString& message, Road road, bool record,
+    bool sent, const QString& detail, const Done& done)
 {
     Log::info(QStringLiteral("CommandRoads: send: %1 by %2: %3").arg(message, roadName(road), detail));
     if (record)
