@@ -4,14 +4,13 @@
 #include "capture/TimestampText.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
-#include "platform/SettingsStore.h"
 
 #include <algorithm>
 
 FrameGrabber::FrameGrabber(const CurrentFrame& frame, const SettingsStore& settings, Scheduler& scheduler,
     const TimestampText& timestamp, const QRectF& stampRect)
     : currentFrame(frame)
-    , settings(settings)
+    , stamping(settings, QString::fromLatin1(Keys::SETTS_STAMP))
     , scheduler(scheduler)
     , timestamp(timestamp)
     , previewStamper(stampRect, QStringLiteral("addTimeStamp"))
@@ -153,8 +152,8 @@ QImage FrameGrabber::previewImage(const QImage& image)
 
 std::optional<QString> FrameGrabber::stampText() const
 {
-    // Read for every grab, so a change in the preferences shows on the next frame.
-    if (!settings.boolValue(QString::fromLatin1(Keys::SETTS_STAMP)))
+    // A change in the preferences shows on the next frame.
+    if (!stamping.value())
         return std::nullopt;
     // Stamping on before the clock has run draws nothing, as stamping off.
     QString text = timestamp.get();

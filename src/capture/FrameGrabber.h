@@ -7,6 +7,7 @@
 #include "capture/JpegEncoder.h"
 #include "capture/TimeStamper.h"
 #include "platform/Scheduler.h"
+#include "platform/SettingsFlag.h"
 #include "platform/capture/Frame.h"
 
 #include <QByteArray>
@@ -67,7 +68,8 @@ private:
     };
 
     const CurrentFrame& currentFrame;
-    const SettingsStore& settings;
+    // SETTS_STAMP, looked up again only after the settings change.
+    SettingsFlag stamping;
     Scheduler& scheduler;
     const TimestampText& timestamp;
     TimeStamper previewStamper;
