@@ -111,7 +111,10 @@ int Application::run()
     // read, however long the keyring takes: what needs it starts from there,
     // while the main window is already on screen.
     settings->loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
-        [this] { delegate->applicationDidFinishLaunching(windowSet->launchWindows()); });
+        [this] {
+            HealthProbes::postLoadedKeyringStatus(*bus, *settings, *secrets);
+            delegate->applicationDidFinishLaunching(windowSet->launchWindows());
+        });
     return QApplication::exec();
 }
 

@@ -25,9 +25,6 @@ DesktopPresence::DesktopPresence(
             && QGuiApplication::applicationState() == Qt::ApplicationActive;
     };
     notices = std::make_unique<OutageNotices>(*state, *notifications, platform.scheduler, shownInWindow);
-    // Hook for the camera side's state notification (not posted yet): its
-    // observer calls state->setCameraAvailable(live) and the notices, the
-    // tray and the sleep guard follow.
 }
 
 // The guard lets the inhibitor go before either is destroyed.

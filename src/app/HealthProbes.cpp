@@ -20,6 +20,13 @@ void postSettingsStatus(NotificationBus& bus, const SettingsStore& settings)
         QVariantMap { { QStringLiteral("file"), settings.filePath() }, { QStringLiteral("writable"), writable } });
 }
 
+namespace {
+void postOutcome(NotificationBus& bus, const QString& outcome)
+{
+    bus.post(QString::fromLatin1(Keys::NOTIF_KEYRING_STAT), QVariantMap { { QStringLiteral("outcome"), outcome } });
+}
+} // namespace
+
 void postKeyringStatus(NotificationBus& bus, SecretStore& secrets, const QString& key)
 {
     QString outcome = QStringLiteral("file");
@@ -29,7 +36,19 @@ void postKeyringStatus(NotificationBus& bus, SecretStore& secrets, const QString
             : read.outcome == SecretStore::Outcome::Unavailable                        ? QStringLiteral("unavailable")
                                                                                        : QStringLiteral("notFound");
     }
-    bus.post(QString::fromLatin1(Keys::NOTIF_KEYRING_STAT), QVariantMap { { QStringLiteral("outcome"), outcome } });
+    postOutcome(bus, outcome);
+}
+
+void postLoadedKeyringStatus(NotificationBus& bus, const SettingsStore& settings, const SecretStore& secrets)
+{
+    if (!secrets.keepsWrites())
+        postOutcome(bus, QStringLiteral("file"));
+    else if (settings.secretStoreUnavailable())
+        postOutcome(bus, QStringLiteral("unavailable"));
+    else if (settings.value(QString::fromLatin1(Keys::SETTS_PASSWORD)).toString().isEmpty())
+        postOutcome(bus, QStringLiteral("notFound"));
+    else
+        postOutcome(bus, QStringLiteral("done"));
 }
 
 } // namespace HealthProbes

@@ -1,5 +1,6 @@
 #include "app/StationPresence.h"
 
+#include "capture/CameraStatus.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 
@@ -11,6 +12,12 @@ StationPresence::StationPresence(NotificationBus& bus, std::function<bool()> bro
     bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { set(signedIn_, false); });
     bus.addObserver(
         this, Keys::NOTIF_XMPP_STAT, [this](const Notification& n) { set(online_, n.object.toBool()); });
+    bus.addObserver(this, Keys::CAMERA_STATE_DID_CHANGE, [this](const Notification& n) {
+        // A camera being opened again is not back until its frames flow.
+        const auto status = n.object.value<CameraStatus>();
+        if (status.state != CameraStatus::State::Opening)
+            setCameraAvailable(status.state != CameraStatus::State::Unavailable);
+    });
     // The command is carried out by another observer of the same post; the
     // flag is read once that post is over, whatever the observers' order.
     for (const char* command : { Keys::NOTIF_XMPP_MSG, Keys::NOTIF_HTTP_COMMANDS }) {

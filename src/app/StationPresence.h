@@ -1,5 +1,6 @@
 // What the desktop shows of the station, followed on the bus: signed in,
-// online (the XMPP presence), broadcasting and whether the camera is there.
+// online (the XMPP presence), broadcasting and whether the camera is there
+// (the camera watch's state: unavailable, or back once it is live again).
 // Main thread; owned by the desktop-presence composition.
 #pragma once
 
@@ -22,7 +23,6 @@ public:
     bool broadcasting() const { return broadcasting_; }
     bool cameraAvailable() const { return cameraAvailable_; }
 
-    // The camera side's state change ends here (lost: false, back: true).
     void setCameraAvailable(bool available);
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "app/OutageNotices.h"
 #include "app/StationPresence.h"
+#include "capture/CameraStatus.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Keys.h"
 
@@ -28,6 +29,10 @@ struct Fixture {
         [this](OutageNotices::Alert) { return windowShowsIt; } };
 
     void online(bool value) { test.bus.post(NOTIF_XMPP_STAT, value); }
+    void camera(CameraStatus::State state, const char* reason = "")
+    {
+        CameraStatus { state, QStringLiteral("Desk Cam"), QString::fromLatin1(reason) }.post(test.bus);
+    }
 };
 } // namespace
 
@@ -76,11 +81,21 @@ private slots:
         QVERIFY(f.notifications.shown.isEmpty());
     }
 
-    void cameraLostAndBack()
+    void cameraLostAndBackAsTheCameraWatchPostsIt()
     {
         Fixture f;
-        f.presence.setCameraAvailable(false);
-        f.presence.setCameraAvailable(true);
+        f.camera(CameraStatus::State::Opening);
+        f.camera(CameraStatus::State::Live);
+        QVERIFY(f.notifications.shown.isEmpty());
+        f.camera(CameraStatus::State::Unavailable, "the camera was disconnected");
+        QVERIFY(!f.presence.cameraAvailable());
+        // Opened again, it is back only once its frames flow.
+        f.camera(CameraStatus::State::Opening);
+        f.camera(CameraStatus::State::Unavailable, "busy");
+        f.camera(CameraStatus::State::Opening);
+        QCOMPARE(f.notifications.shown, QStringList { "camera: The camera is unavailable" });
+        f.camera(CameraStatus::State::Live);
+        QVERIFY(f.presence.cameraAvailable());
         QCOMPARE(f.notifications.shown,
             (QStringList { "camera: The camera is unavailable", "camera: The camera is back" }));
     }
