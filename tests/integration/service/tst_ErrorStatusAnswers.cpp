@@ -61,14 +61,14 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         answerWith500(server);
-        FrameChannel road(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
-        road.live.startReflector();
-        road.live.setStatus(true);
-        QTRY_VERIFY_WITH_TIMEOUT(road.live.errorCount() >= 2, waitMs);
-        QVERIFY(road.live.loopRunning());
+        FrameChannel channel(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        channel.live.startReflector();
+        channel.live.setStatus(true);
+        QTRY_VERIFY_WITH_TIMEOUT(channel.live.errorCount() >= 2, waitMs);
+        QVERIFY(channel.live.loopRunning());
         QVERIFY(log.contains("LiveImage: requestFailed: Reflector error (0) = " + failure));
-        road.live.setStatus(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!road.live.loopRunning(), waitMs);
+        channel.live.setStatus(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.live.loopRunning(), waitMs);
     }
 
     void archiveUploadAnsweredWith500Fails()
@@ -78,12 +78,12 @@ private slots:
         QVERIFY(server.listen());
         answerWith500(server);
         // A minute lasts 50 ms.
-        FrameChannel road(1200, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
-        road.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 1);
-        road.archive.initArchive();
-        road.archive.startArchive();
-        QTRY_VERIFY_WITH_TIMEOUT(road.archive.errorCount() >= 1, waitMs);
-        road.archive.stopArchive();
+        FrameChannel channel(1200, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        channel.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 1);
+        channel.archive.initArchive();
+        channel.archive.startArchive();
+        QTRY_VERIFY_WITH_TIMEOUT(channel.archive.errorCount() >= 1, waitMs);
+        channel.archive.stopArchive();
         QVERIFY(log.contains("Archive: requestFailed: Reflector error (0) = " + failure));
         QVERIFY(!log.contains("Archive: requestFinished: error"));
     }
