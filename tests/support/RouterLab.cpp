@@ -1,5 +1,7 @@
 #include "RouterLab.h"
 
+#include "StunResponder.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,8 @@ constexpr int commandTimeoutMs = 10000;
 constexpr int routerStartTimeoutMs = 10000;
 constexpr int routerStopTimeoutMs = 5000;
 const QString namePrefix = QStringLiteral("zvlab");
+const QString wanPeerAddress = QStringLiteral("10.77.0.2");
+constexpr quint16 stunPort = 3478;
 
 // The skeleton miniupnpd fills: it adds rules to these chains but does not
 // create them.
@@ -97,7 +101,19 @@ bool RouterLab::setUp(QString* error)
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    return makeNamespaces(error) && startRouter(error);
+    if (!makeNamespaces(error))
+        return false;
+    if (learnsAddressByStun()) {
+        stun = std::make_unique<StunResponder>(prefix + "wan", wanPeerAddress, stunPort, options.externalAddress);
+        if (!stun->start(error))
+            return false;
+    }
+    return startRouter(error);
+}
+
+bool RouterLab::learnsAddressByStun() const
+{
+    return options.wanUp && options.externalAddress != defaultExternalAddress();
 }
 
 bool RouterLab::makeNamespaces(QString* error)
@@ -116,7 +132,7 @@ bool RouterLab::makeNamespaces(QString* error)
     commands << QStringList { "ip", "-n", router, "addr", "add", "192.168.77.1/24", "dev", "lan1" };
     commands << QStringList { "ip", "-n", router, "link", "set", "lan1", "up" };
     commands << QStringList { "ip", "-n", lan, "route", "add", "default", "via", "192.168.77.1" };
-    commands << QStringList { "ip", "-n", wan, "addr", "add", "10.77.0.2/24", "dev", "wan1" };
+    commands << QStringList { "ip", "-n", wan, "addr", "add", wanPeerAddress + "/24", "dev", "wan1" };
     commands << QStringList { "ip", "-n", wan, "link", "set", "wan1", "up" };
     if (options.wanUp) {
         commands << QStringList { "ip", "-n", router, "addr", "add", "10.77.0.1/24", "dev", "wan0" };
@@ -140,10 +156,14 @@ QString RouterLab::routerConfig() const
                         "uuid=" + QUuid::createUuid().toString(QUuid::WithoutBraces),
                         "lease_file=" + directory.filePath("leases"),
                         "allow 1024-65535 192.168.77.0/24 1024-65535", "deny 0-65535 0.0.0.0/0 0-65535" };
-    // miniupnpd refuses a reserved address on its WAN side: with the WAN up it
-    // is told a public-looking one instead; with the WAN down it has none.
-    if (options.wanUp)
-        lines << "ext_ip=" + publicAddress();
+    // miniupnpd refuses a reserved address on its WAN side, configured or not:
+    // with the WAN up it is told a public-looking one or asks the STUN server
+    // on the WAN side (which it trusts with any address); with the WAN down it has none.
+    if (learnsAddressByStun())
+        lines << "ext_perform_stun=yes" << "ext_stun_host=" + wanPeerAddress
+              << QStringLiteral("ext_stun_port=%1").arg(stunPort);
+    else if (options.wanUp)
+        lines << "ext_ip=" + options.externalAddress;
     return lines.join('\n') + '\n';
 }
 
@@ -225,6 +245,7 @@ void RouterLab::tearDown()
         }
     }
     daemon.reset();
+    stun.reset();
     if (!namespacesMade)
         return;
     for (const QString& name : { prefix + "lan", prefix + "rtr", prefix + "wan" })

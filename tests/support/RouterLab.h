@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class StunResponder;
+
 class RouterLab {
 public:
     struct Options {
@@ -18,6 +20,10 @@ public:
         bool upnp = true;
         // When false the router's WAN side is down and has no address.
         bool wanUp = true;
+        // The Internet address the router reports (with the WAN up). miniupnpd
+        // takes only a public one as configured; any other it learns from a
+        // STUN server on the WAN side, as a router behind a second NAT does.
+        QString externalAddress = defaultExternalAddress();
     };
 
     // Why the lab cannot run here (not root, a tool missing), or empty.
@@ -31,9 +37,9 @@ public:
     // Builds the namespaces and starts the router; false with the reason.
     bool setUp(QString* error);
 
-    // The address the router reports as its external one. It is a public-looking
-    // address assigned to no interface and never contacted.
-    static QString externalAddress() { return publicAddress(); }
+    // The address the router reports as its external one unless told another.
+    // It is a public-looking address assigned to no interface and never contacted.
+    static QString defaultExternalAddress() { return QStringLiteral("11.22.33.44"); }
     static QString stationAddress() { return QStringLiteral("192.168.77.2"); }
     QString lanNamespace() const { return prefix + QStringLiteral("lan"); }
     // The words that run a program inside the LAN namespace.
@@ -51,9 +57,10 @@ private:
     QString prefix;
     QTemporaryDir directory;
     std::unique_ptr<QProcess> daemon;
+    std::unique_ptr<StunResponder> stun;
     bool namespacesMade = false;
 
-    static QString publicAddress() { return QStringLiteral("11.22.33.44"); }
+    bool learnsAddressByStun() const;
     bool run(const QStringList& command, QString* output = nullptr, QString* error = nullptr) const;
     bool runAll(const QList<QStringList>& commands, QString* error) const;
     bool makeNamespaces(QString* error);

@@ -15,10 +15,17 @@ struct DeviceListDeleter {
 };
 
 // Whether a UPNP_GetValidIGD result names an IGD that is connected to its WAN.
-bool isConnectedIgd(int result)
+// One whose own address is reserved (a second NAT in front) counts: that
+// address is what tells the user why viewers cannot come in directly.
+bool isConnectedIgd(int result, UPNPUrls* urls, IGDdatas* data)
 {
-    // From API 18 on, 2 is "connected but with a reserved address".
-    return result == 1;
+#if MINIUPNPC_API_VERSION >= 18
+    // 2 is "connected but with a reserved address".
+    return result == 1 || result == 2;
+#else
+    // 2 is "not connected", also given to a connected IGD with a reserved address.
+    return result == 1 || (result == 2 && UPNPIGD_IsConnected(urls, data) == 1);
+#endif
 }
 
 int findValidIgd(UPNPDev* devices, UPNPUrls* urls, IGDdatas* data, char* lanAddress, int lanLength)
@@ -63,7 +70,7 @@ bool UpnpIgdClient::discover()
     if (result <= 0)
         return false;
     haveDevice = true;
-    if (!isConnectedIgd(result))
+    if (!isConnectedIgd(result, &urls, &data))
         return false;
     char address[40] = {};
     if (UPNP_GetExternalIPAddress(urls.controlURL, data.first.servicetype, address) != UPNPCOMMAND_SUCCESS)

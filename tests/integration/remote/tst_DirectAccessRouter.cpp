@@ -157,8 +157,9 @@ private slots:
         });
 
         // The first work cycle may end before the mapping was asked for.
-        const QString expected = wanUp ? QStringLiteral("finish %1 %2 2").arg(RouterLab::externalAddress(), RouterLab::stationAddress())
-                                       : QStringLiteral("finish - - 0");
+        const QString expected = wanUp
+            ? QStringLiteral("finish %1 %2 2").arg(RouterLab::defaultExternalAddress(), RouterLab::stationAddress())
+            : QStringLiteral("finish - - 0");
         QStringList seen;
         QString finish;
         do
@@ -167,7 +168,7 @@ private slots:
         QVERIFY2(finish == expected, qPrintable(seen.join('\n') + lab.routerLog()));
         const QString report = wanUp
             ? QStringLiteral("log MainController: portMappingDidFinish: Mapping success = see://%1:%2")
-                  .arg(RouterLab::externalAddress())
+                  .arg(RouterLab::defaultExternalAddress())
                   .arg(port)
             : QStringLiteral("log MainController: portMappingDidFinish: Failed to map port for .");
         QVERIFY2(seen.contains(report), qPrintable(seen.join('\n')));
