@@ -6,6 +6,7 @@
 #include "app/TerminalSignIn.h"
 #include "platform/Log.h"
 #include "platform/PasswordFile.h"
+#include "platform/StationDoorbell.h"
 #include "platform/StationLock.h"
 #include "ui/ApplicationWindows.h"
 
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
     if (stationLock.acquire() == StationLock::Outcome::HeldByAnother) {
         std::fprintf(stderr, "Zelvanor is already running with this settings file (pid %lld)\n",
             static_cast<long long>(stationLock.holder()));
+        // What the user most likely wanted is the running station's window.
+        if (!options.headless)
+            StationDoorbell::ring(options.settingsFile, 500);
         return 3;
     }
     std::unique_ptr<SecretStore> secrets;

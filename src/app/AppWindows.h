@@ -9,6 +9,8 @@ class AppWindows {
 public:
     virtual ~AppWindows() = default;
     virtual void closePreferencesWindow() = 0;
+    // Shows the main window again (hidden in the tray, minimised) and brings it forward.
+    virtual void showMainWindow() = 0;
 
     // The status panel, which lives for the whole run.
     virtual bool statusPanelVisible() const = 0;

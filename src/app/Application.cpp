@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AppWindows.h"
 #include "app/DesktopPresence.h"
 #include "app/Headless.h"
 #include "app/HealthProbes.h"
@@ -19,6 +20,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/StaleSettingsLock.h"
+#include "platform/StationDoorbell.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/QtHttpClient.h"
@@ -131,6 +133,18 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     desktop = std::make_unique<DesktopPresence>(*platform, windowSet->appWindows(), [this] { return state.broadcasting; });
     windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
+    if (!headless)
+        listenForSecondStarts();
+}
+
+void Application::listenForSecondStarts()
+{
+    doorbell = std::make_unique<StationDoorbell>(settings->filePath());
+    QObject::connect(doorbell.get(), &StationDoorbell::rung, doorbell.get(), [this] {
+        Log::warning(QStringLiteral("Application: another start on this settings file: showing the main window"));
+        windowSet->appWindows().showMainWindow();
+    });
+    doorbell->listen();
 }
 
 void Application::closeAllWindowsAndQuit()

@@ -22,6 +22,7 @@ class PortMapper;
 class Scheduler;
 class ServiceFactory;
 class SettingsStore;
+class StationDoorbell;
 class StationHealth;
 class TerminationSignals;
 class ZelvanorAppDelegate;
@@ -61,7 +62,10 @@ private:
     std::unique_ptr<ServiceFactory> services;
     std::unique_ptr<MainController> controller;
     std::unique_ptr<DesktopPresence> desktop;
+    // Where a second start on the same settings file asks for the main window.
+    std::unique_ptr<StationDoorbell> doorbell;
 
     void createMainWindow(const WindowSetFactory& makeWindows);
+    void listenForSecondStarts();
     void closeAllWindowsAndQuit();
 };

@@ -179,7 +179,8 @@ QString CommandLine::usage()
         "SETTS_KEEP_IN_TRAY=1 (closing the main window hides it where a tray exists).\n"
         "\n"
         "Exit status: 0 done (also after SIGTERM, SIGINT or SIGHUP), 1 refused or\n"
-        "failed, 2 bad input, 3 already running with this settings file.\n")
+        "failed, 2 bad input, 3 already running with this settings file (the running\n"
+        "station is asked to show its main window).\n")
         .arg(defaultSettingsFile(), defaultLogDirectory());
 }
 

@@ -125,6 +125,18 @@ void ApplicationWindows::closePreferencesWindow()
         preferencesController->preferencesWindow()->close();
 }
 
+void ApplicationWindows::showMainWindow()
+{
+    if (closeToTray) {
+        closeToTray->showWindow();
+        return;
+    }
+    QWidget* window = main->window();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 bool ApplicationWindows::statusPanelVisible() const { return status->isVisible(); }
 
 void ApplicationWindows::showStatusPanelAt(const QPoint& origin) { status->showAt(origin); }

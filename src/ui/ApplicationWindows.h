@@ -31,6 +31,7 @@ public:
     void attach(const WindowSetLinks& links) override;
 
     void closePreferencesWindow() override;
+    void showMainWindow() override;
     bool statusPanelVisible() const override;
     void showStatusPanelAt(const QPoint& origin) override;
     void closeStatusPanel() override;

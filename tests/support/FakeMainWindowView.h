@@ -82,10 +82,12 @@ private:
 class FakeAppWindows : public AppWindows {
 public:
     int preferencesClosed = 0;
+    int mainWindowShown = 0;
     bool statusVisible = false;
     QPoint statusOrigin;
 
     void closePreferencesWindow() override { ++preferencesClosed; }
+    void showMainWindow() override { ++mainWindowShown; }
     bool statusPanelVisible() const override { return statusVisible; }
     void showStatusPanelAt(const QPoint& at) override
     {

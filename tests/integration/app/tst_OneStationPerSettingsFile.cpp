@@ -1,5 +1,5 @@
 // Two starts of the built program on one settings file: the second one says
-// so and ends with status 3 while the first goes on; a lock left by a station
+// so, asks the first for its window and ends with status 3 while the first goes on; a lock left by a station
 // that was killed (SIGKILL), or left empty, does not keep the next one from
 // starting.
 #include "StationBinary.h"
@@ -38,6 +38,10 @@ private slots:
             = QStringLiteral("Zelvanor is already running with this settings file (pid %1)").arg(first.pid());
         QVERIFY2(second.output().contains(message), qPrintable(second.output()));
         QVERIFY(!second.output().contains(launched));
+        // The running station was asked for its window.
+        QVERIFY2(first.waitForLine(
+                     QStringLiteral("Application: another start on this settings file: showing the main window")),
+            qPrintable(first.output()));
 
         // The first one runs on and still ends normally.
         first.signal(SIGTERM);
