@@ -153,14 +153,25 @@ QImage FrameGrabber::previewImage(const QImage& image)
 
 std::optional<QString> FrameGrabber::stampText() const
 {
-    // Read for every grab, so a change in the preferences shows on the next frame.
-    if (!settings.boolValue(QString::fromLatin1(Keys::SETTS_STAMP)))
+    if (!stampingOn())
         return std::nullopt;
     // Stamping on before the clock has run draws nothing, as stamping off.
     QString text = timestamp.get();
     if (text.isNull())
         return std::nullopt;
     return text;
+}
+
+bool FrameGrabber::stampingOn() const
+{
+    // Read again only once the store has changed, so a change in the
+    // preferences shows on the next frame without a read for every frame.
+    const quint64 changes = settings.changeCount();
+    if (settingsSeen.load() != changes) {
+        stamping = settings.boolValue(QString::fromLatin1(Keys::SETTS_STAMP));
+        settingsSeen = changes;
+    }
+    return stamping;
 }
 
 QImage FrameGrabber::prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -86,6 +87,10 @@ private:
     std::optional<CachedJpeg> serverCache;
     bool cameraUnavailable = false;
     bool outageTold = false;
+    // SETTS_STAMP as last read, and the store's change count it was read at;
+    // read from the preview's thread too.
+    mutable std::atomic<bool> stamping { false };
+    mutable std::atomic<quint64> settingsSeen { ~quint64(0) };
 
     void scheduleGrab(bool forArchive);
     void getImage(TimerHandle* timer);
@@ -93,6 +98,7 @@ private:
     void dropTimer(TimerHandle* timer);
     // The text to stamp with, or none when stamping is off.
     std::optional<QString> stampText() const;
+    bool stampingOn() const;
     // Wrapped, stamped when `text` is given, and at the picture size; null
     // when the frame cannot be wrapped.
     static QImage prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text);

@@ -123,6 +123,7 @@ void SettingsStore::registerDefaults(const QVariantMap& newDefaults)
         setAside(QStringLiteral("%1 does not hold a number").arg(wrongKey));
     for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it)
         defaults.insert(it.key(), it.value());
+    ++changes;
 }
 
 QString SettingsStore::wrongTypeIn(const QVariantMap& newDefaults) const
@@ -285,10 +286,12 @@ void SettingsStore::setValue(const QString& key, const QVariant& newValue)
             // Booleans go to the file as 0 and 1, which every reader accepts.
             settings->setValue(
                 key, newValue.userType() == QMetaType::Bool ? QVariant(newValue.toBool() ? 1 : 0) : newValue);
+            ++changes;
             return;
         }
     }
     setSecret(newValue.toString());
+    ++changes;
 }
 
 void SettingsStore::setBool(const QString& key, bool newValue)
@@ -306,6 +309,7 @@ void SettingsStore::remove(const QString& key)
             store = secrets;
             secret.reset();
         }
+        ++changes;
     }
     if (store)
         store->remove(path);

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,9 @@ public:
     // Booleans are stored as the integers 0 and 1.
     void setBool(const QString& key, bool value);
     void remove(const QString& key);
+    // Goes up with every change (a value set or removed, defaults registered),
+    // so a reader on a hot path re-reads its keys only when it has moved.
+    quint64 changeCount() const { return changes.load(std::memory_order_acquire); }
 
     // Writes the persistent layer to disk; false when that failed.
     bool flush();
@@ -65,6 +69,7 @@ private:
     // The secret as the secret store holds it, or as set for this run only.
     std::optional<QString> secret;
     bool warnedNoSecretStore = false;
+    std::atomic<quint64> changes { 0 };
 
     void open();
     void setAside(const QString& reason);

@@ -1,5 +1,6 @@
 #include "platform/capture/GstSourceBins.h"
 
+#include "platform/capture/GstCameraModes.h"
 #include "platform/capture/GstHandles.h"
 
 namespace {
@@ -42,6 +43,19 @@ bool isVideoPad(GstPad* pad)
         return false;
     const gchar* name = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
     return g_str_has_prefix(name, "video/");
+}
+
+// The camera's own mode for a 320 x 240 picture; null when it lists none.
+GstElement* modeFilter(GstDevice* device)
+{
+    GstCapsHandle offered(gst_device_get_caps(device));
+    GstCapsHandle chosen(GstCameraModes::choose(offered.get()));
+    if (!chosen)
+        return nullptr;
+    GstElement* filter = makeElement("capsfilter", "mode");
+    if (filter)
+        g_object_set(filter, "caps", chosen.get(), nullptr);
+    return filter;
 }
 
 // decodebin names its pads only once it knows the stream; the first video
@@ -92,7 +106,13 @@ GstElement* GstSourceBins::forDevice(GstDevice* device)
     }
     GstElement* bin = gst_bin_new("camera");
     gst_bin_add_many(GST_BIN(bin), source, decode, nullptr);
-    gst_element_link(source, decode);
+    GstElement* last = source;
+    if (GstElement* mode = modeFilter(device)) {
+        gst_bin_add(GST_BIN(bin), mode);
+        gst_element_link(source, mode);
+        last = mode;
+    }
+    gst_element_link(last, decode);
     GstPad* output = gst_ghost_pad_new_no_target("src", GST_PAD_SRC);
     gst_element_add_pad(bin, output);
     g_signal_connect(decode, "pad-added", G_CALLBACK(onDecodedPad), output);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,26 @@ private slots:
         QVERIFY(!settings.value(SETTS_CAM_ID).isValid());
         QCOMPARE(settings.text(SETTS_USER_ID), QString());
         QVERIFY(!QFile::exists(path()));
+    }
+
+    void theChangeCountMovesWithChangesOnly()
+    {
+        SettingsStore settings(path());
+        quint64 seen = settings.changeCount();
+        const std::vector<std::function<void()>> changes { [&] { settings.registerDefaults(Defaults::registered()); },
+            [&] { settings.setBool(SETTS_STAMP, true); }, [&] { settings.setValue(SETTS_CAM_NAME, "Harbour"); },
+            [&] { settings.remove(SETTS_CAM_NAME); } };
+        for (const auto& change : changes) {
+            change();
+            QVERIFY(settings.changeCount() > seen);
+            seen = settings.changeCount();
+            // Reads and writing the file change nothing.
+            settings.boolValue(SETTS_STAMP);
+            settings.text(SETTS_CAM_NAME);
+            QCOMPARE(settings.changeCount(), seen);
+            settings.flush();
+            QCOMPARE(settings.changeCount(), seen);
+        }
     }
 
     void typesSurviveARestart()
