@@ -1,6 +1,11 @@
 // The station's own server handing out the current frame while the camera
 // delivers a new one every 33 ms, against nginx (one worker) serving the same
-// JPEG as a static file, both on loopback under the same wrk load.
+// JPEG as a static file, both on loopback under the same wrk loads: 32
+// keep-alive clients, then 1000 (counting only good answers, with the
+// station's memory watched); then 1000 clients that never finish their request
+// head while an ordinary client asks for "/test.cgi".
+#include "LoadPeers.h"
+
 #include "app/Defaults.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameGrabber.h"
@@ -13,24 +18,27 @@
 #include "remote/MyHTTPServer.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
+
+using namespace LoadPeers;
 
 namespace {
 constexpr int frameIntervalMs = 33;
-constexpr double targetRatio = 0.5;
-const QStringList wrkLoad { "-t4", "-c32", "-d10s" };
+constexpr double keepAliveTarget = 1.0;
+constexpr double crowdTarget = 0.5;
+constexpr double rssGrowthTargetMb = 30;
+// What "back to the start figure" allows for: allocator pages not yet returned.
+constexpr double rssSettleToleranceMb = 2;
+constexpr double probeTargetMs = 100;
+constexpr int slowClients = 1000;
+constexpr int probes = 20;
+const QStringList keepAliveLoad { "-t4", "-c32", "-d10s" };
+const QStringList crowdLoad { "-t4", "-c1000", "-d8s" };
 
 // Noisy camera-like frames; each tick wraps one in a new frame object, which
 // the grabber sees as a frame it has not encoded yet.
@@ -45,7 +53,8 @@ std::vector<std::shared_ptr<std::vector<quint32>>> noisyPictures(int count)
             for (int x = 0; x < width; ++x) {
                 const int shade = (x * 3 + y * 2 + i * 40) % 256;
                 const int noise = static_cast<int>(random() % 24);
-                (*pixels)[y * width + x] = qRgb(qMin(255, shade + noise), (255 - shade + noise) % 256, (y + noise) % 256);
+                (*pixels)[y * width + x]
+                    = qRgb(qMin(255, shade + noise), (255 - shade + noise) % 256, (y + noise) % 256);
             }
         }
         pictures.push_back(pixels);
@@ -66,110 +75,116 @@ FramePtr wrap(const std::shared_ptr<std::vector<quint32>>& pixels)
 
 class GrabberSource : public ImageDataSource {
 public:
-    explicit GrabberSource(FrameGrabber& grabber) : grabber(grabber) { }
+    explicit GrabberSource(FrameGrabber& grabber)
+        : grabber(grabber)
+    {
+    }
     std::optional<QByteArray> captureImageData() override { return grabber.captureImageData(); }
     FrameGrabber& grabber;
 };
 
-quint16 freePort()
+double residentMb()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
 }
 
-// Requests per second wrk measured, or a negative value; runs the event loop
-// meanwhile so a server in this process keeps serving.
-double runWrk(const QString& url)
+// Runs the event loop for a while, so the server in this process keeps working.
+void serveFor(int milliseconds)
 {
-    QProcess wrk;
     QEventLoop loop;
-    QObject::connect(&wrk, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
-    wrk.start(QStringLiteral("wrk"), wrkLoad + QStringList { url });
-    if (!wrk.waitForStarted())
-        return -1;
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
-    const QString output = QString::fromLocal8Bit(wrk.readAllStandardOutput());
-    if (output.contains(QLatin1String("Non-2xx")) || output.contains(QLatin1String("Socket errors")))
-        std::printf("wrk reported errors for %s:\n%s\n", qPrintable(url), qPrintable(output));
-    const auto match = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(output);
-    return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
-bool waitForListener(quint16 port)
+// wrk can open a thousand connections even where the soft limit is 1024.
+void raiseDescriptorLimit()
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(100))
-            return true;
-        QThread::msleep(50);
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 8192) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    return false;
 }
 
-// nginx with one worker serving `jpeg` as /frame.jpg from a temporary folder.
-class StaticNginx {
-public:
-    bool start(const QByteArray& jpeg)
-    {
-        port = freePort();
-        const QString root = directory.path();
-        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-        QFile frame(directory.filePath("frame.jpg"));
-        if (!frame.open(QIODevice::WriteOnly) || frame.write(jpeg) != jpeg.size())
-            return false;
-        frame.close();
-        frame.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-        const QString config = QStringLiteral(
-            "daemon off;\nmaster_process on;\nworker_processes 1;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
-            "events { worker_connections 1024; }\n"
-            "http {\n  access_log off;\n  keepalive_requests 100000000;\n"
-            "  client_body_temp_path %1/body;\n  proxy_temp_path %1/proxy;\n  fastcgi_temp_path %1/fastcgi;\n"
-            "  server { listen 127.0.0.1:%2; root %1; location / { } }\n}\n")
-                                   .arg(root)
-                                   .arg(port);
-        QFile file(directory.filePath("nginx.conf"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
-            return false;
-        file.close();
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("nginx"), { "-p", root, "-c", file.fileName() });
-        return process.waitForStarted() && waitForListener(port);
-    }
-    ~StaticNginx()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/frame.jpg").arg(port); }
-    QString log() { return QString::fromLocal8Bit(process.readAll()); }
-
-private:
-    QTemporaryDir directory;
-    QProcess process;
-    quint16 port = 0;
+struct Station {
+    MyHTTPServer& server;
+    const std::size_t& framesSwapped;
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.port()); }
 };
-// Station and nginx in turn, `runs` times; true when every run met the target.
-bool measure(int runs, quint16 stationPort, StaticNginx& nginx, const std::size_t& framesSwapped)
+
+bool keepAliveRun(const Station& station, StaticNginx& nginx)
 {
-    bool met = true;
-    for (int run = 0; run < runs; ++run) {
-        const std::size_t framesBefore = framesSwapped;
-        const double station = runWrk(QStringLiteral("http://127.0.0.1:%1/").arg(stationPort));
-        const std::size_t framesShown = framesSwapped - framesBefore;
-        const double reference = runWrk(nginx.url());
-        const double ratio = reference > 0 ? station / reference : 0;
-        std::printf("run %d: station %.0f req/s (%zu frames), nginx %.0f req/s, ratio %.2f\n", run + 1, station,
-                    framesShown, reference, ratio);
-        met = met && station > 0 && ratio >= targetRatio;
-    }
-    std::printf("target: ratio >= %.2f: %s\n", targetRatio, met ? "met" : "MISSED");
-    return met;
+    const std::size_t framesBefore = station.framesSwapped;
+    const WrkFigures ours = runWrk(keepAliveLoad, station.url());
+    const std::size_t frames = station.framesSwapped - framesBefore;
+    const WrkFigures theirs = runWrk(keepAliveLoad, nginx.url());
+    const double ratio = theirs.goodPerSecond() > 0 ? ours.goodPerSecond() / theirs.goodPerSecond() : 0;
+    std::printf(
+        "32 keep-alive: station %.0f req/s (%zu frames), nginx %.0f req/s, ratio %.2f (target >= %.2f)%s%s\n",
+        ours.goodPerSecond(), frames, theirs.goodPerSecond(), ratio, keepAliveTarget,
+        ours.errors.isEmpty() ? "" : qPrintable(" station socket errors " + ours.errors),
+        ours.notOk ? qPrintable(QStringLiteral(" station non-2xx %1").arg(ours.notOk)) : "");
+    return ratio >= keepAliveTarget;
+}
+
+bool crowdRun(const Station& station, StaticNginx& nginx)
+{
+    const double before = residentMb();
+    double peak = before;
+    const WrkFigures ours = runWrk(crowdLoad, station.url(), [&] { peak = std::max(peak, residentMb()); });
+    for (int waited = 0; waited < 5000 && station.server.embeddedServer().connectionCount() > 0;
+         waited += 100)
+        serveFor(100);
+    serveFor(1000);
+    const double after = residentMb();
+    const WrkFigures theirs = runWrk(crowdLoad, nginx.url());
+    const double ratio = theirs.goodPerSecond() > 0 ? ours.goodPerSecond() / theirs.goodPerSecond() : 0;
+    std::printf(
+        "1000 clients: station %.0f good answers/s (%lld not 2xx, socket errors: %s), nginx %.0f good "
+        "answers/s (%lld not 2xx), ratio %.2f (target >= %.2f)\n",
+        ours.goodPerSecond(), ours.notOk, ours.errors.isEmpty() ? "none" : qPrintable(ours.errors),
+        theirs.goodPerSecond(), theirs.notOk, ratio, crowdTarget);
+    std::printf("1000 clients: station RSS %.1f MB before, %.1f MB at most (+%.1f), %.1f MB after (%+.1f) "
+                "(target: at most +%.0f, after within %.0f)\n",
+        before, peak, peak - before, after, after - before, rssGrowthTargetMb, rssSettleToleranceMb);
+    return ratio >= crowdTarget && peak - before <= rssGrowthTargetMb
+        && after - before <= rssSettleToleranceMb;
+}
+
+bool slowCrowdRun(const Station& station)
+{
+    const quint16 port = station.server.port();
+    SlowCrowd crowd(port, slowClients);
+    serveFor(2000);
+    const qint64 reopenedBefore = crowd.reopened();
+    std::vector<double> times;
+    std::atomic<bool> done { false };
+    std::thread prober([&] {
+        for (int i = 0; i < probes; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            times.push_back(timeProbe(port, "/test.cgi"));
+        }
+        done = true;
+    });
+    while (!done)
+        serveFor(20);
+    prober.join();
+    const qint64 closedForRoom = crowd.reopened() - reopenedBefore;
+    const int waiting = crowd.waiting();
+    std::sort(times.begin(), times.end());
+    const bool allAnswered = !times.empty() && times.front() >= 0;
+    const double median = times[times.size() / 2];
+    std::printf("1000 slow clients (%d holding a partial head, %lld closed for room meanwhile): /test.cgi in "
+                "%.1f ms median, %.1f ms at most over %d tries%s (target: at most %.0f ms)\n",
+        waiting, closedForRoom, median, times.back(), probes, allAnswered ? "" : ", SOME UNANSWERED",
+        probeTargetMs);
+    return allAnswered && times.back() <= probeTargetMs;
 }
 } // namespace
 
@@ -177,6 +192,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1;
+    raiseDescriptorLimit();
     QTemporaryDir directory;
     SettingsStore settings(directory.filePath("Zelvanor.conf"));
     settings.registerDefaults(Defaults::registered());
@@ -197,7 +213,8 @@ int main(int argc, char** argv)
     }
     std::size_t next = 1;
     QTimer camera;
-    QObject::connect(&camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
+    QObject::connect(
+        &camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
     camera.start(frameIntervalMs);
 
     std::unique_ptr<MyHTTPServer> server = MyHTTPServer::create(settings, bus, config);
@@ -209,11 +226,23 @@ int main(int argc, char** argv)
     }
     StaticNginx nginx;
     if (!nginx.start(*sample)) {
-        std::printf("nginx did not start: %s\n", qPrintable(nginx.log()));
+        std::printf("nginx did not start or does not serve the frame: %s\n", qPrintable(nginx.log()));
         return 1;
     }
-    std::printf("JPEG %d bytes; wrk %s; a new frame every %d ms\n", int(sample->size()), qPrintable(wrkLoad.join(' ')),
-                frameIntervalMs);
-    const bool met = measure(runs, server->port(), nginx, next);
+    std::printf("JPEG %d bytes; a new frame every %d ms; wrk %s, then %s\n", int(sample->size()),
+        frameIntervalMs, qPrintable(keepAliveLoad.join(' ')), qPrintable(crowdLoad.join(' ')));
+    const Station station { *server, next };
+    bool met = true;
+    for (int run = 0; run < runs; ++run) {
+        std::printf("run %d\n", run + 1);
+        met = keepAliveRun(station, nginx) && met;
+        met = crowdRun(station, nginx) && met;
+        met = slowCrowdRun(station) && met;
+    }
+    std::printf(
+        "targets: 32 keep-alive >= %.2f x nginx, 1000 clients >= %.2f x nginx with RSS growth <= %.0f MB and "
+        "back within %.0f MB, /test.cgi within %.0f ms beside %d slow clients: %s\n",
+        keepAliveTarget, crowdTarget, rssGrowthTargetMb, rssSettleToleranceMb, probeTargetMs, slowClients,
+        met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

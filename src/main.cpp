@@ -1,17 +1,62 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/DiagnoseCommand.h"
+#include "app/Headless.h"
+#include "app/TerminalCommands.h"
+#include "app/TerminalSignIn.h"
+#include "platform/Log.h"
+#include "platform/PasswordFile.h"
+#include "platform/StationLock.h"
 #include "ui/ApplicationWindows.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
+namespace {
+struct PasswordSource {
+    bool usable = true;
+    // From the password file or the service manager's credential; else the keyring.
+    std::optional<QString> password;
+};
+
+// A file that may not be used ends the program with status 2.
+PasswordSource passwordSource(const CommandLineOptions& options)
+{
+    const QString file
+        = options.passwordFile.isEmpty() ? PasswordFile::credentialFile() : options.passwordFile;
+    if (file.isEmpty())
+        return {};
+    const PasswordFile::Read read = PasswordFile::read(file);
+    if (!read.password)
+        std::fprintf(stderr, "zelvanor: --password-file %s\n", qPrintable(read.error));
+    return { read.password.has_value(), read.password };
+}
+
+int runVerb(const CommandLineOptions& options, const std::optional<QString>& password)
+{
+    switch (options.action) {
+    case CommandLineOptions::Action::SignIn:
+        return TerminalSignIn::run(options, password);
+    case CommandLineOptions::Action::Diagnose:
+        return DiagnoseCommand::run(
+            options, password ? std::make_unique<FileSecretStore>(*password) : nullptr);
+    case CommandLineOptions::Action::ListCameras:
+        return TerminalCommands::listCameras(options);
+    case CommandLineOptions::Action::UseCamera:
+        return TerminalCommands::useCamera(options);
+    default:
+        return 2;
+    }
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLineOptions options = CommandLine::parse(arguments);
+    CommandLineOptions options = CommandLine::parse(arguments);
     switch (options.action) {
     case CommandLineOptions::Action::ShowHelp:
         std::fputs(qPrintable(CommandLine::usage()), stdout);
@@ -22,14 +67,44 @@ int main(int argc, char** argv)
     case CommandLineOptions::Action::Fail:
         std::fprintf(stderr, "zelvanor: %s\n\n%s", qPrintable(options.error), qPrintable(CommandLine::usage()));
         return 2;
-    case CommandLineOptions::Action::Run:
+    default:
         break;
     }
+    const bool verb = options.action != CommandLineOptions::Action::Run;
+    // A set-up verb keeps the terminal for its own answer unless asked otherwise.
+    Log::setLevel(
+        *Log::levelNamed(options.logLevel.isEmpty() ? (verb ? "error" : "debug") : options.logLevel));
+    const Headless::Choice headless
+        = Headless::choose(options.headless, QProcessEnvironment::systemEnvironment());
+    options.headless = headless.headless;
+    // Chosen before the Qt application exists, so it never looks for a display.
+    if (headless.headless || verb)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!headless.reason.isEmpty())
+        Log::warning(headless.reason);
+    const PasswordSource password = passwordSource(options);
+    if (!password.usable)
+        return 2;
+
     // Qt sees only the program name: every argument is ours.
     int qtArgc = 1;
     QApplication qtApplication(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvanor"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
-    Application application(options, ApplicationWindows::factory());
+    if (verb)
+        return runVerb(options, password.password);
+    if (options.settingsFile.isEmpty())
+        options.settingsFile = CommandLine::defaultSettingsFile();
+    // Held until the program ends; taken before the settings are opened.
+    StationLock stationLock(options.settingsFile);
+    if (stationLock.acquire() == StationLock::Outcome::HeldByAnother) {
+        std::fprintf(stderr, "Zelvanor is already running with this settings file (pid %lld)\n",
+            static_cast<long long>(stationLock.holder()));
+        return 3;
+    }
+    std::unique_ptr<SecretStore> secrets;
+    if (password.password)
+        secrets = std::make_unique<FileSecretStore>(*password.password);
+    Application application(options, ApplicationWindows::factory(), std::move(secrets));
     return application.run();
 }

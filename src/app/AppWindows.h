@@ -14,5 +14,11 @@ public:
     virtual bool statusPanelVisible() const = 0;
     // Lower-left corner at `origin`, screen coordinates with y growing upwards.
     virtual void showStatusPanelAt(const QPoint& origin) = 0;
+    // At its place beside the main window whose frame origin is given: that
+    // origin + (35, 265), same coordinates.
+    void showStatusPanelBeside(const QPoint& mainWindowOrigin)
+    {
+        showStatusPanelAt(mainWindowOrigin + QPoint(35, 265));
+    }
     virtual void closeStatusPanel() = 0;
 };

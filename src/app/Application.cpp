@@ -1,19 +1,24 @@
 #include "app/Application.h"
 
+#include "app/DesktopPresence.h"
+#include "app/Headless.h"
+#include "app/HealthProbes.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
-#include "app/PlaceholderWindowFactory.h"
+#include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
 #include "platform/Browser.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NetlinkNetworkMonitor.h"
 #include "platform/NotificationBus.h"
 #include "platform/Platform.h"
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/StaleSettingsLock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/QtHttpClient.h"
@@ -21,6 +26,7 @@
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 // Without port mapping the mapper knows no router protocol: every mapping
@@ -31,29 +37,51 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
         return std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     return std::make_unique<RouterPortMapper>();
 }
+// The desktop entry's id, which also names the icon and the metainfo.
+const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
+const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
+
+std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
+{
+    const QString path
+        = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    // A lock file that a kill left behind would hold the store's first save
+    // (and its mutex) for half a minute inside QSettings.
+    StaleSettingsLock::removeIfStale(path);
+    return std::make_unique<SettingsStore>(path);
+}
 } // namespace
 
-Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows)
-    : secrets(std::make_unique<KeychainSecretStore>())
-    , settings(std::make_unique<SettingsStore>(
-          options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile))
+Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows,
+    std::unique_ptr<SecretStore> secretStore)
+    : headless(options.headless)
+    , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
+    , settings(openSettings(options))
     , bus(std::make_unique<NotificationBus>())
+    , health(std::make_unique<StationHealth>(*bus))
     , portMapper(makePortMapper(options))
-    , windows(std::make_unique<PlaceholderWindowFactory>())
-    , delegate(std::make_unique<ZelvanorAppDelegate>(
-          *settings, *bus, *portMapper, *windows,
+    , delegate(std::make_unique<ZelvanorAppDelegate>(*settings, *bus, *portMapper,
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
     , http(std::make_unique<QtHttpClient>())
-    , alerts(std::make_unique<QtAlerts>())
+    , alerts(std::make_unique<QtAlerts>(headless))
     , browser(std::make_unique<DesktopBrowser>())
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
     , platform(std::make_unique<Platform>(
           Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
+    , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(*scheduler))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
-    settings->setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
+    // Every window carries the application icon; the desktop matches the
+    // windows to the desktop entry by its id.
+    Q_INIT_RESOURCE(zelvanor_icons);
+    QIcon icon;
+    for (int size : iconSizes)
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(applicationId);
+    HealthProbes::postSettingsStatus(*bus, *settings);
     PortMapperNotifications::postOnBus(*portMapper, *bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
@@ -69,12 +97,24 @@ Application::~Application()
 
 int Application::run()
 {
+    // Nobody would see the window that asks for what is missing.
+    if (headless) {
+        if (const auto missing = Headless::missingSetUp(*settings)) {
+            Log::error(*missing);
+            return 1;
+        }
+    }
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during
-    // the launch flow can end the application.
-    QMetaObject::invokeMethod(
-        qApp, [this] { delegate->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    // the launch flow can end the application; and once the password has been
+    // read, however long the keyring takes: what needs it starts from there,
+    // while the main window is already on screen.
+    settings->loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
+        [this] {
+            HealthProbes::postLoadedKeyringStatus(*bus, *settings, *secrets);
+            delegate->applicationDidFinishLaunching(windowSet->launchWindows());
+        });
     return QApplication::exec();
 }
 
@@ -83,12 +123,13 @@ int Application::run()
 void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
     windowSet = makeWindows(*platform);
-    windows->plugIn(windowSet->launchWindows());
-    services = std::make_unique<StationServiceFactory>(*platform);
-    controller = std::make_unique<MainController>(MainController::Environment {
-        *platform, windowSet->mainWindow(), *services, &windowSet->appWindows(), windows.get(), portMapper.get() });
+    services = std::make_unique<StationServiceFactory>(*platform, networkMonitor.get());
+    controller = std::make_unique<MainController>(
+        MainController::Environment { *platform, state, windowSet->mainWindow(), *services,
+            &windowSet->appWindows(), &windowSet->launchWindows(), portMapper.get() });
     controller->awakeFromNib();
-    windowSet->attach(WindowSetLinks { *controller, *services, *windows, portMapper.get() });
+    desktop = std::make_unique<DesktopPresence>(*platform, windowSet->appWindows(), [this] { return state.broadcasting; });
+    windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
 }
 

@@ -3,42 +3,48 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/StationState.h"
 #include "app/WindowSet.h"
 #include "platform/Configuration.h"
+#include "platform/SecretStore.h"
 
 #include <memory>
 
 class Alerts;
 class Browser;
 class CaptureDevices;
+class DesktopPresence;
 class HttpClient;
 class MainController;
+class NetworkMonitor;
 class NotificationBus;
-class PlaceholderWindowFactory;
 class PortMapper;
 class Scheduler;
-class SecretStore;
 class ServiceFactory;
 class SettingsStore;
+class StationHealth;
 class TerminationSignals;
-class WindowFactory;
 class ZelvanorAppDelegate;
 struct Platform;
 
 class Application {
 public:
-    // `makeWindows` builds the windows of the run (the ui layer).
-    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows);
+    // `makeWindows` builds the windows of the run (the ui layer); `secrets`
+    // holds the password when it does not come from the keyring.
+    Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows,
+        std::unique_ptr<SecretStore> secrets = nullptr);
     ~Application();
 
     int run();
 
 private:
+    const bool headless;
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<NotificationBus> bus;
+    // Observes the bus from the start, so no early verdict is missed.
+    std::unique_ptr<StationHealth> health;
     std::unique_ptr<PortMapper> portMapper;
-    std::unique_ptr<PlaceholderWindowFactory> windows;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     Configuration config;
     std::unique_ptr<Scheduler> scheduler;
@@ -47,11 +53,14 @@ private:
     std::unique_ptr<Browser> browser;
     std::unique_ptr<CaptureDevices> captureDevices;
     std::unique_ptr<Platform> platform;
+    std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
+    StationState state;
     // The windows outlive the controller, which talks to them to the end.
     std::unique_ptr<WindowSet> windowSet;
     std::unique_ptr<ServiceFactory> services;
     std::unique_ptr<MainController> controller;
+    std::unique_ptr<DesktopPresence> desktop;
 
     void createMainWindow(const WindowSetFactory& makeWindows);
     void closeAllWindowsAndQuit();

@@ -1,26 +1,17 @@
-// What the camera-list handlers need from the main controller: the pop-up's
-// names, the camera list, the camera selection, the flags and the service
-// objects they suspend. Main thread. Implemented by the main controller.
+// What the camera list needs from the main controller: the camera selection
+// and the service objects it suspends or updates. Main thread. Implemented by
+// the main controller.
 #pragma once
 
-#include <QStringList>
-
 class ArchiveApi;
-class CameraData;
 class HeartbeatApi;
 class JabberApi;
 
 class CameraListHost {
 public:
     virtual ~CameraListHost() = default;
-    virtual const QStringList& videoDevices() const = 0;
-    // Replaces the pop-up's names, announced to the pop-up.
-    virtual void setVideoDevices(const QStringList& names) = 0;
-    virtual CameraData& cameraData() = 0;
     // Opens the camera selected in the pop-up.
     virtual void setSelectedDevice(int index) = 0;
-    virtual bool hasCamera() const = 0;
-    virtual void setHasCamera(bool value) = 0;
     // The service objects; null before the web services started.
     virtual HeartbeatApi* heartbeat() const = 0;
     virtual JabberApi* jabber() const = 0;

@@ -12,7 +12,7 @@
 class SettingsStore;
 
 struct CommandLineOptions {
-    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    enum class Action { Run, ShowHelp, ShowVersion, Fail, SignIn, ListCameras, UseCamera, Diagnose };
     Action action = Action::Run;
     // Why parsing failed, for Action::Fail.
     QString error;
@@ -21,6 +21,17 @@ struct CommandLineOptions {
     bool testCamera = false;
     // False with --no-port-mapping: the router is never asked for a forward.
     bool portMapping = true;
+    // --headless: no windows on screen; see Headless for when it is chosen by itself.
+    bool headless = false;
+    // The account of --sign-in.
+    QString signInUser;
+    // The camera of --use-camera (display name or stable id) and its name in the list.
+    QString useCamera;
+    QString cameraName;
+    QString passwordFile;
+    // --log-level, as a Log flag name (debug, info, warning, error).
+    // Empty: every line (debug).
+    QString logLevel;
     // Configuration values given as options, keyed as in [Configuration].
     QMap<QString, QString> configuration;
 };

@@ -38,15 +38,10 @@ bool ControllerCommandHost::statusPanelVisible() const
     return windows && windows->statusPanelVisible();
 }
 
-std::optional<QPoint> ControllerCommandHost::mainWindowOrigin() const
-{
-    return links.view.frameOrigin();
-}
-
-void ControllerCommandHost::showStatusPanelAt(const QPoint& origin)
+void ControllerCommandHost::showStatusPanel()
 {
     if (AppWindows* windows = links.windows)
-        windows->showStatusPanelAt(origin);
+        windows->showStatusPanelBeside(links.view.frameOrigin());
 }
 
 void ControllerCommandHost::terminate()

@@ -39,8 +39,7 @@ public:
     void setOnline(bool online) override;
     void setStatusLamp(bool on) override;
     bool statusPanelVisible() const override;
-    std::optional<QPoint> mainWindowOrigin() const override;
-    void showStatusPanelAt(const QPoint& origin) override;
+    void showStatusPanel() override;
     void terminate() override;
 
 private:

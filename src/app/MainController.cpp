@@ -1,7 +1,6 @@
 #include "app/MainController.h"
 
 #include "app/AppWindows.h"
-#include "app/CameraListHandlers.h"
 #include "app/ControllerCommandHost.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
@@ -22,22 +21,18 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto tickInterval = 1000ms;
-
-QString describeList(const QStringList& list)
-{
-    return QStringLiteral("(%1)").arg(list.join(QStringLiteral(", ")));
-}
 } // namespace
 
 MainController::MainController(Environment environment)
     : env(std::move(environment))
     , settings(env.platform.settings)
     , bus(env.platform.bus)
-    , commandHost(std::make_unique<ControllerCommandHost>(ControllerCommandHost::Links {
-          state, env.view, env.windows, [this] { return liveImage.get(); },
-          [this] { return static_cast<int>(deviceNames.size()); }, [this](int index) { setSelectedDevice(index); } }))
+    , state(env.state)
+    , commandHost(std::make_unique<ControllerCommandHost>(
+          ControllerCommandHost::Links { state, env.view, env.windows, [this] { return liveImage.get(); },
+              [this] { return static_cast<int>(cameraList->videoDevices().size()); },
+              [this](int index) { setSelectedDevice(index); } }))
     , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
-    , cameraList(std::make_unique<CameraListHandlers>(static_cast<CameraListHost&>(*this), settings))
 {
     if (!env.portMapper)
         ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
@@ -61,56 +56,23 @@ void MainController::awakeFromNib()
     env.view.setBroadcastName(settings.text(Keys::SETTS_CAM_NAME));
     env.view.setStatusLamp(false);
     env.view.setDirectStatusLamp(false);
+    env.view.setLiveMark(false);
     env.view.setStatusButtonTitleColor(Qt::white);
 
-    loadCameraList();
+    cameraList = std::make_unique<CameraList>(CameraList::Links { *this, state, env.view, settings, bus });
+    cameraList->load();
     state.servicesStarted = false;
-    state.hasCameras = !deviceNames.isEmpty();
+    state.hasCameras = !cameraList->videoDevices().isEmpty();
     settings.setBool(Keys::SETTS_STAMP, false);
 
     fire();
     tickTimer = env.platform.scheduler.repeating(tickInterval, [this] { fire(); });
 
     setUpCapture();
-    if (!cameras->mydevices.isEmpty())
+    if (!cameraList->cameraData().mydevices.isEmpty())
         openSelectedCamera();
     registerObservers();
     Log::warning(QStringLiteral("MainController: awakeFromNib: Complete"));
-}
-
-void MainController::loadCameraList()
-{
-    const QStringList storedNames = settings.list(Keys::SETTS_DEVICES);
-    Log::warning(QStringLiteral("MainController: awakeFromNib: Devices = %1").arg(describeList(storedNames)));
-
-    cameras = std::make_unique<CameraData>(settings);
-    cameras->mydevices = storedNames;
-    cameras->deviceStates = settings.list(Keys::SETTS_DEVICE_STATES);
-    if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
-        cameras->deviceMonikers = DeviceMonikerList();
-    } else {
-        const QVariant stored = settings.value(Keys::SETTS_DEVICE_MONIKERS);
-        cameras->decodeMonikerArchive(stored.isValid() ? std::optional<QByteArray>(stored.toByteArray())
-                                                       : std::nullopt);
-    }
-    setVideoDevices(storedNames);
-
-    const int monikerCount = cameras->deviceMonikers ? static_cast<int>(cameras->deviceMonikers->size()) : 0;
-    Log::warning(QStringLiteral("Array lengths = %1, %2, %3, %4")
-                     .arg(deviceNames.size())
-                     .arg(cameras->mydevices.size())
-                     .arg(monikerCount)
-                     .arg(cameras->deviceStates.size()));
-}
-
-void MainController::setVideoDevices(const QStringList& names)
-{
-    deviceNames = names;
-    const int selected = env.view.selectedCameraIndex();
-    env.view.setCameraNames(deviceNames);
-    // The pop-up keeps a valid selection whenever it lists a camera.
-    if (!deviceNames.isEmpty())
-        env.view.selectCamera(selected >= 0 && selected < deviceNames.size() ? selected : 0);
 }
 
 void MainController::setUpCapture()
@@ -171,12 +133,6 @@ void MainController::cameraSelectionChanged(int index) { setSelectedDevice(index
 
 void MainController::registerObservers()
 {
-    auto on = [this](const char* name, void (MainController::*handler)(const Notification&),
-                     const void* sender = nullptr) {
-        bus.addObserver(
-            this, QString::fromLatin1(name), [this, handler](const Notification& n) { (this->*handler)(n); },
-            sender);
-    };
     bus.addObserver(this, Keys::NOTIF_VERIFIED, [this](const Notification&) { broadcasterVerified(); });
     bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { broadcasterNotVerified(); });
     bus.addObserver(this, Keys::NOTIF_ARCHIVE, [this](const Notification&) { updateArchive(); });
@@ -189,17 +145,6 @@ void MainController::registerObservers()
         }
         receivedServers(n.object.value<ServerDetails>());
     });
-    on(Keys::NOTIF_CAM_ADD, &MainController::addToCameraList);
-    on(Keys::NOTIF_CAM_DELETE, &MainController::deleteFromCameraList);
-    on(Keys::NOTIF_CAM_EDIT, &MainController::editCameraList);
-    on(Keys::NOTIF_XMPP_MSG, &MainController::receivedXMPPMessage);
-    on(Keys::NOTIF_XMPP_STAT, &MainController::receivedXMPPStatus);
-    on(Keys::NOTIF_HTTP_COMMANDS, &MainController::receivedHTTPCommand);
-    on(Keys::PORT_MAPPING_DID_CHANGE, &MainController::portMappingDidChange);
-    on(Keys::PORT_MAPPER_DID_START_WORK, &MainController::portMappingDidStartWork, env.portMapper);
-    on(Keys::PORT_MAPPER_DID_FINISH_WORK, &MainController::portMappingDidFinish, env.portMapper);
-    on(Keys::NOTIF_REMOTE_CHECK, &MainController::receivedStatus);
-    on(Keys::NOTIF_CHANGE_SERVER_PORT, &MainController::changeServerPort);
 }
 
 void MainController::appFinishedLoading()
@@ -232,10 +177,10 @@ void MainController::startDiscovery(const char* operation)
 {
     const QString prefix = QStringLiteral("MainController: %1: ").arg(QLatin1String(operation));
     Log::verbose(prefix + QStringLiteral("start local http server"));
-    startHTTPServer();
+    direct->startHTTPServer();
     Log::verbose(prefix + QStringLiteral("get reflector server info"));
-    gs = env.services.createGetServers();
-    gs->getServers();
+    serverDiscovery = env.services.createGetServers();
+    serverDiscovery->getServers();
     state.needsServers = false;
 }
 
@@ -265,7 +210,7 @@ void MainController::receivedServers(const ServerDetails& received)
     settings.setValue(Keys::SETTS_ARCHIVE_PORT, details.archivePort);
     startWebcamServices();
     Log::verbose(QStringLiteral("MainController: receivedServers: release get servers class"));
-    gs.reset();
+    serverDiscovery.reset();
 }
 
 void MainController::startWebcamServices()
@@ -289,19 +234,21 @@ void MainController::startWebcamServices()
 void MainController::firstFullStart()
 {
     Log::warning(QStringLiteral("MainController: startWebcamServices: start jabber connection"));
-    jb = env.services.createJabber();
-    jb->setServerDetails(details);
-    jb->startJabber();
+    jabberSession = env.services.createJabber();
+    jabberSession->setServerDetails(details);
+    jabberSession->startJabber();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start heartbeat"));
-    hb = env.services.createHeartbeat();
-    hb->setServerDetails(details);
-    hb->setCameraData(cameras.get());
-    hb->sendHeartbeat();
+    heartbeatClient = env.services.createHeartbeat();
+    heartbeatClient->setServerDetails(details);
+    heartbeatClient->setCameraData(&cameraList->cameraData());
+    heartbeatClient->setAnsweredHandler([this](int localPort) { direct->heartbeatAnswered(localPort); });
+    heartbeatClient->sendHeartbeat();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
     liveImage = env.services.createLiveImage();
     liveImage->setServerDetails(details);
+    liveImage->setLiveHandler([this](bool live) { env.view.setLiveMark(live); });
     liveImage->startReflector();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: init archive"));
@@ -321,11 +268,11 @@ void MainController::firstFullStart()
 
 void MainController::resumeServices()
 {
-    hb->setStopHB(false);
+    heartbeatClient->setStopHB(false);
     // A chain that ended while suspended would leave the station unlisted.
-    if (!hb->chainPending())
-        hb->sendHeartbeat();
-    jb->goOnline();
+    if (!heartbeatClient->chainPending())
+        heartbeatClient->sendHeartbeat();
+    jabberSession->goOnline();
     if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
         Log::warning(QStringLiteral("MainController: startWebcamServices: start archive"));
         archiver->startArchive();
@@ -350,8 +297,8 @@ void MainController::updateHeartbeat()
 {
     Log::verbose(QStringLiteral("MainController: updateHeartbeat: Send updated settings to server."));
     env.view.setBroadcastName(settings.text(Keys::SETTS_CAM_NAME));
-    if (hb)
-        hb->saveSettingsHeartbeat();
+    if (heartbeatClient)
+        heartbeatClient->saveSettingsHeartbeat();
 }
 
 void MainController::fire() { timestampText.set(MediumDateTime::format(env.now())); }
@@ -367,34 +314,15 @@ void MainController::windowWillClose()
 {
     closeCamera();
     Log::warning(QStringLiteral("MainController: windowWillClose: saving camera data."));
-    cameras->save();
+    cameraList->cameraData().save();
 }
-
-void MainController::setRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { rc = std::move(check); }
-
-// Slots owned by other subsystems; each is "not built yet" until its
-// collaborator lands (see the header).
-void MainController::addToCameraList(const Notification& n) { cameraList->addToCameraList(n); }
-void MainController::deleteFromCameraList(const Notification& n) { cameraList->deleteFromCameraList(n); }
-void MainController::editCameraList(const Notification& n) { cameraList->editCameraList(n); }
-void MainController::receivedXMPPMessage(const Notification& n) { commands->receivedXMPPMessage(n.object.toString()); }
-void MainController::receivedXMPPStatus(const Notification& n) { commands->receivedXMPPStatus(n.object.toBool()); }
-void MainController::receivedHTTPCommand(const Notification& n) { commands->receivedHTTPCommand(n.object.toString()); }
-void MainController::portMappingDidChange(const Notification&) { direct->portMappingDidChange(); }
-void MainController::portMappingDidStartWork(const Notification&) { direct->portMappingDidStartWork(); }
-void MainController::portMappingDidFinish(const Notification&) { direct->portMappingDidFinish(); }
-void MainController::receivedStatus(const Notification& notification) { direct->receivedStatus(notification.object); }
-void MainController::changeServerPort(const Notification&) { direct->changeServerPort(); }
-void MainController::startHTTPServer() { direct->startHTTPServer(); }
 
 void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp(on); }
 
-void MainController::keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) { setRemoteCheck(std::move(check)); }
-
 void MainController::saveSettingsHeartbeat()
 {
-    if (hb)
-        hb->saveSettingsHeartbeat();
+    if (heartbeatClient)
+        heartbeatClient->saveSettingsHeartbeat();
 }
 
 std::optional<QByteArray> MainController::captureImageData()

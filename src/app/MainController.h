@@ -3,10 +3,10 @@
 // Main thread (only currentFrame and timestampText are touched elsewhere). One per run, owned by Application.
 #pragma once
 
+#include "app/CameraList.h"
 #include "app/CameraListHost.h"
 #include "app/MainWindowView.h"
 #include "app/StationState.h"
-#include "capture/CameraData.h"
 #include "capture/CaptureHost.h"
 #include "capture/FramePath.h"
 #include "capture/TimestampText.h"
@@ -26,7 +26,6 @@ class AppWindows;
 class ArchiveApi;
 class CommandHost;
 class CommandProtocol;
-class CameraListHandlers;
 class CaptureControl;
 class DirectAccess;
 class GetServersApi;
@@ -34,24 +33,22 @@ class HeartbeatApi;
 class JabberApi;
 class LiveImageApi;
 class PortMapper;
-class RemoteCheckApi;
 class ServiceFactory;
 class WindowFactory;
-struct Notification;
 
 // How another subsystem's operations plug in (capture selection, frame grab,
-// camera-list handlers, commands, port mapping, window actions):
+// camera list, commands, port mapping, window actions):
 //  1. Put the logic in a class of your own folder (capture/, remote/, ...) with
 //     a narrow host interface beside it naming what it needs from the hub in
-//     its own terms (flags, view calls, "send a settings heartbeat" ...).
-//  2. MainController implements that host (privately) by forwarding to its
-//     state below, and owns your class as a std::unique_ptr made in its
-//     constructor from Environment; add the seams you need to Environment.
-//  3. Do not subscribe to the bus yourself: registerObservers() already routes
-//     each name of the wiring table to the handler slot of the same name
-//     below; make the slot call your class. Slots still doing nothing are
-//     marked "not built yet".
-// The public accessors of the same names also serve CaptureHost and CameraListHost.
+//     its own terms (view calls, "send a settings heartbeat" ...). A class in
+//     app/ or ui/ reads and sets the run-time flags in StationState directly.
+//  2. MainController implements that host (privately) and owns your class as
+//     a std::unique_ptr made from Environment; add the seams you need there.
+//  3. Your class subscribes to the bus itself: it observes the notifications
+//     it handles from its constructor and removes itself in its destructor.
+//     The controller observes only the names whose handling it decides itself
+//     (sign-in, launch, discovery, settings changes).
+// The public accessors of the same names also serve CameraListHost.
 class MainController : private MainWindowEvents,
                        private DirectAccessHost,
                        private ImageDataSource,
@@ -60,6 +57,8 @@ class MainController : private MainWindowEvents,
 public:
     struct Environment {
         Platform platform;
+        // The run-time flags, shared with the windows and the collaborators.
+        StationState& state;
         MainWindowView& view;
         ServiceFactory& services;
         // The other windows; may be null (tests that do not need them).
@@ -91,37 +90,12 @@ public:
     void clearTimer();
     void windowWillClose() override;
 
-    // Handler slots of the other subsystems (see the comment above).
-    void addToCameraList(const Notification& notification);
-    void deleteFromCameraList(const Notification& notification);
-    void editCameraList(const Notification& notification);
-    void receivedXMPPMessage(const Notification& notification);
-    void receivedXMPPStatus(const Notification& notification);
-    void receivedHTTPCommand(const Notification& notification);
-    void portMappingDidChange(const Notification& notification);
-    void portMappingDidStartWork(const Notification& notification);
-    void portMappingDidFinish(const Notification& notification);
-    void receivedStatus(const Notification& notification);
-    void changeServerPort(const Notification& notification);
-    void startHTTPServer();
     // Opens the camera selected in the pop-up; the index passed is not consulted.
     void setSelectedDevice(int index);
 
-    bool verified() const { return state.verified; }
-    bool needServers() const { return state.needsServers; }
-    bool online() const { return state.online; }
-    void setOnline(bool value) { state.online = value; }
-    bool hasCamera() const { return state.hasCameras; }
-    void setHasCamera(bool value) { state.hasCameras = value; }
-    bool serviceStarted() const { return state.servicesStarted; }
-    bool broadcasting() const { return state.broadcasting; }
-    void setBroadcasting(bool value) { state.broadcasting = value; }
-    bool haveServerDetails() const { return state.hasServerDetails; }
-
     const ServerDetails& serverDetails() const { return details; }
-    CameraData& cameraData() { return *cameras; }
-    const QStringList& videoDevices() const { return deviceNames; }
-    void setVideoDevices(const QStringList& names);
+    // The camera list and the pop-up's names; made by awakeFromNib.
+    CameraList& cameras() const { return *cameraList; }
     QString timestamp() const { return timestampText.get(); }
     TimestampText& timestampSource() { return timestampText; }
     // The current frame and its way to the uploads, the local server and the
@@ -129,41 +103,32 @@ public:
     FramePath* framePath() const { return frames.get(); }
 
     // The service objects; null until created.
-    JabberApi* jabber() const { return jb.get(); }
-    HeartbeatApi* heartbeat() const { return hb.get(); }
+    JabberApi* jabber() const { return jabberSession.get(); }
+    HeartbeatApi* heartbeat() const { return heartbeatClient.get(); }
     LiveImageApi* reflector() const { return liveImage.get(); }
     ArchiveApi* archive() const { return archiver.get(); }
-    GetServersApi* getServers() const { return gs.get(); }
-    RemoteCheckApi* remoteCheck() const { return rc.get(); }
-    void setRemoteCheck(std::unique_ptr<RemoteCheckApi> check);
+    GetServersApi* getServers() const { return serverDiscovery.get(); }
     // The local server, its port mapping and the local address.
     DirectAccess& directAccess() { return *direct; }
-
-    MainWindowView& view() { return env.view; }
-    const Environment& environment() const { return env; }
 
 private:
     Environment env;
     SettingsStore& settings;
     NotificationBus& bus;
-
-    StationState state;
+    StationState& state;
 
     ServerDetails details;
-    std::unique_ptr<CameraData> cameras;
-    QStringList deviceNames;
+    std::unique_ptr<CameraList> cameraList;
     std::unique_ptr<ArchiveApi> archiver;
-    std::unique_ptr<HeartbeatApi> hb;
+    std::unique_ptr<HeartbeatApi> heartbeatClient;
     std::unique_ptr<LiveImageApi> liveImage;
-    std::unique_ptr<GetServersApi> gs;
-    std::unique_ptr<JabberApi> jb;
-    std::unique_ptr<RemoteCheckApi> rc;
+    std::unique_ptr<GetServersApi> serverDiscovery;
+    std::unique_ptr<JabberApi> jabberSession;
     TimestampText timestampText;
     Timer tickTimer;
     std::unique_ptr<FramePath> frames;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
-    std::unique_ptr<CameraListHandlers> cameraList;
     // After the frame path, so the camera closes before the frame goes.
     std::unique_ptr<CaptureControl> capture;
     // Stands in when no port mapper is given (tests): one that knows no router.
@@ -171,7 +136,6 @@ private:
     // Last, so the local server goes before what it serves from.
     std::unique_ptr<DirectAccess> direct;
 
-    void loadCameraList();
     void setUpCapture();
     void openSelectedCamera();
     void closeCamera();
@@ -181,10 +145,13 @@ private:
     void resumeServices();
     void cameraSelectionChanged(int index) override;
     int selectedCameraIndex() const override;
+    // The capture host's view of the camera list.
+    const QStringList& videoDevices() const override { return cameraList->videoDevices(); }
+    void setVideoDevices(const QStringList& names) override { cameraList->setVideoDevices(names); }
+    CameraData& cameraData() override { return cameraList->cameraData(); }
     QWidget* sheetWindow() const override;
     void showOffline() override;
     void setDirectStatusLamp(bool on) override;
-    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override;
     void saveSettingsHeartbeat() override;
     std::optional<QByteArray> captureImageData() override;
 };

@@ -43,6 +43,9 @@ public:
     // chkDirectStatus: the last reachability check succeeded.
     virtual void setDirectStatusLamp(bool on) = 0;
     virtual bool directStatusLamp() const = 0;
+    // The Live mark beside the lamps: live frames are going up.
+    virtual void setLiveMark(bool on) = 0;
+    virtual bool liveMark() const = 0;
     // butStatus's title colour.
     virtual void setStatusButtonTitleColor(const QColor& color) = 0;
 

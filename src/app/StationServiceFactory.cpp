@@ -3,19 +3,20 @@
 #include "platform/xmpp/QXmppClientStream.h"
 #include "remote/Jabber.h"
 #include "service/Archive.h"
-#include "service/GetServers.h"
+#include "service/DiscoveryRetry.h"
 #include "service/Heartbeat.h"
 #include "service/LiveImage.h"
 #include "service/RemoteCheck.h"
 
-StationServiceFactory::StationServiceFactory(const Platform& platform)
+StationServiceFactory::StationServiceFactory(const Platform& platform, NetworkMonitor* networkChanges)
     : platform(platform)
+    , networkChanges(networkChanges)
 {
 }
 
 std::unique_ptr<GetServersApi> StationServiceFactory::createGetServers()
 {
-    return std::make_unique<GetServers>(platform);
+    return DiscoveryRetry::overGetServers(platform, networkChanges);
 }
 
 std::unique_ptr<HeartbeatApi> StationServiceFactory::createHeartbeat()

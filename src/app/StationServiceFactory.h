@@ -4,9 +4,12 @@
 #include "app/ServiceFactory.h"
 #include "platform/Platform.h"
 
+class NetworkMonitor;
+
 class StationServiceFactory : public ServiceFactory {
 public:
-    explicit StationServiceFactory(const Platform& platform);
+    // `networkChanges` (may be null) hurries a discovery that found no network.
+    explicit StationServiceFactory(const Platform& platform, NetworkMonitor* networkChanges = nullptr);
 
     std::unique_ptr<GetServersApi> createGetServers() override;
     std::unique_ptr<HeartbeatApi> createHeartbeat() override;
@@ -17,4 +20,5 @@ public:
 
 private:
     Platform platform;
+    NetworkMonitor* networkChanges;
 };

@@ -6,20 +6,25 @@
 #include <memory>
 
 class AppWindows;
-class MainController;
 class MainWindowView;
 class PortMapper;
 class ServiceFactory;
+class StationPresence;
+class StationHealth;
 class WindowFactory;
 struct Platform;
+struct StationState;
 
 // What the window set needs once the controller exists: the window actions
-// and the windows that start checks or open other windows.
+// and the windows that start checks.
 struct WindowSetLinks {
-    MainController& controller;
+    // The run-time flags the window actions read.
+    const StationState& state;
     ServiceFactory& services;
-    WindowFactory& windowFactory;
     PortMapper* portMapper;
+    // What the status icon shows; null where there is none.
+    StationPresence* presence = nullptr;
+    StationHealth* health = nullptr;
 };
 
 class WindowSet {
@@ -27,9 +32,8 @@ public:
     virtual ~WindowSet() = default;
     virtual MainWindowView& mainWindow() = 0;
     virtual AppWindows& appWindows() = 0;
-    // The windows opened on demand at launch (sign-in, first-run wizard);
-    // null keeps the stand-ins.
-    virtual WindowFactory* launchWindows() { return nullptr; }
+    // The windows opened on demand (sign-in, first-run and add-camera wizards).
+    virtual WindowFactory& launchWindows() = 0;
     // Called once, right after the controller's awakeFromNib.
     virtual void attach(const WindowSetLinks& links) = 0;
 };

@@ -8,18 +8,17 @@
 #include "platform/SettingsStore.h"
 #include "platform/portmap/PortMapper.h"
 
-ZelvanorAppDelegate::ZelvanorAppDelegate(SettingsStore& settings, NotificationBus& bus,
-    PortMapper& portMapper, WindowFactory& windows, const QString& logDirectory)
+ZelvanorAppDelegate::ZelvanorAppDelegate(
+    SettingsStore& settings, NotificationBus& bus, PortMapper& portMapper, const QString& logDirectory)
     : settings(settings)
     , bus(bus)
     , portMapper(portMapper)
-    , windows(windows)
 {
     settings.registerDefaults(Defaults::registered());
     Log::setUp(logDirectory);
 }
 
-void ZelvanorAppDelegate::applicationDidFinishLaunching()
+void ZelvanorAppDelegate::applicationDidFinishLaunching(WindowFactory& windows)
 {
     using namespace Keys;
     Log::info(QStringLiteral("Zelvanor version %1: applicationDidFinishLaunching: App Launched.")

@@ -1,5 +1,6 @@
 // Installs the registered defaults and the loggers, runs the launch flow and
-// stops the port mapper at termination. Main thread; owned by Application.
+// stops the port mapper at termination. Main thread; owned by Application,
+// which makes it before the windows exist and hands it them at launch.
 #pragma once
 
 #include <QString>
@@ -11,10 +12,11 @@ class WindowFactory;
 
 class ZelvanorAppDelegate {
 public:
-    ZelvanorAppDelegate(SettingsStore& settings, NotificationBus& bus, PortMapper& portMapper,
-                        WindowFactory& windows, const QString& logDirectory);
+    ZelvanorAppDelegate(
+        SettingsStore& settings, NotificationBus& bus, PortMapper& portMapper, const QString& logDirectory);
 
-    void applicationDidFinishLaunching();
+    // Opens the sign-in window or the first-run wizard from `windows`.
+    void applicationDidFinishLaunching(WindowFactory& windows);
     void applicationWillTerminate();
     bool applicationShouldTerminateAfterLastWindowClosed() const;
 
@@ -22,5 +24,4 @@ private:
     SettingsStore& settings;
     NotificationBus& bus;
     PortMapper& portMapper;
-    WindowFactory& windows;
 };

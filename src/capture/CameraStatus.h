@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+class NotificationBus;
+
 struct CameraStatus {
     enum class State {
         Closed,      // no camera chosen
@@ -20,6 +22,10 @@ struct CameraStatus {
     {
         return state == other.state && camera == other.camera && reason == other.reason;
     }
+
+    // "closed", "opening", "live" or "unavailable", as reports word it.
+    static QString stateName(State state);
+    void post(NotificationBus& bus, const void* sender = nullptr) const;
 };
 
 Q_DECLARE_METATYPE(CameraStatus)

@@ -98,7 +98,7 @@ void CameraWatch::change(State state, const QString& reason)
     Log::warning(QStringLiteral("CameraWatch: stateChanged: %1").arg(describe(current)));
     if (actions.changed)
         actions.changed(current);
-    bus.post(QString::fromLatin1(Keys::CAMERA_STATE_DID_CHANGE), QVariant::fromValue(current), this);
+    current.post(bus, this);
 }
 
 QString CameraWatch::describe(const CameraStatus& status)

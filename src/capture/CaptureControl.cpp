@@ -1,6 +1,7 @@
 #include "capture/CaptureControl.h"
 
 #include "capture/CameraData.h"
+#include "capture/CameraStatus.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "capture/UnavailablePicture.h"
@@ -87,6 +88,7 @@ void CaptureControl::openAt(int index)
 void CaptureControl::cameraLost(const QString& reason)
 {
     Log::error(QStringLiteral("MainController: setSelectedDevice: Error opening device - %1").arg(reason));
+    CameraStatus { CameraStatus::State::Unavailable, {}, reason }.post(platform.bus);
     CameraData& cameras = host.cameraData();
     host.setVideoDevices({});
     cameras.mydevices.clear();

@@ -4,14 +4,13 @@
 #include "capture/TimestampText.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
-#include "platform/SettingsStore.h"
 
 #include <algorithm>
 
 FrameGrabber::FrameGrabber(const CurrentFrame& frame, const SettingsStore& settings, Scheduler& scheduler,
     const TimestampText& timestamp, const QRectF& stampRect)
     : currentFrame(frame)
-    , settings(settings)
+    , stamping(settings, QString::fromLatin1(Keys::SETTS_STAMP))
     , scheduler(scheduler)
     , timestamp(timestamp)
     , previewStamper(stampRect, QStringLiteral("addTimeStamp"))
@@ -153,25 +152,14 @@ QImage FrameGrabber::previewImage(const QImage& image)
 
 std::optional<QString> FrameGrabber::stampText() const
 {
-    if (!stampingOn())
+    // A change in the preferences shows on the next frame.
+    if (!stamping.value())
         return std::nullopt;
     // Stamping on before the clock has run draws nothing, as stamping off.
     QString text = timestamp.get();
     if (text.isNull())
         return std::nullopt;
     return text;
-}
-
-bool FrameGrabber::stampingOn() const
-{
-    // Read again only once the store has changed, so a change in the
-    // preferences shows on the next frame without a read for every frame.
-    const quint64 changes = settings.changeCount();
-    if (settingsSeen.load() != changes) {
-        stamping = settings.boolValue(QString::fromLatin1(Keys::SETTS_STAMP));
-        settingsSeen = changes;
-    }
-    return stamping;
 }
 
 QImage FrameGrabber::prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text)

@@ -7,13 +7,13 @@
 #include "capture/JpegEncoder.h"
 #include "capture/TimeStamper.h"
 #include "platform/Scheduler.h"
+#include "platform/SettingsFlag.h"
 #include "platform/capture/Frame.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 
-#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -68,7 +68,8 @@ private:
     };
 
     const CurrentFrame& currentFrame;
-    const SettingsStore& settings;
+    // SETTS_STAMP, looked up again only after the settings change.
+    SettingsFlag stamping;
     Scheduler& scheduler;
     const TimestampText& timestamp;
     TimeStamper previewStamper;
@@ -87,10 +88,6 @@ private:
     std::optional<CachedJpeg> serverCache;
     bool cameraUnavailable = false;
     bool outageTold = false;
-    // SETTS_STAMP as last read, and the store's change count it was read at;
-    // read from the preview's thread too.
-    mutable std::atomic<bool> stamping { false };
-    mutable std::atomic<quint64> settingsSeen { ~quint64(0) };
 
     void scheduleGrab(bool forArchive);
     void getImage(TimerHandle* timer);
@@ -98,7 +95,6 @@ private:
     void dropTimer(TimerHandle* timer);
     // The text to stamp with, or none when stamping is off.
     std::optional<QString> stampText() const;
-    bool stampingOn() const;
     // Wrapped, stamped when `text` is given, and at the picture size; null
     // when the frame cannot be wrapped.
     static QImage prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text);

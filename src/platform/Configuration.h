@@ -17,18 +17,4 @@ struct Configuration {
     bool testCamera = false;
     QString settingsFile;
     QString logDirectory;
-
-    // "http://host[:port]" or "https://host[:port]" for the service host.
-    QString serviceBaseUrl() const
-    {
-        if (serviceHost.startsWith(QLatin1String("https://")) || serviceHost.startsWith(QLatin1String("http://")))
-            return serviceHost;
-        return QStringLiteral("http://") + serviceHost;
-    }
-    QString siteBaseUrl() const
-    {
-        if (siteHost.startsWith(QLatin1String("https://")) || siteHost.startsWith(QLatin1String("http://")))
-            return siteHost;
-        return QStringLiteral("http://") + siteHost;
-    }
 };

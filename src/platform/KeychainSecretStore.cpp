@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,12 +12,13 @@
 #include <qt5keychain/keychain.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 namespace {
 const QString serviceName = QStringLiteral("Zelvanor");
-constexpr unsigned long stopWaitMs = 2000;
+constexpr std::chrono::milliseconds stopWait { 2000 };
 
 // QtKeychain queues every job of the process on the thread that started the
 // first one, so that thread lives until the application ends.
@@ -66,7 +68,7 @@ private:
     {
         KeychainThread* self = current().get();
         self->thread.quit();
-        if (self->thread.wait(stopWaitMs)) {
+        if (self->thread.wait(QDeadlineTimer(stopWait))) {
             current().reset();
             return;
         }

@@ -31,6 +31,9 @@ constexpr const char* SETTS_SECURE = "SETTS_SECURE";
 constexpr const char* SETTS_HTTP_HOST = "SETTS_HTTP_HOST";
 constexpr const char* SETTS_ARCHIVE_SERVER = "SETTS_ARCHIVE_SERVER";
 constexpr const char* SETTS_ARCHIVE_PORT = "SETTS_ARCHIVE_PORT";
+// Start at login (an autostart entry mirrors it) and keep running in the tray.
+constexpr const char* SETTS_START_AT_LOGIN = "SETTS_START_AT_LOGIN";
+constexpr const char* SETTS_KEEP_IN_TRAY = "SETTS_KEEP_IN_TRAY";
 
 // Keys of the camera-list notification payloads; never stored.
 constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";
@@ -57,12 +60,31 @@ constexpr const char* NOTIF_HTTP_COMMANDS = "NOTIF_HTTP_COMMANDS";
 constexpr const char* NOTIF_REMOTE_CHECK = "NOTIF_REMOTE_CHECK";
 constexpr const char* NOTIF_REMOTE_CHECK2 = "NOTIF_REMOTE_CHECK2";
 constexpr const char* NOTIF_CHANGE_SERVER_PORT = "NOTIF_CHANGE_SERVER_PORT";
+// What the station's health reads beside the notifications above. Payloads are
+// QVariantMaps with the keys named at each; see StationHealth.
+// {"file": path, "writable": bool}: posted once the settings file is opened.
+constexpr const char* NOTIF_SETTINGS_STAT = "NOTIF_SETTINGS_STAT";
+// {"outcome": "done" | "notFound" | "unavailable" | "file"}: the password's source was read.
+constexpr const char* NOTIF_KEYRING_STAT = "NOTIF_KEYRING_STAT";
+// {"ok": bool, "error": text}: a heartbeat of the chain ended.
+constexpr const char* NOTIF_HEARTBEAT_RESULT = "NOTIF_HEARTBEAT_RESULT";
+// {"error": text, "answered": bool (the web host answered, but not with details)}.
+constexpr const char* NOTIF_SERVERS_FAILED = "NOTIF_SERVERS_FAILED";
+// {"error": text, "retrySeconds": int (0: no retry)}: the XMPP session failed.
+constexpr const char* NOTIF_XMPP_ERROR = "NOTIF_XMPP_ERROR";
+// {"state": "opening" | "live" | "unavailable", "name": camera, "reason": text}.
+// {"port": int, "error": text (empty when listening)}: the local server started or failed to.
+constexpr const char* NOTIF_LOCAL_SERVER_STAT = "NOTIF_LOCAL_SERVER_STAT";
 
 // The port mapper's events travel on the bus under these names; the shared
 // mapper is the sender, so observers can filter on it.
 constexpr const char* PORT_MAPPING_DID_CHANGE = "PortMapperDidChangeMappingStatus";
 constexpr const char* PORT_MAPPER_DID_START_WORK = "PortMapperDidStartWork";
+// Its payload is the router's external address as then known (empty: none found).
 constexpr const char* PORT_MAPPER_DID_FINISH_WORK = "PortMapperDidFinishWork";
+// The local server's state after its start and at each change; payload:
+// whether it listens (false while its port is taken by another program).
+constexpr const char* LOCAL_SERVER_DID_CHANGE_STATE = "LocalServerDidChangeState";
 // The capture layer's hot-plug events.
 constexpr const char* CAPTURE_DEVICE_CONNECTED = "CaptureDeviceWasConnected";
 constexpr const char* CAPTURE_DEVICE_DISCONNECTED = "CaptureDeviceWasDisconnected";

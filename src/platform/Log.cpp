@@ -62,6 +62,9 @@ struct State {
     std::vector<std::pair<spdlog::level::level_enum, std::string>> earlyLines;
 };
 
+// The most detailed flag that is written; the rest are dropped (tests still see them).
+std::atomic<Log::Flag> mostDetailed { Log::Flag::Verbose };
+
 // Orders the enqueueing of a flush with the ticket it is waited for by.
 std::mutex flushOrder;
 
@@ -202,6 +205,8 @@ void Log::write(Flag flag, const QString& message)
         if (s.testSink)
             s.testSink(flag, message, s.testContext);
     }
+    if (flag > mostDetailed.load(std::memory_order_relaxed))
+        return;
     const std::string text = message.toStdString();
     const auto level = levelOf(flag);
     keepEarlyLine(level, text);
@@ -210,6 +215,22 @@ void Log::write(Flag flag, const QString& message)
         writeThrough(logger, level, &text);
     else
         logger->log(level, text);
+}
+
+void Log::setLevel(Flag mostDetailedWritten)
+{
+    mostDetailed.store(mostDetailedWritten, std::memory_order_relaxed);
+}
+
+std::optional<Log::Flag> Log::levelNamed(const QString& name)
+{
+    static const std::pair<const char*, Flag> names[] = { { "debug", Flag::Verbose }, { "info", Flag::Info },
+        { "warning", Flag::Warning }, { "error", Flag::Error } };
+    for (const auto& [text, flag] : names) {
+        if (name == QLatin1String(text))
+            return flag;
+    }
+    return std::nullopt;
 }
 
 void Log::setTestSink(Sink sink, void* context)

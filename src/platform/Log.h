@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace Log {
 enum class Flag { Error, Warning, Info, Verbose };
@@ -32,6 +33,11 @@ inline void error(const QString& message) { write(Flag::Error, message); }
 inline void warning(const QString& message) { write(Flag::Warning, message); }
 inline void info(const QString& message) { write(Flag::Info, message); }
 inline void verbose(const QString& message) { write(Flag::Verbose, message); }
+
+// Lines less important than the flag given are not written (default: all
+// are). The levels by their command-line names: debug, info, warning, error.
+void setLevel(Flag mostDetailedWritten);
+std::optional<Flag> levelNamed(const QString& name);
 
 // Tests observe the lines that were logged.
 using Sink = void (*)(Flag flag, const QString& message, void* context);

@@ -8,7 +8,7 @@
 namespace {
 // Without a display nobody can press "OK": a headless station (the demo,
 // a server) takes every alert as dismissed at once instead of hanging.
-bool headless()
+bool noDisplay()
 {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
@@ -17,7 +17,12 @@ bool headless()
 
 void QtAlerts::show(Style style, const QString& message, const QString& informativeText, QWidget* parent)
 {
-    if (headless()) {
+    if (headless) {
+        Log::warning(QStringLiteral("Alerts: show: \"%1\" (%2) answered OK, there is no display")
+                         .arg(message, informativeText));
+        return;
+    }
+    if (noDisplay()) {
         // Only the title: an informative text may carry a secret.
         Log::warning(QStringLiteral("Alerts: show: \"%1\" dismissed, there is no display").arg(message));
         return;
@@ -35,7 +40,7 @@ void QtAlerts::show(Style style, const QString& message, const QString& informat
 
 void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)
 {
-    if (headless()) {
+    if (headless || noDisplay()) {
         Log::warning(QStringLiteral("Alerts: showErrorSheet: \"%1\" dismissed, there is no display").arg(errorDescription));
         return;
     }

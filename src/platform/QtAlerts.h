@@ -1,11 +1,20 @@
 // Alerts as QMessageBox dialogs; without a display they are logged and taken
 // as dismissed. Main thread.
+// Only a headless station logs an alert's text too: the windows, whose alerts
+// may show what the user asked to see (a stored password), do not run there.
 #pragma once
 
 #include "platform/Alerts.h"
 
 class QtAlerts : public Alerts {
 public:
+    explicit QtAlerts(bool headless = false)
+        : headless(headless)
+    {
+    }
     void show(Style style, const QString& message, const QString& informativeText, QWidget* parent) override;
     void showErrorSheet(const QString& errorDescription, QWidget* window) override;
+
+private:
+    const bool headless;
 };

@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString prefix = QStringLiteral("Zelvanor-");
@@ -43,14 +49,17 @@ RollingFileSink::RollingFileSink(
     const auto now = this->clock();
     // A restart within the period goes on writing the newest file.
     const QStringList existing = logFilesIn(directory);
-    if (!existing.isEmpty()) {
-        const auto start = startOf(existing.last());
-        if (start && *start <= now && now < *start + period) {
-            openFileStartedAt(*start);
-            return;
-        }
-    }
-    openFileStartedAt(now);
+    std::optional<std::chrono::system_clock::time_point> start;
+    if (!existing.isEmpty())
+        start = startOf(existing.last());
+    const bool resume = start && *start <= now && now < *start + period;
+    if (!openFileStartedAt(resume ? *start : now))
+        spdlog::throw_spdlog_ex("Failed opening file " + current.toStdString() + " for writing", lastError);
+}
+
+RollingFileSink::~RollingFileSink()
+{
+    closeFile();
 }
 
 QString RollingFileSink::currentFile() const
@@ -58,12 +67,21 @@ QString RollingFileSink::currentFile() const
     return current;
 }
 
-void RollingFileSink::openFileStartedAt(std::chrono::system_clock::time_point start)
+bool RollingFileSink::openFileStartedAt(std::chrono::system_clock::time_point start)
 {
     current = QDir(directory).filePath(fileNameFor(start));
-    file.open(current.toStdString());
     nextRoll = start + period;
+    fd = ::open(QFile::encodeName(current).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    lastError = errno;
     removeOldFiles();
+    return fd >= 0;
+}
+
+void RollingFileSink::closeFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 void RollingFileSink::removeOldFiles()
@@ -74,21 +92,70 @@ void RollingFileSink::removeOldFiles()
         QFile::remove(QDir(directory).filePath(files.takeFirst()));
 }
 
+// All of `line` or nothing: a line cut short by the failure is taken back out.
+bool RollingFileSink::writeWhole(const spdlog::memory_buf_t& line)
+{
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t written = ::write(fd, line.data() + done, line.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            lastError = written < 0 ? errno : ENOSPC;
+            // The part that went out was appended at the end: take it back.
+            struct stat info = {};
+            if (done > 0 && ::fstat(fd, &info) == 0) {
+                [[maybe_unused]] const int truncated = ::ftruncate(fd, info.st_size - off_t(done));
+            }
+            return false;
+        }
+        done += std::size_t(written);
+    }
+    return true;
+}
+
+bool RollingFileSink::writeLostLinesNote(const spdlog::details::log_msg& message)
+{
+    const std::string text = "Log: write: " + std::to_string(lostLines)
+        + (lostLines == 1 ? " line" : " lines")
+        + " could not be written to this file (the disk was full or failing)";
+    spdlog::details::log_msg note(message.logger_name, spdlog::level::warn, text);
+    spdlog::memory_buf_t formatted;
+    formatter_->format(note, formatted);
+    return writeWhole(formatted);
+}
+
+void RollingFileSink::reportFailure() const
+{
+    // Not through the logger: this runs inside it, on its thread.
+    std::fprintf(stderr,
+        "zelvanor: cannot write the log file %s (%s): lines are lost until it can be written again\n",
+        QFile::encodeName(current).constData(), std::strerror(lastError));
+}
+
 void RollingFileSink::sink_it_(const spdlog::details::log_msg& message)
 {
     const auto now = clock();
-    if (now >= nextRoll) {
-        file.close();
-        openFileStartedAt(now);
+    if (now >= nextRoll || fd < 0) {
+        // A file that could not be opened is tried again with every line.
+        closeFile();
+        openFileStartedAt(now >= nextRoll ? now : nextRoll - period);
     }
+    if (lostLines > 0 && !writeLostLinesNote(message)) {
+        ++lostLines;
+        return;
+    }
+    lostLines = 0;
     spdlog::memory_buf_t formatted;
     formatter_->format(message, formatted);
-    file.write(formatted);
-    // Queued lines reach the file as soon as the logging thread has them.
-    file.flush();
-}
-
-void RollingFileSink::flush_()
-{
-    file.flush();
+    if (writeWhole(formatted)) {
+        failing = false;
+        return;
+    }
+    ++lostLines;
+    if (!failing)
+        reportFailure();
+    failing = true;
 }

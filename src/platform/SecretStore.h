@@ -19,6 +19,9 @@ public:
     virtual Outcome write(const QString& key, const QString& value) = 0;
     // Done also when there was nothing to remove.
     virtual Outcome remove(const QString& key) = 0;
+    // False for a store that hands out a secret kept elsewhere: a clear-text
+    // value in the settings file is then left where it is, not moved in.
+    virtual bool keepsWrites() const { return true; }
 };
 
 // Keeps secrets for the life of the process only; tests can make it unavailable.

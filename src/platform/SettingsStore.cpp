@@ -1,21 +1,24 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Log.h"
+#include "platform/SecretJobs.h"
 #include "platform/SecretStore.h"
 
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 
 // QSettings saves itself from an event on the thread that created it; that
 // save must not run while another thread is inside the store.
 class LockedSettings : public QSettings {
 public:
-    LockedSettings(const QString& filePath, QMutex& mutex)
+    LockedSettings(const QString& filePath, QMutex& mutex, std::atomic<quint64>& changes)
         : QSettings(filePath, QSettings::IniFormat)
         , mutex(mutex)
+        , changes(changes)
     {
     }
 
@@ -25,11 +28,15 @@ protected:
         if (event->type() != QEvent::UpdateRequest)
             return QSettings::event(event);
         QMutexLocker lock(&mutex);
-        return QSettings::event(event);
+        const bool handled = QSettings::event(event);
+        // The save reads back what other writers left in the file.
+        ++changes;
+        return handled;
     }
 
 private:
     QMutex& mutex;
+    std::atomic<quint64>& changes;
 };
 
 namespace {
@@ -57,7 +64,7 @@ SettingsStore::~SettingsStore()
 
 void SettingsStore::open()
 {
-    settings = std::make_unique<LockedSettings>(path, mutex);
+    settings = std::make_unique<LockedSettings>(path, mutex, changes);
     const QString reason = unusableReason();
     if (!reason.isEmpty())
         setAside(reason);
@@ -101,7 +108,7 @@ void SettingsStore::setAside(const QString& reason)
                                   "settings will not be saved")
                        .arg(path, reason));
     }
-    settings = std::make_unique<LockedSettings>(path, mutex);
+    settings = std::make_unique<LockedSettings>(path, mutex, changes);
 }
 
 QString SettingsStore::filePath() const
@@ -145,40 +152,102 @@ bool SettingsStore::isSecret(const QString& key) const
 
 void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
 {
+    int generation = 0;
     {
         QMutexLocker lock(&mutex);
         secrets = store;
         secretKey = key;
         secret.reset();
+        generation = secretGeneration;
+        ++changes;
     }
-    if (!store)
-        return;
+    if (store)
+        readSecret(store, key, generation);
+}
+
+void SettingsStore::loadSecretStore(
+    SecretStore* store, const QString& key, QObject* context, std::function<void()> loaded)
+{
+    int generation = 0;
+    {
+        QMutexLocker lock(&mutex);
+        secrets = store;
+        secretKey = key;
+        secret.reset();
+        ++changes;
+        // What is set from now on is newer than what the read brings.
+        generation = secretGeneration;
+        if (!jobs)
+            jobs = std::make_unique<SecretJobs>();
+    }
+    jobs->run([this, store, key, generation, context = QPointer<QObject>(context), loaded = std::move(loaded)] {
+        if (store)
+            readSecret(store, key, generation);
+        if (context && loaded)
+            QMetaObject::invokeMethod(context, loaded, Qt::QueuedConnection);
+    });
+}
+
+bool SettingsStore::secretStoreUnavailable() const
+{
+    QMutexLocker lock(&mutex);
+    return secretUnavailable;
+}
+
+bool SettingsStore::waitForSecretStore(int milliseconds)
+{
+    return !jobs || jobs->waitForDone(milliseconds);
+}
+
+void SettingsStore::readSecret(SecretStore* store, const QString& key, int generation)
+{
     // The secret store may take a while; nothing is locked meanwhile.
     const SecretStore::ReadResult stored = store->read(path);
     QVariant clearText;
     {
         QMutexLocker lock(&mutex);
-        if (stored.outcome == SecretStore::Outcome::Done)
+        secretUnavailable = stored.outcome == SecretStore::Outcome::Unavailable;
+        // A secret set while the store was being asked is the newer one.
+        if (stored.outcome == SecretStore::Outcome::Done && generation == secretGeneration)
             secret = stored.value;
         clearText = settings->value(key);
+        ++changes;
     }
     if (stored.outcome == SecretStore::Outcome::Unavailable) {
         warnNoSecretStore("setSecretStore");
         return;
     }
-    if (clearText.isValid())
+    if (clearText.isValid() && store->keepsWrites())
         setSecret(clearText.toString());
 }
 
 void SettingsStore::setSecret(const QString& newSecret)
 {
-    const SecretStore::Outcome outcome = secrets->write(path, newSecret);
+    SecretStore* store = nullptr;
+    bool offThread = false;
     {
         QMutexLocker lock(&mutex);
         secret = newSecret;
+        ++secretGeneration;
+        ++changes;
+        store = secrets;
+        offThread = jobs != nullptr;
+    }
+    if (offThread)
+        jobs->run([this, store, newSecret] { writeSecret(store, newSecret); });
+    else
+        writeSecret(store, newSecret);
+}
+
+void SettingsStore::writeSecret(SecretStore* store, const QString& newSecret)
+{
+    const SecretStore::Outcome outcome = store->write(path, newSecret);
+    {
+        QMutexLocker lock(&mutex);
         if (outcome == SecretStore::Outcome::Done && settings->contains(secretKey)) {
             settings->remove(secretKey);
             settings->sync();
+            ++changes;
             Log::info(QStringLiteral(
                 "SettingsStore: setSecret: moved %1 from the settings file into the secret store")
                           .arg(secretKey));
@@ -319,5 +388,6 @@ bool SettingsStore::flush()
 {
     QMutexLocker lock(&mutex);
     settings->sync();
+    ++changes;
     return settings->status() == QSettings::NoError;
 }

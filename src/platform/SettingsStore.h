@@ -12,10 +12,13 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class LockedSettings;
+class QObject;
+class SecretJobs;
 class SecretStore;
 
 class SettingsStore {
@@ -34,6 +37,15 @@ public:
     // `secretKey` is kept in `store` (under the settings file's path) instead
     // of the file; a clear-text value found in the file is moved there.
     void setSecretStore(SecretStore* store, const QString& secretKey);
+    // The same without waiting for the store: the read runs on a thread of its
+    // own and `loaded` runs once it is done, on the thread of `context` (the
+    // caller's event loop); from then on writes of the secret do not wait either.
+    // Until then the secret reads as the file or the default has it.
+    void loadSecretStore(SecretStore* store, const QString& secretKey, QObject* context, std::function<void()> loaded);
+    // Whether the last read of the secret found no store to ask.
+    bool secretStoreUnavailable() const;
+    // Waits for the secret-store calls under way (tests, the way out).
+    bool waitForSecretStore(int milliseconds = -1);
 
     // The persistent value, else the registered default, else an invalid QVariant.
     QVariant value(const QString& key) const;
@@ -51,15 +63,18 @@ public:
     // Booleans are stored as the integers 0 and 1.
     void setBool(const QString& key, bool value);
     void remove(const QString& key);
-    // Goes up with every change (a value set or removed, defaults registered),
-    // so a reader on a hot path re-reads its keys only when it has moved.
-    quint64 changeCount() const { return changes.load(std::memory_order_acquire); }
 
     // Writes the persistent layer to disk; false when that failed.
     bool flush();
 
+    // Moves on whenever a value may have changed (a write, a removal, new
+    // defaults, a reload of the file), after the change: a reader that sees
+    // the same revision as before may keep what it read then.
+    quint64 revision() const { return changes.load(std::memory_order_acquire); }
+
 private:
     mutable QMutex mutex;
+    std::atomic<quint64> changes { 0 };
     const QString path;
     std::unique_ptr<LockedSettings> settings;
     QString setAsidePath;
@@ -69,7 +84,11 @@ private:
     // The secret as the secret store holds it, or as set for this run only.
     std::optional<QString> secret;
     bool warnedNoSecretStore = false;
-    std::atomic<quint64> changes { 0 };
+    bool secretUnavailable = false;
+    // Counts the secrets set, so that a late read does not undo a newer one.
+    int secretGeneration = 0;
+    // Off the caller's thread once loadSecretStore was used.
+    std::unique_ptr<SecretJobs> jobs;
 
     void open();
     void setAside(const QString& reason);
@@ -78,5 +97,7 @@ private:
     QVariant rawValue(const QString& key) const;
     bool isSecret(const QString& key) const;
     void setSecret(const QString& value);
+    void readSecret(SecretStore* store, const QString& key, int generation);
+    void writeSecret(SecretStore* store, const QString& value);
     void warnNoSecretStore(const char* operation);
 };

@@ -11,7 +11,8 @@
 
 namespace {
 int pipeEnds[2] = { -1, -1 };
-const int watchedSignals[] = { SIGTERM, SIGINT };
+// SIGHUP comes when the terminal that started the program closes.
+const int watchedSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 void onSignal(int signalNumber)
 {

@@ -1,4 +1,4 @@
-// Turns SIGTERM and SIGINT into a Qt signal on the main thread, through a
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the main thread, through a
 // self-pipe that the handler writes to. One instance per process, owned by
 // Application; main thread.
 #pragma once

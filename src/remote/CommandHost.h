@@ -2,10 +2,7 @@
 // its windows. Main thread; implemented over MainController by ControllerCommandHost.
 #pragma once
 
-#include <QPoint>
 #include <QString>
-
-#include <optional>
 
 class CommandHost {
 public:
@@ -29,11 +26,8 @@ public:
     virtual void setStatusLamp(bool on) = 0;
 
     virtual bool statusPanelVisible() const = 0;
-    // The main window's frame origin, screen coordinates with y growing
-    // upwards; none without a main window.
-    virtual std::optional<QPoint> mainWindowOrigin() const = 0;
-    // Lower-left corner at `origin` (same coordinates); key and in front.
-    virtual void showStatusPanelAt(const QPoint& origin) = 0;
+    // At its place beside the main window; key and in front.
+    virtual void showStatusPanel() = 0;
 
     // Ends the application normally.
     virtual void terminate() = 0;

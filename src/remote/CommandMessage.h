@@ -1,4 +1,4 @@
-// The command message shared by the XMPP and HTTP roads: "|"-separated
+// The command message shared by the XMPP and HTTP channels: "|"-separated
 // command word, camera id and argument, and the texts inside it. Pure
 // functions; any thread.
 #pragma once

@@ -4,6 +4,7 @@
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "remote/CommandHost.h"
 
@@ -30,20 +31,35 @@ CommandProtocol::CommandProtocol(const Platform& platform, CommandHost& host)
     : platform(platform)
     , host(host)
 {
+    NotificationBus& bus = platform.bus;
+    bus.addObserver(this, Keys::NOTIF_XMPP_MSG,
+        [this](const Notification& n) { receivedXMPPMessage(n.object.toString()); });
+    bus.addObserver(this, Keys::NOTIF_XMPP_STAT,
+        [this](const Notification& n) { receivedXMPPStatus(n.object.toBool()); });
+    bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS,
+        [this](const Notification& n) { receivedHTTPCommand(n.object.toString()); });
 }
 
-void CommandProtocol::receivedXMPPMessage(const QString& message) { run(message, Road::Xmpp); }
+CommandProtocol::~CommandProtocol()
+{
+    platform.bus.removeObserver(this);
+}
+
+void CommandProtocol::receivedXMPPMessage(const QString& message)
+{
+    run(message, Channel::Xmpp);
+}
 
 void CommandProtocol::receivedHTTPCommand(const QString& message)
 {
     Log::verbose(QStringLiteral("MainController: receivedHTTPCommand: cmd = %1").arg(message));
-    run(message, Road::Http);
+    run(message, Channel::Http);
 }
 
-void CommandProtocol::run(const QString& text, Road road)
+void CommandProtocol::run(const QString& text, Channel channel)
 {
-    const QString prefix = road == Road::Xmpp ? QStringLiteral("MainController: receivedXMPPMessage: ")
-                                              : QStringLiteral("MainController: receivedHTTPCommand: ");
+    const QString prefix = channel == Channel::Xmpp ? QStringLiteral("MainController: receivedXMPPMessage: ")
+                                                    : QStringLiteral("MainController: receivedHTTPCommand: ");
     const CommandMessage message = CommandMessage::parse(text);
     const std::optional<QString> cameraId = message.cameraId();
     if (!cameraId) {
@@ -53,12 +69,12 @@ void CommandProtocol::run(const QString& text, Road road)
     const bool matches = platform.settings.contains(Keys::SETTS_CAM_ID)
         && platform.settings.text(Keys::SETTS_CAM_ID) == *cameraId;
     for (CommandWord word : message.words) {
-        // The HTTP road traces every word it finds, the XMPP road only those it runs.
-        if (road == Road::Http)
+        // The HTTP channel traces every word it finds, the XMPP channel only those it runs.
+        if (channel == Channel::Http)
             Log::verbose(prefix + traceText(word));
         if (!matches)
             continue;
-        if (road == Road::Xmpp)
+        if (channel == Channel::Xmpp)
             Log::verbose(prefix + traceText(word));
         if (!act(word, message, prefix))
             return;
@@ -136,10 +152,5 @@ void CommandProtocol::receivedXMPPStatus(bool online)
     host.setStatusLamp(online);
     if (online || host.statusPanelVisible())
         return;
-    host.showStatusPanelAt(statusPanelOrigin(host.mainWindowOrigin()));
-}
-
-QPoint CommandProtocol::statusPanelOrigin(const std::optional<QPoint>& mainWindowOrigin)
-{
-    return mainWindowOrigin.value_or(QPoint(0, 0)) + QPoint(35, 265);
+    host.showStatusPanel();
 }

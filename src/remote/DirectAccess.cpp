@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "platform/portmap/PortMapper.h"
 #include "remote/DirectAccessHost.h"
@@ -23,9 +24,31 @@ QString describeList(const QStringList& list)
 DirectAccess::DirectAccess(Environment environment)
     : env(std::move(environment))
 {
+    observeBus();
 }
 
-DirectAccess::~DirectAccess() = default;
+DirectAccess::~DirectAccess()
+{
+    env.platform.bus.removeObserver(this);
+}
+
+void DirectAccess::observeBus()
+{
+    NotificationBus& bus = env.platform.bus;
+    const void* mapper = &env.portMapper;
+    bus.addObserver(
+        this, Keys::PORT_MAPPING_DID_CHANGE, [this](const Notification&) { portMappingDidChange(); });
+    bus.addObserver(
+        this, Keys::PORT_MAPPER_DID_START_WORK, [this](const Notification&) { portMappingDidStartWork(); },
+        mapper);
+    bus.addObserver(
+        this, Keys::PORT_MAPPER_DID_FINISH_WORK, [this](const Notification&) { portMappingDidFinish(); },
+        mapper);
+    bus.addObserver(
+        this, Keys::NOTIF_REMOTE_CHECK, [this](const Notification& n) { receivedStatus(n.object); });
+    bus.addObserver(
+        this, Keys::NOTIF_CHANGE_SERVER_PORT, [this](const Notification&) { changeServerPort(); });
+}
 
 MyHTTPServer& DirectAccess::sharedServer()
 {
@@ -41,18 +64,48 @@ void DirectAccess::startHTTPServer()
 {
     Log::verbose(QStringLiteral("MainController: startHTTPServer: start the local server."));
     MyHTTPServer& http = sharedServer();
+    // The last run's heartbeats carried the stored port.
+    announcedPort = env.platform.settings.intValue(Keys::SETTS_HTTP_PORT);
     QString error;
     if (!http.start(&error)) {
         Log::warning(QStringLiteral("MainController: startHTTPServer: error - %1").arg(error));
+        // Another program may hold the port for a while only; the next tries are not logged.
+        Log::warning(QStringLiteral("MainController: startHTTPServer: trying port %1 again every %2 seconds.")
+                         .arg(http.port())
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(portRetryInterval).count()));
+        portRetry = env.platform.scheduler.repeating(portRetryInterval, [this] { retryTakenPort(); });
     } else {
-        Log::warning(QStringLiteral("MainController: startHTTPServer: server started on http://%1:%2/")
-                         .arg(getLocalhost().value_or(QString()))
-                         .arg(http.port()));
-        // The mapping is asked for the port actually bound, never for 0.
-        env.platform.settings.setValue(Keys::SETTS_HTTP_PORT, int(http.port()));
-        requestMapping("startHTTPServer");
+        serverStarted(http);
     }
     env.platform.settings.setValue(Keys::SETTS_HTTP_PORT, int(http.port()));
+    storeAddress();
+    reportListening();
+}
+
+void DirectAccess::serverStarted(MyHTTPServer& http)
+{
+    Log::warning(QStringLiteral("MainController: startHTTPServer: server started on http://%1:%2/")
+                     .arg(getLocalhost().value_or(QString()))
+                     .arg(http.port()));
+    // The mapping is asked for the port actually bound, never for 0.
+    env.platform.settings.setValue(Keys::SETTS_HTTP_PORT, int(http.port()));
+    requestMapping("startHTTPServer");
+}
+
+void DirectAccess::retryTakenPort()
+{
+    MyHTTPServer& http = sharedServer();
+    QString error;
+    if (!http.start(&error))
+        return;
+    portRetry.reset();
+    serverStarted(http);
+    storeAddress();
+    reportListening();
+}
+
+void DirectAccess::storeAddress()
+{
     const std::optional<QString> host = getLocalhost();
     if (host)
         env.platform.settings.setValue(Keys::SETTS_HTTP_HOST, *host);
@@ -60,8 +113,24 @@ void DirectAccess::startHTTPServer()
         env.platform.settings.remove(Keys::SETTS_HTTP_HOST);
 }
 
+bool DirectAccess::serverListening() const
+{
+    return server && server->isListening();
+}
+
+void DirectAccess::reportListening()
+{
+    const bool now = serverListening();
+    if (reportedListening == now)
+        return;
+    reportedListening = now;
+    env.platform.bus.post(QString::fromLatin1(Keys::LOCAL_SERVER_DID_CHANGE_STATE), now, this);
+}
+
 void DirectAccess::changeServerPort()
 {
+    // The port asked for now replaces the one that was taken.
+    portRetry.reset();
     if (env.platform.settings.boolValue(Keys::SETTS_UPNP)) {
         Log::warning(QStringLiteral("MainController: changeServerPort: uPnP checked so try to remove port forward."));
         removeServerPortMapping();
@@ -73,7 +142,9 @@ void DirectAccess::changeServerPort()
     Log::warning(QStringLiteral("MainController: changeServerPort: Start server with new port %1.").arg(port));
     http.setPort(port);
     QString error;
-    if (!http.start(&error)) {
+    const bool started = http.start(&error);
+    reportListening();
+    if (!started) {
         Log::error(QStringLiteral("MainController: changeServerPort: error starting server - %1").arg(error));
         return;
     }
@@ -161,7 +232,26 @@ void DirectAccess::portMappingDidFinish()
     } else {
         Log::verbose(QStringLiteral("MainController: portMappingDidFinish: Failed to map port for %1.").arg(external));
     }
+    followLocalAddress();
     startRemoteCheck();
+}
+
+// The mapper looks at the network every 30 s and works again when it changed,
+// making the forward again for the address it finds; the service must hear of
+// that address too. A network without any address keeps the last one.
+void DirectAccess::followLocalAddress()
+{
+    // Until the server started, its start stores the address.
+    if (!server)
+        return;
+    const std::optional<QString> current = getLocalhost();
+    const QString stored = env.platform.settings.text(Keys::SETTS_HTTP_HOST);
+    if (!current || *current == stored)
+        return;
+    Log::warning(QStringLiteral("MainController: portMappingDidFinish: local address changed from %1 to %2.")
+                     .arg(stored, *current));
+    env.platform.settings.setValue(Keys::SETTS_HTTP_HOST, *current);
+    env.host.saveSettingsHeartbeat();
 }
 
 std::optional<QString> DirectAccess::getLocalhost()
@@ -196,10 +286,29 @@ void DirectAccess::receivedStatus(const QVariant& payload)
     env.host.saveSettingsHeartbeat();
 }
 
+void DirectAccess::heartbeatAnswered(int localPort)
+{
+    announcedPort = localPort;
+    if (checkWaits && server && localPort == server->port()) {
+        checkWaits = false;
+        startRemoteCheck();
+    }
+}
+
 void DirectAccess::startRemoteCheck()
 {
-    std::unique_ptr<RemoteCheckApi> check = env.createRemoteCheck();
-    RemoteCheckApi* started = check.get();
-    env.host.keepRemoteCheck(std::move(check));
-    started->checkRemoteConn();
+    // The service probes the port of the last heartbeat it had: one of a new
+    // port goes first, or it would probe the old one.
+    if (server && server->isListening() && int(server->port()) != announcedPort) {
+        if (!checkWaits) {
+            Log::verbose(QStringLiteral("MainController: startRemoteCheck: the reachability check waits for a "
+                                        "heartbeat announcing port %1.")
+                             .arg(server->port()));
+            checkWaits = true;
+            env.host.saveSettingsHeartbeat();
+        }
+        return;
+    }
+    latestCheck = env.createRemoteCheck();
+    latestCheck->checkRemoteConn();
 }

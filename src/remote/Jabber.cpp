@@ -7,44 +7,55 @@
 
 Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     : platform(platform)
-    , stream_(std::move(stream))
+    , xmppStream(std::move(stream))
 {
-    stream_->setPasswordSource([this] { return password(); });
+    xmppStream->setPasswordSource([this] { return password(); });
     // The session's own handlers first, so a loss posts "disconnected" before
     // the reconnect facility reports it as accidental.
-    connect(stream_.get(), &XmppStream::connected, this, &Jabber::didConnect);
-    connect(stream_.get(), &XmppStream::authenticated, this, &Jabber::didAuthenticate);
-    connect(stream_.get(), &XmppStream::authenticationRefused, this, &Jabber::didNotAuthenticate);
-    connect(stream_.get(), &XmppStream::messageReceived, this, &Jabber::didReceiveMessage);
-    connect(stream_.get(), &XmppStream::streamError, this,
-            [this](XmppStream::Condition, const QString& element) { didReceiveError(element); });
-    connect(stream_.get(), &XmppStream::disconnected, this, &Jabber::didDisconnect);
+    connect(xmppStream.get(), &XmppStream::connected, this, &Jabber::didConnect);
+    connect(xmppStream.get(), &XmppStream::authenticated, this, &Jabber::didAuthenticate);
+    connect(xmppStream.get(), &XmppStream::authenticationRefused, this, &Jabber::didNotAuthenticate);
+    connect(xmppStream.get(), &XmppStream::messageReceived, this, &Jabber::didReceiveMessage);
+    connect(xmppStream.get(), &XmppStream::streamError, this,
+        [this](XmppStream::Condition, const QString& element) { didReceiveError(element); });
+    connect(xmppStream.get(), &XmppStream::disconnected, this, &Jabber::didDisconnect);
 
-    reconnector_ = std::make_unique<XmppReconnector>(*stream_, platform.scheduler);
-    reconnector_->setTimerInterval(XmppReconnector::defaultInterval);
-    reconnector_->setReconnectQuery([this] { return shouldAttemptReconnect(); });
-    connect(reconnector_.get(), &XmppReconnector::accidentalDisconnect, this, &Jabber::didDetectAccidentalDisconnect);
+    reconnection = std::make_unique<XmppReconnector>(*xmppStream, platform.scheduler);
+    reconnection->setTimerInterval(XmppReconnector::defaultInterval);
+    reconnection->setReconnectQuery([this] { return shouldAttemptReconnect(); });
+    connect(reconnection.get(), &XmppReconnector::accidentalDisconnect, this,
+        &Jabber::didDetectAccidentalDisconnect);
 }
 
 Jabber::~Jabber()
 {
     // The reconnector watches the stream: it goes first.
-    reconnector_.reset();
-    stream_->disconnect(this);
+    reconnection.reset();
+    xmppStream->disconnect(this);
 }
 
 QString Jabber::password() const { return platform.settings.text(Keys::SETTS_PASSWORD); }
 
 void Jabber::postStatus(bool available) { platform.bus.post(Keys::NOTIF_XMPP_STAT, available, this); }
 
+void Jabber::postError()
+{
+    const QString error = xmppStream->lastError();
+    if (error.isEmpty())
+        return;
+    const auto retry = reconnection && reconnection->isActive() ? reconnection->timerInterval().count() / 1000 : 0;
+    platform.bus.post(Keys::NOTIF_XMPP_ERROR,
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } }, this);
+}
+
 void Jabber::startJabber()
 {
-    stream_->setHostName(details_.xmppDomain);
+    xmppStream->setHostName(details.xmppDomain);
     const QString jidString
-        = QStringLiteral("%1@%2").arg(platform.settings.text(Keys::SETTS_USERNAME), details_.xmppDomain);
+        = QStringLiteral("%1@%2").arg(platform.settings.text(Keys::SETTS_USERNAME), details.xmppDomain);
     Log::warning(QStringLiteral("Jabber: startJabber: jidString - %1.").arg(jidString));
-    jid_ = XmppAddress::make(jidString, platform.settings.text(Keys::SETTS_CAM_ID));
-    stream_->setMyJid(jid_);
+    address = XmppAddress::make(jidString, platform.settings.text(Keys::SETTS_CAM_ID));
+    xmppStream->setMyJid(address);
     signIn();
 }
 
@@ -52,21 +63,21 @@ void Jabber::signIn()
 {
     Log::warning(QStringLiteral("Jabber: signIn"));
     QString error;
-    const bool started = stream_->isConnected() ? stream_->authenticate(password(), &error)
-                                                : stream_->connectToServer(&error);
+    const bool started = xmppStream->isConnected() ? xmppStream->authenticate(password(), &error)
+                                                   : xmppStream->connectToServer(&error);
     if (!started)
         Log::warning(QStringLiteral("Jabber: signIn: Error - %1.").arg(error));
 }
 
 void Jabber::goOnline()
 {
-    stream_->sendPresence(XmppPresence::Available);
+    xmppStream->sendPresence(XmppPresence::Available);
     postStatus(true);
 }
 
 void Jabber::goOffline()
 {
-    stream_->sendPresence(XmppPresence::Unavailable);
+    xmppStream->sendPresence(XmppPresence::Unavailable);
     postStatus(false);
 }
 
@@ -78,24 +89,31 @@ void Jabber::sendMessage(const XmppMessage& message)
 
 void Jabber::didConnect()
 {
-    Log::verbose(QStringLiteral("Jabber: didConnect: connected, secure = %1").arg(stream_->isSecure() ? 1 : 0));
-    if (stream_->isAuthenticated())
+    Log::verbose(
+        QStringLiteral("Jabber: didConnect: connected, secure = %1").arg(xmppStream->isSecure() ? 1 : 0));
+    if (xmppStream->isAuthenticated())
         return;
     QString error;
-    if (!stream_->authenticate(password(), &error))
+    if (!xmppStream->authenticate(password(), &error))
         Log::warning(QStringLiteral("Jabber: didConnect: authentication failed - %1.").arg(error));
 }
 
 void Jabber::didAuthenticate()
 {
     Log::verbose(QStringLiteral("Jabber: didAuthenticate: authentication succeeded"));
-    connected_ = true;
+    sessionConnected = true;
     goOnline();
 }
 
 void Jabber::didNotAuthenticate()
 {
-    Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+    // An empty password the keyring never gave is not the user's mistake.
+    if (password().isEmpty() && platform.settings.secretStoreUnavailable())
+        Log::warning(QStringLiteral(
+            "Jabber: didNotAuthenticate: authentication failed, no password is available: the keyring could not be reached"));
+    else
+        Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+    postError();
     postStatus(false);
 }
 
@@ -105,9 +123,10 @@ void Jabber::didReceiveMessage(const XmppMessage& message)
     if (message.body.isEmpty())
         return;
     if (!isFromService(message)) {
-        Log::warning(QStringLiteral("Jabber: didReceiveMessage: ignored a message from %1, which is not on the "
-                                    "service's domain %2.")
-                         .arg(message.from, details_.xmppDomain));
+        Log::warning(
+            QStringLiteral("Jabber: didReceiveMessage: ignored a message from %1, which is not on the "
+                           "service's domain %2.")
+                .arg(message.from, details.xmppDomain));
         return;
     }
     sendMessage(message);
@@ -117,24 +136,27 @@ void Jabber::didReceiveMessage(const XmppMessage& message)
 // our own server, on the service's domain.
 bool Jabber::isFromService(const XmppMessage& message) const
 {
-    const QString domain = message.from.isEmpty() ? details_.xmppDomain : XmppAddress::domainOf(message.from);
-    return XmppAddress::isWithin(domain, details_.xmppDomain);
+    const QString domain = message.from.isEmpty() ? details.xmppDomain : XmppAddress::domainOf(message.from);
+    return XmppAddress::isWithin(domain, details.xmppDomain);
 }
 
 void Jabber::didReceiveError(const QString& element)
 {
     Log::error(QStringLiteral("Jabber: didReceiveError: %1.").arg(element));
+    postError();
 }
 
 void Jabber::didDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDisconnect: disconnected from the server"));
+    postError();
     postStatus(false);
 }
 
 void Jabber::didDetectAccidentalDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
+    postError();
     postStatus(false);
 }
 

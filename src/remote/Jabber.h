@@ -19,7 +19,7 @@ public:
     Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream);
     ~Jabber() override;
 
-    void setServerDetails(const ServerDetails& details) override { details_ = details; }
+    void setServerDetails(const ServerDetails& details) override { this->details = details; }
     void startJabber() override;
     void signIn();
     void goOnline() override;
@@ -27,22 +27,23 @@ public:
     // Posts the message's body; sends nothing over XMPP.
     void sendMessage(const XmppMessage& message);
 
-    XmppStream& stream() const { return *stream_; }
-    XmppReconnector& reconnector() const { return *reconnector_; }
-    const std::optional<XmppAddress>& jid() const { return jid_; }
-    const ServerDetails& serverDetails() const { return details_; }
-    bool connected() const { return connected_; }
+    XmppStream& stream() const { return *xmppStream; }
+    XmppReconnector& reconnector() const { return *reconnection; }
+    const std::optional<XmppAddress>& jid() const { return address; }
+    const ServerDetails& serverDetails() const { return details; }
+    bool connected() const { return sessionConnected; }
 
 private:
     Platform platform;
-    std::unique_ptr<XmppStream> stream_;
-    std::unique_ptr<XmppReconnector> reconnector_;
-    std::optional<XmppAddress> jid_;
-    ServerDetails details_;
-    bool connected_ = false;
+    std::unique_ptr<XmppStream> xmppStream;
+    std::unique_ptr<XmppReconnector> reconnection;
+    std::optional<XmppAddress> address;
+    ServerDetails details;
+    bool sessionConnected = false;
 
     QString password() const;
     void postStatus(bool available);
+    void postError();
     void didConnect();
     void didAuthenticate();
     void didNotAuthenticate();

@@ -52,6 +52,7 @@ MyHTTPConnection::MyHTTPConnection(ImageDataSource& frames, SettingsStore& setti
     , settings(settings)
     , bus(bus)
     , config(config)
+    , secure(settings, QString::fromLatin1(Keys::SETTS_SECURE))
 {
 }
 
@@ -62,7 +63,7 @@ HttpServerResponse MyHTTPConnection::respond(const HttpServerRequest& request)
     return httpResponseForURI(request.target);
 }
 
-bool MyHTTPConnection::isPasswordProtected(const QByteArray&) const { return settings.boolValue(Keys::SETTS_SECURE); }
+bool MyHTTPConnection::isPasswordProtected(const QByteArray&) const { return secure.value(); }
 
 bool MyHTTPConnection::credentialsPass(const std::optional<BasicCredentials>& credentials) const
 {

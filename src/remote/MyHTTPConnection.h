@@ -1,9 +1,10 @@
 // Answers the requests of the station's own HTTP server: the probe, the
-// command entry and the current frame, with the password protection read
-// afresh from the settings for each request. Main thread; made by MyHTTPServer.
+// command entry and the current frame, with the password protection as the
+// settings say at each request. Main thread; one per MyHTTPServer.
 #pragma once
 
 #include "platform/http/HttpServerRequest.h"
+#include "platform/SettingsFlag.h"
 #include "platform/http/HttpServerResponse.h"
 
 #include <QByteArray>
@@ -40,4 +41,6 @@ private:
     SettingsStore& settings;
     NotificationBus& bus;
     const Configuration& config;
+    // SETTS_SECURE, looked up again only after the settings change.
+    SettingsFlag secure;
 };

@@ -1,9 +1,9 @@
 #include "remote/MyHTTPServer.h"
 
 #include "platform/Keys.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "remote/ImageDataSource.h"
-#include "remote/MyHTTPConnection.h"
 
 namespace {
 MyHTTPServer* instance = nullptr;
@@ -26,10 +26,9 @@ std::unique_ptr<MyHTTPServer> MyHTTPServer::create(SettingsStore& settings, Noti
 MyHTTPServer* MyHTTPServer::sharedInstance() { return instance; }
 
 MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config)
-    : settings(settings)
-    , bus(bus)
-    , config(config)
+    : bus(bus)
     , listenPort(portSetting(settings))
+    , handler(*this, settings, bus, config)
     , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
 {
     instance = this;
@@ -50,16 +49,20 @@ std::optional<QByteArray> MyHTTPServer::captureImageData()
 
 bool MyHTTPServer::start(QString* error)
 {
-    if (!server.start(listenPort, error))
-        return false;
-    listenPort = server.port();
-    return true;
+    QString reason;
+    const bool started = server.start(listenPort, &reason);
+    if (started)
+        listenPort = server.port();
+    bus.post(QString::fromLatin1(Keys::NOTIF_LOCAL_SERVER_STAT),
+        QVariantMap { { QStringLiteral("port"), int(listenPort) }, { QStringLiteral("error"), reason } }, this);
+    if (error)
+        *error = reason;
+    return started;
 }
 
 void MyHTTPServer::stop() { server.stop(); }
 
 void MyHTTPServer::serve(const HttpServerRequest& request, const HttpResponder& responder)
 {
-    MyHTTPConnection connection(*this, settings, bus, config);
-    responder.send(connection.respond(request));
+    responder.send(handler.respond(request));
 }

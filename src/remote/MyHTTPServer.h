@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/http/HttpServer.h"
+#include "remote/MyHTTPConnection.h"
 #include "remote/ImageDataSource.h"
 
 #include <QByteArray>
@@ -46,11 +47,10 @@ public:
 private:
     MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config);
 
-    SettingsStore& settings;
     NotificationBus& bus;
-    const Configuration& config;
     ImageDataSource* link = nullptr;
     quint16 listenPort = 0;
+    MyHTTPConnection handler;
     HttpServer server;
 
     void serve(const HttpServerRequest& request, const HttpResponder& responder);

@@ -5,6 +5,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/FrameUploader.h"
+#include "service/ServiceUrls.h"
 
 Archive::Archive(const Platform& platform)
     : settings(platform.settings)
@@ -24,35 +25,34 @@ void Archive::initArchive()
 
 void Archive::buildURL()
 {
-    archiveURL_ = FrameUploader::serverUrl(
-        serverDetails_.archiveDomain, serverDetails_.archivePort, QStringLiteral("/webcams2/Archive"));
-    Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(archiveURL_.toString()));
+    url = QUrl(ServiceUrls::archiveUpload(details.archiveDomain, details.archivePort));
+    Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(url.toString()));
 }
 
 void Archive::startArchive()
 {
-    broadcasting_ = true;
+    archiving = true;
     // Replacing the handle stops a beat already running: there is only ever one.
     archiveTimer = scheduler.repeating(beatInterval, [this] { beat(); });
-    archiveCount_ = 0;
+    beats = 0;
 }
 
 void Archive::stopArchive()
 {
     if (!archiveTimer)
         return;
-    broadcasting_ = false;
+    archiving = false;
     archiveTimer.reset();
 }
 
 void Archive::beat()
 {
-    ++archiveCount_;
+    ++beats;
     const int rate = settings.intValue(QString::fromLatin1(Keys::SETTS_ARCHIVE_RATE));
     // Reached or passed: a rate lowered below the running count takes effect
     // now instead of never.
-    if (rate > 0 && archiveCount_ >= rate) {
-        archiveCount_ = 0;
+    if (rate > 0 && beats >= rate) {
+        beats = 0;
         requestImage();
     }
 }
@@ -66,7 +66,7 @@ void Archive::requestImage()
 void Archive::sendImage(const QByteArray& jpeg)
 {
     Log::verbose(QStringLiteral("Archive: sendImage: sending image with form request."));
-    uploader.send(archiveURL_, jpeg,
+    uploader.send(url, jpeg,
         HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
             [this](const HttpError& error) { requestFailed(error); } });
 }
@@ -74,13 +74,13 @@ void Archive::sendImage(const QByteArray& jpeg)
 void Archive::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("Archive: requestFinished: %1").arg(response.text));
-    errorCount_ = 0;
+    errors = 0;
 }
 
 void Archive::requestFailed(const HttpError& error)
 {
     Log::error(QStringLiteral("Archive: requestFailed: Reflector error (%1) = %2")
-                   .arg(errorCount_)
+                   .arg(errors)
                    .arg(error.description));
-    ++errorCount_;
+    ++errors;
 }

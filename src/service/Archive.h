@@ -17,29 +17,29 @@ public:
     explicit Archive(const Platform& platform);
     ~Archive() override;
 
-    void setServerDetails(const ServerDetails& details) override { serverDetails_ = details; }
+    void setServerDetails(const ServerDetails& details) override { this->details = details; }
     void initArchive() override;
     void startArchive() override;
     void stopArchive() override;
-    bool broadcasting() const override { return broadcasting_; }
+    bool broadcasting() const override { return archiving; }
     void sendImage(const QByteArray& jpeg) override;
 
-    const ServerDetails& serverDetails() const { return serverDetails_; }
-    QUrl archiveURL() const { return archiveURL_; }
-    int errorCount() const { return errorCount_; }
-    int archiveCount() const { return archiveCount_; }
+    const ServerDetails& serverDetails() const { return details; }
+    QUrl archiveURL() const { return url; }
+    int errorCount() const { return errors; }
+    int archiveCount() const { return beats; }
 
 private:
     const SettingsStore& settings;
     NotificationBus& bus;
     Scheduler& scheduler;
     FrameUploader uploader;
-    ServerDetails serverDetails_;
-    QUrl archiveURL_;
+    ServerDetails details;
+    QUrl url;
     Timer archiveTimer;
-    bool broadcasting_ = false;
-    int errorCount_ = 0;
-    int archiveCount_ = 0;
+    bool archiving = false;
+    int errors = 0;
+    int beats = 0;
 
     void buildURL();
     void beat();

@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
+#include "service/AnswerStatus.h"
 
 FrameUploader::FrameUploader(HttpClient& http, const SettingsStore& settings)
     : http(http)
@@ -12,7 +13,8 @@ FrameUploader::FrameUploader(HttpClient& http, const SettingsStore& settings)
 void FrameUploader::send(const QUrl& url, const QByteArray& jpeg, HttpCallbacks callbacks)
 {
     const QString folder = settings.text(QString::fromLatin1(Keys::SETTS_FOLDER));
-    req = http.postMultipart(url, form(folder, jpeg), timeout, std::move(callbacks));
+    request = http.postMultipart(
+        url, form(folder, jpeg), timeout, AnswerStatus::successOnly2xx(std::move(callbacks)));
 }
 
 MultipartForm FrameUploader::form(const QString& folder, const QByteArray& jpeg)
@@ -22,9 +24,4 @@ MultipartForm FrameUploader::form(const QString& folder, const QByteArray& jpeg)
     form.files = { HttpFilePart {
         QStringLiteral("frame"), QStringLiteral("frame.jpg"), QStringLiteral("image/jpeg"), jpeg } };
     return form;
-}
-
-QUrl FrameUploader::serverUrl(const QString& host, const QString& port, const QString& path)
-{
-    return QUrl(QStringLiteral("http://%1:%2%3").arg(host, port, path));
 }

@@ -1,6 +1,7 @@
 // Posts the frame-upload form for one image client: the station's folder id,
 // the path, then the JPEG as a file. One upload at a time; a new one replaces
-// (cancels) the one before. Main thread. Owned by its client.
+// (cancels) the one before. An answer other than 2xx is a failed upload.
+// Main thread. Owned by its client.
 #pragma once
 
 #include "platform/http/HttpClient.h"
@@ -26,11 +27,9 @@ public:
     void send(const QUrl& url, const QByteArray& jpeg, HttpCallbacks callbacks);
 
     static MultipartForm form(const QString& folder, const QByteArray& jpeg);
-    // "http://host:port" followed by `path`, the host and port inserted as text.
-    static QUrl serverUrl(const QString& host, const QString& port, const QString& path);
 
 private:
     HttpClient& http;
     const SettingsStore& settings;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
 };

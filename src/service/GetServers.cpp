@@ -6,8 +6,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "service/QueryText.h"
 #include "service/ServiceReplies.h"
+#include "service/ServiceUrls.h"
 
 GetServers::GetServers(const Platform& platform)
     : platform(platform)
@@ -16,8 +16,7 @@ GetServers::GetServers(const Platform& platform)
 
 QUrl GetServers::buildURL() const
 {
-    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/getServers.php?id=")
-        + QueryText::encodeValue(platform.settings.text(Keys::SETTS_CAM_ID));
+    const QString address = ServiceUrls::servers(platform.config, platform.settings.text(Keys::SETTS_CAM_ID));
     Log::verbose(QStringLiteral("GetServers: buildURL: %1").arg(address));
     return QUrl(address);
 }
@@ -26,7 +25,7 @@ void GetServers::getServers()
 {
     const QUrl url = buildURL();
     Log::verbose(QStringLiteral("GetServers: getServers: Sending request for reflector servers."));
-    req = platform.http.get(url, timeout,
+    request = platform.http.get(url, timeout,
         HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
             [this](const HttpError& error) { requestFailed(error); } });
 }
@@ -48,10 +47,26 @@ void GetServers::requestFinished(const HttpResponse& response)
     platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Get Server Error"),
         QStringLiteral("Unable to retrieve server details from Quorrin. Please contact support - ")
             + platform.config.supportEmail);
+    // The last action: the receiver may destroy this client inside the post.
+    postFailure(reply.kind == ServiceReplies::ServersReply::Kind::Failed
+            ? QStringLiteral("the service refused this station's id")
+            : QStringLiteral("the service's answer is incomplete"),
+        true);
+}
+
+void GetServers::postFailure(const QString& error, bool answered)
+{
+    platform.bus.post(QString::fromLatin1(Keys::NOTIF_SERVERS_FAILED),
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("answered"), answered } });
 }
 
 void GetServers::requestFailed(const HttpError& error)
 {
     Log::error(
         QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.").arg(error.description));
+    // The receiver may destroy this client inside the post: nothing of it is used after.
+    const auto onFailed = failed;
+    postFailure(error.description, false);
+    if (onFailed)
+        onFailed();
 }

@@ -7,6 +7,7 @@
 #include "service/WebServiceApis.h"
 
 #include <chrono>
+#include <functional>
 
 class GetServers : public GetServersApi {
 public:
@@ -20,12 +21,17 @@ public:
     QUrl buildURL() const;
     // Tests shorten the time-out.
     void setTimeout(std::chrono::milliseconds timeout) { this->timeout = timeout; }
+    // Called last when the request got no answer (name not resolved, refused,
+    // timed out); the handler may not destroy this client.
+    void setFailureHandler(std::function<void()> handler) { failed = std::move(handler); }
 
 private:
     Platform platform;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
     std::chrono::milliseconds timeout = requestTimeout;
+    std::function<void()> failed;
 
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);
+    void postFailure(const QString& error, bool answered);
 };

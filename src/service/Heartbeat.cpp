@@ -1,11 +1,13 @@
 #include "service/Heartbeat.h"
 
 #include "capture/CameraData.h"
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "service/AnswerStatus.h"
 #include "service/QueryText.h"
+#include "service/ServiceUrls.h"
 
 #include <utility>
 #include <vector>
@@ -97,7 +99,7 @@ QString Heartbeat::buildPost() const
 
 QUrl Heartbeat::buildURL() const
 {
-    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/hb.php?") + buildPost();
+    const QString address = ServiceUrls::heartbeat(platform.config, buildPost());
     Log::verbose(QStringLiteral("Heartbeat: buildURL: %1")
                      .arg(QueryText::maskField(address, QStringLiteral("password"))));
     return QUrl(address);
@@ -106,7 +108,7 @@ QUrl Heartbeat::buildURL() const
 void Heartbeat::sendHeartbeat()
 {
     Log::verbose(QStringLiteral("Heartbeat: sendHeartbeat: Sending heartbeat."));
-    stop_ = false;
+    stopped = false;
     interval = listedInterval;
     // A new chain replaces any wait still pending, so only one chain runs.
     heartbeatTimer.reset();
@@ -141,27 +143,31 @@ void Heartbeat::send(bool chain)
     const auto failed = chain ? &Heartbeat::requestFailed : &Heartbeat::ignoreRequestFailed;
     if (chain)
         ++chainInFlight;
-    HttpCallbacks callbacks { [this, id, finished](const HttpResponse& response) {
+    const int localPort = platform.settings.intValue(Keys::SETTS_HTTP_PORT);
+    HttpCallbacks callbacks { [this, id, finished, localPort](const HttpResponse& response) {
                                  requests.erase(id);
                                  (this->*finished)(response);
+                                 if (answeredHandler)
+                                     answeredHandler(localPort);
                              },
         [this, id, failed](const HttpError& error) {
             requests.erase(id);
             (this->*failed)(error);
         } };
-    requests[id] = platform.http.get(url, timeout, std::move(callbacks));
+    requests[id] = platform.http.get(url, timeout, AnswerStatus::successOnly2xx(std::move(callbacks)));
 }
 
 void Heartbeat::chainEnded()
 {
     --chainInFlight;
-    if (!stop_)
+    if (!stopped)
         heartbeatTimer = platform.scheduler.singleShot(interval, [this] { resendHeartbeat(); });
 }
 
 void Heartbeat::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: %1").arg(response.text));
+    postResult(true, {});
     chainEnded();
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: Heartbeat OK."));
 }
@@ -169,7 +175,14 @@ void Heartbeat::requestFinished(const HttpResponse& response)
 void Heartbeat::requestFailed(const HttpError& error)
 {
     Log::error(QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1").arg(error.description));
+    postResult(false, error.description);
     chainEnded();
+}
+
+void Heartbeat::postResult(bool ok, const QString& error)
+{
+    platform.bus.post(QString::fromLatin1(Keys::NOTIF_HEARTBEAT_RESULT),
+        QVariantMap { { QStringLiteral("ok"), ok }, { QStringLiteral("error"), error } }, this);
 }
 
 void Heartbeat::ignoreRequestFinished(const HttpResponse&)

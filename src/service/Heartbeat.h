@@ -1,5 +1,6 @@
 // Keeps the station listed on the service: a chain of heartbeat requests every
 // 120 s (600 s when not listed) plus single requests when shown settings change.
+// An answer other than 2xx is a failed heartbeat.
 // Main thread; owned by MainController.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class Heartbeat : public HeartbeatApi {
@@ -27,8 +29,12 @@ public:
     void sendHeartbeat() override;
     void resendHeartbeat();
     void saveSettingsHeartbeat() override;
-    void setStopHB(bool stop) override { stop_ = stop; }
-    bool stopHB() const override { return stop_; }
+    void setAnsweredHandler(std::function<void(int localPort)> handler) override
+    {
+        answeredHandler = std::move(handler);
+    }
+    void setStopHB(bool stop) override { stopped = stop; }
+    bool stopHB() const override { return stopped; }
     bool chainPending() const override;
     std::chrono::milliseconds hbInterval() const { return interval; }
     void setTimeout(std::chrono::milliseconds timeout) { this->timeout = timeout; }
@@ -48,12 +54,14 @@ private:
     std::uint64_t nextRequest = 0;
     std::uint64_t chainRequest = 0;
     int chainInFlight = 0;
-    bool stop_ = false;
+    bool stopped = false;
     std::chrono::milliseconds interval = listedInterval;
     std::chrono::milliseconds timeout = requestTimeout;
+    std::function<void(int)> answeredHandler;
 
     void send(bool chain);
     void chainEnded();
+    void postResult(bool ok, const QString& error);
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);
     void ignoreRequestFinished(const HttpResponse& response);

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "service/FrameUploader.h"
+#include "service/ServiceUrls.h"
 
 LiveImage::LiveImage(const Platform& platform)
     : bus(platform.bus)
@@ -18,26 +19,25 @@ LiveImage::~LiveImage() = default;
 void LiveImage::startReflector()
 {
     Log::verbose(QStringLiteral("LiveImage: startReflector: called."));
-    errorCount_ = 0;
-    checkCount_ = 0;
+    errors = 0;
+    checks = 0;
     checkTimer = scheduler.repeating(statusInterval, [this] { checkStatus(); });
     buildURL();
     // One frame goes up even before any start command; a loop already begun by
     // an early start command is not doubled.
-    if (!loopRunning_)
+    if (!looping)
         requestImage();
 }
 
 void LiveImage::buildURL()
 {
-    reflectorURL_ = FrameUploader::serverUrl(
-        serverDetails_.imgDomain, serverDetails_.imgPort, QStringLiteral("/webcams2/Reflector"));
-    Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(reflectorURL_.toString()));
+    url = QUrl(ServiceUrls::liveImageUpload(details.imgDomain, details.imgPort));
+    Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(url.toString()));
 }
 
 void LiveImage::requestImage()
 {
-    loopRunning_ = true;
+    looping = true;
     Log::verbose(QStringLiteral("LiveImage: requestImage: request image data from Main Controller."));
     bus.post(QString::fromLatin1(Keys::NOTIF_REQ_IMG), {}, this);
 }
@@ -47,7 +47,7 @@ void LiveImage::sendImage(const QByteArray& jpeg)
     Log::verbose(QStringLiteral("LiveImage: sendImage: sending image with form request."));
     // Replacing an upload still in flight cancels it, so only one upload ever
     // drives the loop.
-    uploader.send(reflectorURL_, jpeg,
+    uploader.send(url, jpeg,
         HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
             [this](const HttpError& error) { requestFailed(error); } });
 }
@@ -55,49 +55,60 @@ void LiveImage::sendImage(const QByteArray& jpeg)
 void LiveImage::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(response.text));
-    errorCount_ = 0;
+    errors = 0;
+    setFramesGoingUp(live);
     uploadEnded();
 }
 
 void LiveImage::requestFailed(const HttpError& error)
 {
     Log::error(QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = %2")
-                   .arg(errorCount_)
+                   .arg(errors)
                    .arg(error.description));
-    ++errorCount_;
+    ++errors;
+    setFramesGoingUp(false);
     uploadEnded();
 }
 
 void LiveImage::uploadEnded()
 {
-    if (broadcasting_)
+    if (live)
         requestImage();
     else
-        loopRunning_ = false;
+        looping = false;
 }
 
 void LiveImage::setStatus(bool status)
 {
-    const bool wasBroadcasting = broadcasting_;
-    checkCount_ = 0;
-    broadcasting_ = status;
+    const bool wasBroadcasting = live;
+    checks = 0;
+    live = status;
     if (wasBroadcasting) {
         Log::verbose(QStringLiteral("LiveImage: setStatus: already broadcasting."));
     } else if (status) {
         Log::verbose(QStringLiteral("LiveImage: setStatus: restart broadcasting."));
         // The last upload of a stopped loop, still on its way, carries on.
-        if (!loopRunning_)
+        if (!looping)
             requestImage();
     }
 }
 
+void LiveImage::setFramesGoingUp(bool going)
+{
+    if (going == framesGoingUp)
+        return;
+    framesGoingUp = going;
+    if (liveHandler)
+        liveHandler(going);
+}
+
 void LiveImage::checkStatus()
 {
-    ++checkCount_;
+    ++checks;
     Log::verbose(QStringLiteral("LiveImage: checkStatus: time since last broadcast command = %1 minute(s).")
-                     .arg(checkCount_));
-    if (checkCount_ > 1) {
-        checkCount_ = 0;
-        broadcasting_ = false;
+                     .arg(checks));
+    if (checks > 1) {
+        checks = 0;
+        live = false;
     }
 }

@@ -17,31 +17,35 @@ public:
     explicit LiveImage(const Platform& platform);
     ~LiveImage() override;
 
-    void setServerDetails(const ServerDetails& details) override { serverDetails_ = details; }
+    void setServerDetails(const ServerDetails& details) override { this->details = details; }
     void startReflector() override;
     void setStatus(bool status) override;
-    bool broadcasting() const override { return broadcasting_; }
+    bool broadcasting() const override { return live; }
     void sendImage(const QByteArray& jpeg) override;
+    void setLiveHandler(std::function<void(bool live)> handler) override { liveHandler = std::move(handler); }
 
-    const ServerDetails& serverDetails() const { return serverDetails_; }
-    QUrl reflectorURL() const { return reflectorURL_; }
-    int errorCount() const { return errorCount_; }
-    int checkCount() const { return checkCount_; }
+    const ServerDetails& serverDetails() const { return details; }
+    QUrl reflectorURL() const { return url; }
+    int errorCount() const { return errors; }
+    int checkCount() const { return checks; }
     // Whether a frame or its upload is on the way; the loop decides at its end
     // whether to go on.
-    bool loopRunning() const { return loopRunning_; }
+    bool loopRunning() const { return looping; }
 
 private:
     NotificationBus& bus;
     Scheduler& scheduler;
     FrameUploader uploader;
-    ServerDetails serverDetails_;
-    QUrl reflectorURL_;
+    ServerDetails details;
+    QUrl url;
     Timer checkTimer;
-    bool broadcasting_ = false;
-    bool loopRunning_ = false;
-    int errorCount_ = 0;
-    int checkCount_ = 0;
+    bool live = false;
+    bool looping = false;
+    // Frames are going up in a broadcast: the last upload went through and the loop goes on.
+    bool framesGoingUp = false;
+    std::function<void(bool)> liveHandler;
+    int errors = 0;
+    int checks = 0;
 
     void buildURL();
     void requestImage();
@@ -49,4 +53,5 @@ private:
     void requestFailed(const HttpError& error);
     void uploadEnded();
     void checkStatus();
+    void setFramesGoingUp(bool going);
 };

@@ -1,11 +1,11 @@
 #include "service/RemoteCheck.h"
 
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "service/QueryText.h"
+#include "service/AnswerStatus.h"
+#include "service/ServiceUrls.h"
 
 RemoteCheck::RemoteCheck(const Platform& platform)
     : platform(platform)
@@ -14,8 +14,8 @@ RemoteCheck::RemoteCheck(const Platform& platform)
 
 QUrl RemoteCheck::buildURL() const
 {
-    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/testconn.php?id=")
-        + QueryText::encodeValue(platform.settings.text(Keys::SETTS_CAM_ID));
+    const QString address
+        = ServiceUrls::remoteCheck(platform.config, platform.settings.text(Keys::SETTS_CAM_ID));
     Log::verbose(QStringLiteral("RemoteCheck: buildURL: %1").arg(address));
     return QUrl(address);
 }
@@ -24,9 +24,10 @@ void RemoteCheck::checkRemoteConn()
 {
     Log::verbose(QStringLiteral("RemoteCheck: checkRemoteConn: Sending request to check remote connection."));
     // Replacing a failed request from inside its own handler is safe: it has already ended.
-    req = platform.http.get(buildURL(), timeout,
-        HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
-            [this](const HttpError& error) { requestFailed(error); } });
+    request = platform.http.get(buildURL(), timeout,
+        AnswerStatus::successOnly2xx(
+            HttpCallbacks { [this](const HttpResponse& response) { requestFinished(response); },
+                [this](const HttpError& error) { requestFailed(error); } }));
 }
 
 void RemoteCheck::requestFinished(const HttpResponse& response)

@@ -1,6 +1,6 @@
 // One reachability check of the local server, asked of the service's web host,
-// with up to three attempts; posts the outcome on NOTIF_REMOTE_CHECK and then
-// NOTIF_REMOTE_CHECK2. Main thread; owned by whoever asked for the check.
+// with up to three attempts (an answer other than 2xx is a failed one); posts the outcome on
+// NOTIF_REMOTE_CHECK and then NOTIF_REMOTE_CHECK2. Main thread; owned by whoever asked for the check.
 #pragma once
 
 #include "platform/Platform.h"
@@ -26,7 +26,7 @@ public:
 
 private:
     Platform platform;
-    HttpRequestPtr req;
+    HttpRequestPtr request;
     int errors = 0;
     std::chrono::milliseconds timeout = requestTimeout;
 

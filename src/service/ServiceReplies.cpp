@@ -23,6 +23,11 @@ LoginReply parseLoginReply(const QString& text)
     return reply;
 }
 
+bool registrationAccepted(const QString& text)
+{
+    return text == QLatin1String("<result>ok</result>");
+}
+
 ServersReply parseServersReply(const QString& text)
 {
     ServersReply reply;

@@ -1,4 +1,4 @@
-// Parsing of the web host's sign-in and discovery replies, apart from any I/O
+// Parsing of the web host's sign-in, registration and discovery replies, apart from any I/O
 // so that tests and the fuzz target can call it directly. Pure functions.
 #pragma once
 
@@ -18,6 +18,9 @@ struct LoginReply {
 };
 // Fields split at every ";", taken verbatim; fields after the fourth are ignored.
 LoginReply parseLoginReply(const QString& text);
+
+// Only the exact text "<result>ok</result>" means the account was made.
+bool registrationAccepted(const QString& text);
 
 struct ServersReply {
     // Failed: the body is exactly "failed". Incomplete: fewer than five lines.

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class CameraData;
 
 class GetServersApi {
@@ -27,6 +29,8 @@ public:
     // Whether a chain request or its timer is still pending.
     virtual bool chainPending() const = 0;
     virtual void saveSettingsHeartbeat() = 0;
+    // Told the local port a heartbeat carried once the service has answered it.
+    virtual void setAnsweredHandler(std::function<void(int localPort)> handler) { (void)handler; }
 };
 
 class LiveImageApi {
@@ -37,6 +41,8 @@ public:
     virtual void setStatus(bool broadcasting) = 0;
     virtual bool broadcasting() const = 0;
     virtual void sendImage(const QByteArray& jpeg) = 0;
+    // Told true once frames go up in a broadcast, false when they stop.
+    virtual void setLiveHandler(std::function<void(bool live)> handler) { (void)handler; }
 };
 
 class ArchiveApi {

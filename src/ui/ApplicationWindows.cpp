@@ -1,15 +1,19 @@
 #include "ui/ApplicationWindows.h"
 
-#include "app/MainController.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
+#include "platform/Keys.h"
+#include "platform/NotificationBus.h"
+#include "platform/Configuration.h"
 #include "platform/portmap/PortMapper.h"
 #include "ui/AboutController.h"
+#include "ui/CloseToTray.h"
 #include "ui/LaunchWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowActions.h"
 #include "ui/NATController.h"
 #include "ui/PreferencesController.h"
+#include "ui/StationTray.h"
 #include "ui/StatusPanel.h"
 #include "ui_MainWindow.h"
 
@@ -39,27 +43,50 @@ ApplicationWindows::~ApplicationWindows() = default;
 
 MainWindowView& ApplicationWindows::mainWindow() { return *main; }
 
-WindowFactory* ApplicationWindows::launchWindows() { return launch.get(); }
+WindowFactory& ApplicationWindows::launchWindows()
+{
+    return *launch;
+}
 
 void ApplicationWindows::attach(const WindowSetLinks& links)
 {
-    WindowFactory& windowFactory = links.windowFactory;
     ServiceFactory& services = links.services;
     PortMapper* mapper = links.portMapper;
-    preferencesController = std::make_unique<PreferencesController>(
-        platform, [&windowFactory] { windowFactory.createAddCameraWizard(); });
+    if (links.health)
+        status->attachHealth(*links.health, platform.browser, platform.config.logDirectory);
+    preferencesController
+        = std::make_unique<PreferencesController>(platform, [this] { launch->createAddCameraWizard(); });
     natController = std::make_unique<NATController>(
         platform, [&services] { return services.createRemoteCheck(); },
         [mapper] { return mapper ? mapper->externalIPAddress() : QString(); });
-    windowActions = std::make_unique<MainWindowActions>(
-        platform, links.controller, *this,
+    windowActions = std::make_unique<MainWindowActions>(platform, links.state, *main, *this,
         MainWindowActions::Openers {
             [this] { bringToFront(preferencesController->preferencesWindow()); },
             [this] { bringToFront(natController->natWindow()); },
-            [&windowFactory] { windowFactory.createLoginWindow(); },
+            [this] { launch->createLoginWindow(); },
         });
     connectControls();
     buildMenus();
+    if (links.presence)
+        buildTray(*links.presence);
+}
+
+void ApplicationWindows::buildTray(StationPresence& presence)
+{
+    closeToTray = std::make_unique<CloseToTray>(*main->window(), platform.settings, platform.bus,
+                                                [this] { return stationTray && stationTray->icon(); });
+    stationTray = std::make_unique<StationTray>(
+        presence, StationTray::Actions { [this] { closeToTray->showWindow(); },
+                                         [this] { windowActions->openSettings(); }, [this] { quit(); } });
+}
+
+// The window may be hidden in the tray, so the run ends here rather than
+// with the last window.
+void ApplicationWindows::quit()
+{
+    platform.bus.post(QString::fromLatin1(Keys::APPLICATION_WILL_QUIT));
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
 }
 
 void ApplicationWindows::connectControls()

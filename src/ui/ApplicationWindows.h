@@ -11,11 +11,13 @@
 #include <memory>
 
 class AboutController;
+class CloseToTray;
 class LaunchWindows;
 class MainWindow;
 class MainWindowActions;
 class NATController;
 class PreferencesController;
+class StationTray;
 class StatusPanel;
 
 class ApplicationWindows : public WindowSet, public AppWindows {
@@ -25,7 +27,7 @@ public:
 
     MainWindowView& mainWindow() override;
     AppWindows& appWindows() override { return *this; }
-    WindowFactory* launchWindows() override;
+    WindowFactory& launchWindows() override;
     void attach(const WindowSetLinks& links) override;
 
     void closePreferencesWindow() override;
@@ -40,6 +42,8 @@ public:
     PreferencesController* preferences() const { return preferencesController.get(); }
     NATController* directAccess() const { return natController.get(); }
     MainWindowActions* actions() const { return windowActions.get(); }
+    // Null until attach(), and without a presence to show.
+    StationTray* tray() const { return stationTray.get(); }
 
     static WindowSetFactory factory();
 
@@ -52,7 +56,11 @@ private:
     std::unique_ptr<PreferencesController> preferencesController;
     std::unique_ptr<NATController> natController;
     std::unique_ptr<MainWindowActions> windowActions;
+    std::unique_ptr<CloseToTray> closeToTray;
+    std::unique_ptr<StationTray> stationTray;
 
     void connectControls();
     void buildMenus();
+    void buildTray(StationPresence& presence);
+    void quit();
 };

@@ -2,18 +2,17 @@
 
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "service/QueryText.h"
-#include "service/ServiceReplies.h"
+#include "service/ServiceUrls.h"
 #include "ui/WindowLook.h"
 #include "ui_Login.h"
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QUrl>
 
 using namespace Keys;
 
@@ -32,6 +31,8 @@ LoginController::LoginController(const Platform& platform, QWidget* window)
     , platform(platform)
     , window(window)
     , ui(std::make_unique<Ui::Login>())
+    , signInClient(platform.http, platform.settings, platform.config)
+    , registrationClient(platform.http, platform.config)
 {
     ui->setupUi(window);
     ui->activity->hide();
@@ -88,8 +89,8 @@ bool LoginController::eventFilter(QObject* watched, QEvent* event)
 void LoginController::windowWillClose()
 {
     closed = true;
-    loginRequest.reset();
-    registrationRequest.reset();
+    signInClient.cancel();
+    registrationClient.cancel();
     platform.bus.removeObserver(this);
     if (!isVerified && !quitting) {
         Log::verbose(QStringLiteral("LoginController: windowWillClose: sending not verified notification."));
@@ -110,30 +111,14 @@ bool LoginController::isAlphaNumeric(const QString& text)
     return true;
 }
 
-QUrl LoginController::buildLoginURL() const
-{
-    using QueryText::encodeValue;
-    const QString address = platform.config.serviceBaseUrl() + QStringLiteral("/login.php?user=")
-        + encodeValue(regUsername) + QStringLiteral("&pass=") + encodeValue(regPassword)
-        + QStringLiteral("&key=") + encodeValue(platform.settings.text(SETTS_FOLDER));
-    Log::verbose(QStringLiteral("LoginController: buildLoginURL: %1")
-                     .arg(QueryText::maskField(address, QStringLiteral("pass"))));
-    return QUrl(address);
-}
-
-QUrl LoginController::buildRegistrationURL() const
-{
-    return QUrl(platform.config.serviceBaseUrl() + QStringLiteral("/register.php"));
-}
-
 void LoginController::openForgetURL()
 {
-    platform.browser.open(QUrl(platform.config.serviceBaseUrl() + QStringLiteral("/reminder.htm")));
+    platform.browser.open(QUrl(ServiceUrls::reminderPage(platform.config)));
 }
 
 void LoginController::openTermsURL()
 {
-    platform.browser.open(QUrl(platform.config.siteBaseUrl() + QStringLiteral("/terms.htm")));
+    platform.browser.open(QUrl(ServiceUrls::termsPage(platform.config)));
 }
 
 void LoginController::showRegistration()
@@ -174,11 +159,11 @@ void LoginController::showErrorAlert(const QString& text)
 
 void LoginController::signIn()
 {
-    regUsername = ui->txtUserName->text();
-    regPassword = ui->txtPassword->text();
-    if (regUsername == platform.settings.text(SETTS_USERNAME)
-        && regPassword == platform.settings.text(SETTS_PASSWORD)) {
-        if (regUsername.isEmpty() && regPassword.isEmpty()) {
+    const QString user = ui->txtUserName->text();
+    const QString password = ui->txtPassword->text();
+    if (user == platform.settings.text(SETTS_USERNAME)
+        && password == platform.settings.text(SETTS_PASSWORD)) {
+        if (user.isEmpty() && password.isEmpty()) {
             Log::warning(
                 QStringLiteral("LoginController: signIn: Username and password empty so alerting user."));
             alertInputError(QStringLiteral("Login Error"),
@@ -192,64 +177,40 @@ void LoginController::signIn()
         return;
     }
     Log::warning(QStringLiteral("LoginController: signIn: New login so sending login request."));
-    platform.settings.setValue(SETTS_FOLDER, QString::fromLatin1(NEW_INSTALL));
     isVerified = false;
     setSignInBusy(true);
-    loginRequest = platform.http.get(buildLoginURL(), HttpClient::defaultTimeout,
-        HttpCallbacks { [this, sent = Credentials { regUsername, regPassword }](
-                            const HttpResponse& response) { loginRequestFinished(response, sent); },
-            [this](const HttpError& error) { loginRequestFailed(error); } });
+    signInClient.start(user, password, [this](const SignIn::Result& result) { signInEnded(result); });
 }
 
-void LoginController::loginRequestFinished(const HttpResponse& response, const Credentials& sent)
+void LoginController::signInEnded(const SignIn::Result& result)
 {
-    Log::warning(QStringLiteral("LoginController: loginRequestFinished: response = %1").arg(response.text));
     setSignInBusy(false);
-    const ServiceReplies::LoginReply reply = ServiceReplies::parseLoginReply(response.text);
-    Log::verbose(QStringLiteral("LoginController: loginRequestFinished: result = %1")
-                     .arg(response.text.section(QLatin1Char(';'), 0, 0)));
-    using Kind = ServiceReplies::LoginReply::Kind;
-    if (reply.kind != Kind::Accepted) {
-        // A reply too short for its kind is shown whole, and nothing is stored.
-        const QString reason = reply.kind == Kind::Refused ? reply.reason : response.text;
-        showErrorAlert(QStringLiteral("Registration failed: %1").arg(reason));
+    switch (result.outcome) {
+    case SignIn::Result::Outcome::Accepted:
+        signInAccepted(result.identity);
+        return;
+    case SignIn::Result::Outcome::Refused:
+        showErrorAlert(QStringLiteral("Registration failed: %1").arg(result.reason));
+        return;
+    case SignIn::Result::Outcome::Failed:
+        platform.alerts.show(Alerts::Style::Warning, result.error.description, QString(), window);
         return;
     }
-    Log::verbose(QStringLiteral("LoginController: loginRequestFinished: login successful."));
+}
+
+void LoginController::signInAccepted(const SignIn::Identity& identity)
+{
     QPointer<LoginController> alive(this);
     platform.alerts.show(Alerts::Style::Informational, QStringLiteral("Login Success"),
         QStringLiteral("You have successfully signed in."), window);
     // The window may have been closed while the alert was up; then nothing is confirmed.
     if (!alive || closed)
         return;
-    storeIdentity(sent, reply.userId, reply.folder, reply.camId);
+    signInClient.storeIdentity(identity);
     isVerified = true;
     platform.bus.post(QString::fromLatin1(NOTIF_VERIFIED));
     if (alive && !closed)
         window->close();
-}
-
-void LoginController::storeIdentity(
-    const Credentials& sent, const QString& userId, const QString& folder, const QString& camId)
-{
-    SettingsStore& settings = platform.settings;
-    settings.setValue(SETTS_USERNAME, sent.user);
-    settings.setValue(SETTS_PASSWORD, sent.password);
-    settings.setBool(SETTS_VERIFIED, true);
-    settings.setValue(SETTS_USER_ID, userId);
-    settings.setValue(SETTS_FOLDER, folder);
-    settings.setValue(SETTS_CAM_ID, camId);
-    if (settings.flush())
-        Log::warning(QStringLiteral("LoginController: loginRequestFinished: Settings saved."));
-    else
-        Log::warning(QStringLiteral("LoginController: loginRequestFinished: Settings failed to save."));
-}
-
-void LoginController::loginRequestFailed(const HttpError& error)
-{
-    Log::error(QStringLiteral("LoginController: loginRequestFailed: %1").arg(error.description));
-    setSignInBusy(false);
-    platform.alerts.show(Alerts::Style::Warning, error.description, QString(), window);
 }
 
 void LoginController::sendRegistration()
@@ -259,56 +220,50 @@ void LoginController::sendRegistration()
         alertInputError(title, QStringLiteral("You must accept the terms and conditions."));
         return;
     }
-    regUsername = ui->txtRegUser->text();
-    regPassword = ui->txtRegPass->text();
-    regEmail = ui->txtEmail->text();
+    const QString user = ui->txtRegUser->text();
+    const QString password = ui->txtRegPass->text();
+    const QString email = ui->txtEmail->text();
     Log::warning(QStringLiteral("LoginController: sendRegistration: Sending registration post."));
-    if (!isAlphaNumeric(regUsername)) {
+    if (!isAlphaNumeric(user)) {
         alertInputError(title,
             QStringLiteral(
                 "Your username has an illegal character. Please remove any spaces or punctuation etc."));
         return;
     }
-    if (!isAlphaNumeric(regPassword)) {
+    if (!isAlphaNumeric(password)) {
         alertInputError(title,
             QStringLiteral(
                 "Your password has an illegal character. Please remove any spaces or punctuation etc."));
         return;
     }
     setRegistrationBusy(true);
-    const FormFields fields { { QStringLiteral("email"), regEmail }, { QStringLiteral("pass"), regPassword },
-        { QStringLiteral("user"), regUsername } };
-    registrationRequest = platform.http.postForm(buildRegistrationURL(), fields, HttpClient::defaultTimeout,
-        HttpCallbacks { [this, sent = Credentials { regUsername, regPassword }](
-                            const HttpResponse& response) { registrationRequestFinished(response, sent); },
-            [this](const HttpError& error) { registrationRequestFailed(error); } });
+    registrationClient.send(
+        user, password, email, [this](const Registration::Result& result) { registrationEnded(result); });
 }
 
-void LoginController::registrationRequestFinished(const HttpResponse& response, const Credentials& sent)
+void LoginController::registrationEnded(const Registration::Result& result)
 {
-    Log::warning(
-        QStringLiteral("LoginController: registrationRequestFinished: response = %1").arg(response.text));
-    setRegistrationBusy(false);
-    if (response.text != QLatin1String("<result>ok</result>")) {
-        showErrorAlert(QStringLiteral("Registration failed: %1").arg(response.text));
+    QPointer<LoginController> alive(this);
+    switch (result.outcome) {
+    case Registration::Result::Outcome::Accepted:
+        setRegistrationBusy(false);
+        platform.alerts.show(Alerts::Style::Informational, QStringLiteral("Registration Success"),
+            QStringLiteral("Congratulations you have successfully registered."), window);
+        if (!alive)
+            return;
+        ui->txtUserName->setText(result.user);
+        ui->txtPassword->setText(result.password);
+        cancel();
+        return;
+    case Registration::Result::Outcome::Refused:
+        setRegistrationBusy(false);
+        showErrorAlert(QStringLiteral("Registration failed: %1").arg(result.reply));
+        return;
+    case Registration::Result::Outcome::Failed:
+        // The buttons stay off while the alert is up.
+        platform.alerts.show(Alerts::Style::Warning, result.error.description, QString(), window);
+        if (alive)
+            setRegistrationBusy(false);
         return;
     }
-    Log::verbose(QStringLiteral("LoginController: registrationRequestFinished: registration successful."));
-    QPointer<LoginController> alive(this);
-    platform.alerts.show(Alerts::Style::Informational, QStringLiteral("Registration Success"),
-        QStringLiteral("Congratulations you have successfully registered."), window);
-    if (!alive)
-        return;
-    ui->txtUserName->setText(sent.user);
-    ui->txtPassword->setText(sent.password);
-    cancel();
-}
-
-void LoginController::registrationRequestFailed(const HttpError& error)
-{
-    Log::warning(QStringLiteral("LoginController: registrationRequestFailed: %1").arg(error.description));
-    QPointer<LoginController> alive(this);
-    platform.alerts.show(Alerts::Style::Warning, error.description, QString(), window);
-    if (alive)
-        setRegistrationBusy(false);
 }

@@ -1,13 +1,14 @@
-// The sign-in and registration window: signs in to the service account or
-// registers a new one, stores the identity and posts NOTIF_VERIFIED or
-// NOTIF_NOT_VERIFIED. Main thread; a child of its window, released with it on close.
+// The sign-in and registration window: checks what the user typed, signs in
+// to the service account or registers a new one through the service clients,
+// has the identity stored and posts NOTIF_VERIFIED or NOTIF_NOT_VERIFIED.
+// Main thread; a child of its window, released with it on close.
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/http/HttpClient.h"
+#include "service/Registration.h"
+#include "service/SignIn.h"
 
 #include <QObject>
-#include <QUrl>
 
 #include <memory>
 
@@ -39,8 +40,6 @@ public:
     void sendRegistration();
     void openForgetURL();
     void openTermsURL();
-    QUrl buildLoginURL() const;
-    QUrl buildRegistrationURL() const;
     void showErrorAlert(const QString& text);
     // Unicode letters, marks and digits only; the empty text qualifies.
     static bool isAlphaNumeric(const QString& text);
@@ -49,30 +48,18 @@ private:
     Platform platform;
     QWidget* window;
     std::unique_ptr<Ui::Login> ui;
-    // Dropped when the window closes, so no reply reaches a closed window.
+    // Cancelled when the window closes, so no reply reaches a closed window.
     // Apart, so a registration sent meanwhile does not cancel a sign-in.
-    HttpRequestPtr loginRequest;
-    HttpRequestPtr registrationRequest;
-    QString regUsername;
-    QString regPassword;
-    QString regEmail;
+    SignIn signInClient;
+    Registration registrationClient;
     bool isVerified = false;
     bool closed = false;
     // Set when the application closes every window to quit: that close is not the user's.
     bool quitting = false;
 
-    // The credentials travel with their request: a sign-in and a registration
-    // may both be in flight, and each reply must use what its request sent.
-    struct Credentials {
-        QString user;
-        QString password;
-    };
-    void loginRequestFinished(const HttpResponse& response, const Credentials& sent);
-    void loginRequestFailed(const HttpError& error);
-    void registrationRequestFinished(const HttpResponse& response, const Credentials& sent);
-    void registrationRequestFailed(const HttpError& error);
-    void storeIdentity(
-        const Credentials& sent, const QString& userId, const QString& folder, const QString& camId);
+    void signInEnded(const SignIn::Result& result);
+    void signInAccepted(const SignIn::Identity& identity);
+    void registrationEnded(const Registration::Result& result);
     void setSignInBusy(bool busy);
     void setRegistrationBusy(bool busy);
     void alertInputError(const QString& title, const QString& text);

@@ -17,6 +17,7 @@ MainWindow::MainWindow()
     ControlPalette::applyDark(mainWindow.get());
     ControlPalette::makeLamp(ui->chkStatus);
     ControlPalette::makeLamp(ui->chkDirectStatus);
+    setLiveMark(false);
     // Only the user's picks: filling or selecting from code does not emit activated.
     connect(ui->cboCameras, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (events)
@@ -68,6 +69,18 @@ bool MainWindow::statusLamp() const { return ui->chkStatus->isChecked(); }
 void MainWindow::setDirectStatusLamp(bool on) { ui->chkDirectStatus->setChecked(on); }
 
 bool MainWindow::directStatusLamp() const { return ui->chkDirectStatus->isChecked(); }
+
+void MainWindow::setLiveMark(bool on)
+{
+    // Lit red like an on-air sign; dim while nothing goes up.
+    ui->lblLive->setProperty("live", on);
+    ui->lblLive->setStyleSheet(on ? QStringLiteral("QLabel { color: #ffffff; background: #d0342c; font-weight: bold;"
+                                                   " border: 1px solid #d0342c; border-radius: 3px; padding: 0 5px; }")
+                                  : QStringLiteral("QLabel { color: #6b6f77; background: transparent; font-weight: bold;"
+                                                   " border: 1px solid #3b3e44; border-radius: 3px; padding: 0 5px; }"));
+}
+
+bool MainWindow::liveMark() const { return ui->lblLive->property("live").toBool(); }
 
 void MainWindow::setStatusButtonTitleColor(const QColor& color) { WindowLook::setTextColor(ui->butStatus, color); }
 

@@ -1,5 +1,5 @@
 // The main window: live preview, camera pop-up, broadcast name, the two
-// status lamps and the status button, as MainController's view.
+// status lamps, the Live mark and the status button, as MainController's view.
 // Main thread (setPreviewImage: any thread). One per run, owned by Application; outlives the controller.
 #pragma once
 
@@ -34,6 +34,8 @@ public:
     bool statusLamp() const override;
     void setDirectStatusLamp(bool on) override;
     bool directStatusLamp() const override;
+    void setLiveMark(bool on) override;
+    bool liveMark() const override;
     void setStatusButtonTitleColor(const QColor& color) override;
     void setCameraNames(const QStringList& names) override;
     int selectedCameraIndex() const override;

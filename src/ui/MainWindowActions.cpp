@@ -1,29 +1,27 @@
 #include "ui/MainWindowActions.h"
 
 #include "app/AppWindows.h"
-#include "app/MainController.h"
+#include "app/MainWindowView.h"
+#include "app/StationState.h"
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "service/ServiceUrls.h"
 
 #include <QObject>
 #include <QUrl>
 
-MainWindowActions::MainWindowActions(Platform platform, MainController& controller, AppWindows& windows,
-                                     Openers openers)
+MainWindowActions::MainWindowActions(
+    Platform platform, const StationState& state, MainWindowView& view, AppWindows& windows, Openers openers)
     : platform(platform)
-    , controller(controller)
+    , state(state)
+    , view(view)
     , windows(windows)
     , openers(std::move(openers))
 {
-}
-
-QPoint MainWindowActions::statusPanelOrigin(const QPoint& mainWindowOrigin)
-{
-    return mainWindowOrigin + QPoint(35, 265);
 }
 
 bool MainWindowActions::verified() const
@@ -34,13 +32,13 @@ bool MainWindowActions::verified() const
 void MainWindowActions::openHelp()
 {
     if (verified())
-        platform.browser.open(QUrl(platform.config.siteBaseUrl() + QStringLiteral("/support.html")));
+        platform.browser.open(QUrl(ServiceUrls::supportPage(platform.config)));
 }
 
 void MainWindowActions::openNAT()
 {
     // The click toggled the lamp; put it back so it keeps showing the status.
-    controller.view().setDirectStatusLamp(!controller.view().directStatusLamp());
+    view.setDirectStatusLamp(!view.directStatusLamp());
     if (!verified())
         return;
     if (windows.statusPanelVisible())
@@ -76,13 +74,13 @@ void MainWindowActions::openStatus()
     if (windows.statusPanelVisible())
         windows.closeStatusPanel();
     else
-        windows.showStatusPanelAt(statusPanelOrigin(controller.view().frameOrigin()));
+        windows.showStatusPanelBeside(view.frameOrigin());
 }
 
 void MainWindowActions::openXMPPStatus()
 {
-    const bool online = controller.online();
-    controller.view().setStatusLamp(online);
+    const bool online = state.online;
+    view.setStatusLamp(online);
     if (windows.statusPanelVisible())
         windows.closeStatusPanel();
     const QString text = online

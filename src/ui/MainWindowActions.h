@@ -4,12 +4,11 @@
 
 #include "platform/Platform.h"
 
-#include <QPoint>
-
 #include <functional>
 
 class AppWindows;
-class MainController;
+class MainWindowView;
+struct StationState;
 
 class MainWindowActions {
 public:
@@ -20,7 +19,8 @@ public:
         std::function<void()> newSignIn;
     };
 
-    MainWindowActions(Platform platform, MainController& controller, AppWindows& windows, Openers openers);
+    MainWindowActions(Platform platform, const StationState& state, MainWindowView& view, AppWindows& windows,
+        Openers openers);
 
     void openHelp();
     void openNAT();
@@ -29,12 +29,10 @@ public:
     void openStatus();
     void openXMPPStatus();
 
-    // The status panel's lower-left corner: the main window's origin + (35, 265).
-    static QPoint statusPanelOrigin(const QPoint& mainWindowOrigin);
-
 private:
     Platform platform;
-    MainController& controller;
+    const StationState& state;
+    MainWindowView& view;
     AppWindows& windows;
     Openers openers;
 

@@ -1,9 +1,10 @@
 #include "ui/PreferencesController.h"
 
+#include "app/CommandLine.h"
 #include "capture/CameraData.h"
 #include "platform/Alerts.h"
+#include "platform/Autostart.h"
 #include "platform/Browser.h"
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
@@ -12,6 +13,7 @@
 #include "ui/WindowLook.h"
 #include "ui_PreferencesWindow.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
@@ -32,6 +34,7 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     , openAddCameraWizard(std::move(openAddCameraWizard))
     , window(std::make_unique<QWidget>())
     , ui(std::make_unique<Ui::PreferencesWindow>())
+    , archive(platform.http, platform.settings, platform.config)
 {
     loadImages();
     ui->setupUi(window.get());
@@ -47,7 +50,7 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
 PreferencesController::~PreferencesController()
 {
     platform.bus.removeObserver(this);
-    req.reset(); // cancels and detaches a request in flight
+    archive.cancel(); // cancels and detaches a request in flight
 }
 
 QStringList PreferencesController::categories()
@@ -173,6 +176,22 @@ void PreferencesController::initBroadcasterBox()
     ui->chkLiveThumb->setChecked(platform.settings.intValue(SETTS_LIVE_THUMB) == 1);
     ui->chkSecure->setChecked(platform.settings.intValue(SETTS_SECURE) == 1);
     ui->chkStamp->setChecked(platform.settings.intValue(SETTS_STAMP) == 1);
+    ui->chkStartAtLogin->setChecked(platform.settings.boolValue(SETTS_START_AT_LOGIN));
+    ui->chkKeepInTray->setChecked(platform.settings.boolValue(SETTS_KEEP_IN_TRAY));
+}
+
+// The entry starts this program on this run's settings file.
+void PreferencesController::applyStartAtLogin(bool enabled)
+{
+    QStringList arguments;
+    const QString& file = platform.config.settingsFile;
+    if (!file.isEmpty() && file != CommandLine::defaultSettingsFile())
+        arguments << QStringLiteral("--settings") << file;
+    QString error;
+    if (Autostart(QCoreApplication::applicationFilePath(), arguments).setEnabled(enabled, &error))
+        return;
+    Log::warning(QStringLiteral("PreferencesController: saveSettings1: the autostart entry failed - %1").arg(error));
+    platform.alerts.show(Alerts::Style::Warning, tr("Start at login could not be changed"), error, window.get());
 }
 
 void PreferencesController::showArchiveState(bool on)
@@ -183,63 +202,50 @@ void PreferencesController::showArchiveState(bool on)
     ui->butArchive->setProperty("imageName", on ? QStringLiteral("turn_off.png") : QStringLiteral("turn_on.png"));
 }
 
-QString PreferencesController::archiveStatsUrl(const QString& command) const
-{
-    return QStringLiteral("http://%1:%2/webcams2/ArchiveStats?id=%3&path=webcams&cmd=%4")
-        .arg(platform.settings.text(SETTS_ARCHIVE_SERVER), platform.settings.text(SETTS_ARCHIVE_PORT),
-             QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_FOLDER))), command);
-}
-
 void PreferencesController::checkArchiveStats()
 {
-    const QString url = archiveStatsUrl(QStringLiteral("IMG_COUNT"));
-    Log::verbose(QStringLiteral("PreferencesController: checkArchiveStats: %1").arg(url));
+    Log::verbose(QStringLiteral("PreferencesController: checkArchiveStats: %1").arg(archive.statsUrl()));
     if (!platform.settings.contains(SETTS_ARCHIVE_SERVER) || statsError)
         return;
-    req = platform.http.get(QUrl(url), HttpClient::defaultTimeout,
-                            { [this](const HttpResponse& response) {
-                                 const QString text = tr("You have %1 image(s) archived (limit 288)").arg(response.text);
-                                 Log::verbose(QStringLiteral(
-                                     "PreferencesController: statsRequestFinished: Stats request - %1.")
-                                                  .arg(text));
-                                 ui->lblArchiveStatus->setText(text);
-                                 statsError = false;
-                             },
-                              [this](const HttpError& error) {
-                                  Log::warning(QStringLiteral(
-                                      "PreferencesController: statsRequestFailed: Stats request failed - %1")
-                                                   .arg(error.description));
-                                  statsError = true;
-                                  platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
-                              } });
+    archive.countImages(
+        [this](const QString& count) {
+            const QString text = tr("You have %1 image(s) archived (limit 288)").arg(count);
+            Log::verbose(
+                QStringLiteral("PreferencesController: statsRequestFinished: Stats request - %1.").arg(text));
+            ui->lblArchiveStatus->setText(text);
+            statsError = false;
+        },
+        [this](const HttpError& error) {
+            Log::warning(
+                QStringLiteral("PreferencesController: statsRequestFailed: Stats request failed - %1")
+                    .arg(error.description));
+            statsError = true;
+            platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
+        });
 }
 
 void PreferencesController::clearArchive()
 {
-    const QString url = archiveStatsUrl(QStringLiteral("CLEAN"));
-    Log::verbose(QStringLiteral("PreferencesController: clearArchive: %1").arg(url));
-    req = platform.http.get(QUrl(url), HttpClient::defaultTimeout,
-                            { [this](const HttpResponse&) {
-                                 Log::verbose(QStringLiteral("PreferencesController: cleanRequestFinished: Clean "
-                                                             "request completed - checking stats."));
-                                 checkArchiveStats();
-                                 statsError = false;
-                             },
-                              [this](const HttpError& error) {
-                                  Log::warning(QStringLiteral(
-                                      "PreferencesController: cleanRequestFailed: Clean request failed - %1")
-                                                   .arg(error.description));
-                                  statsError = true;
-                                  platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
-                              } });
+    Log::verbose(QStringLiteral("PreferencesController: clearArchive: %1").arg(archive.cleanUrl()));
+    archive.clean(
+        [this] {
+            Log::verbose(QStringLiteral(
+                "PreferencesController: cleanRequestFinished: Clean request completed - checking stats."));
+            checkArchiveStats();
+            statsError = false;
+        },
+        [this](const HttpError& error) {
+            Log::warning(
+                QStringLiteral("PreferencesController: cleanRequestFailed: Clean request failed - %1")
+                    .arg(error.description));
+            statsError = true;
+            platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
+        });
 }
 
 void PreferencesController::archiveAdmin()
 {
-    const QString url = platform.config.serviceBaseUrl()
-        + QStringLiteral("/arcAdmin.php?id=%1&path=webcams&camID=%2")
-              .arg(QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_FOLDER))),
-                   QString::fromLatin1(QUrl::toPercentEncoding(platform.settings.text(SETTS_CAM_ID))));
+    const QString url = archive.adminPageUrl();
     Log::verbose(QStringLiteral("PreferencesController: archiveAdmin: %1").arg(url));
     platform.browser.open(QUrl(url));
 }
@@ -261,6 +267,9 @@ void PreferencesController::saveSettings1()
     platform.settings.setBool(SETTS_LIVE_THUMB, ui->chkLiveThumb->isChecked());
     platform.settings.setBool(SETTS_SECURE, ui->chkSecure->isChecked());
     platform.settings.setBool(SETTS_STAMP, ui->chkStamp->isChecked());
+    platform.settings.setBool(SETTS_START_AT_LOGIN, ui->chkStartAtLogin->isChecked());
+    platform.settings.setBool(SETTS_KEEP_IN_TRAY, ui->chkKeepInTray->isChecked());
+    applyStartAtLogin(ui->chkStartAtLogin->isChecked());
     if (platform.settings.flush())
         Log::verbose(QStringLiteral("PreferencesController: saveSettings1: Settings saved."));
     else

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/http/HttpClient.h"
+#include "service/ArchiveAdmin.h"
 
 #include <QObject>
 #include <QStringList>
@@ -64,7 +64,7 @@ private:
     std::unique_ptr<Ui::PreferencesWindow> ui;
     TextSheet* renameSheet; // owned by the window
     TextSheet* passwordSheet;
-    HttpRequestPtr req;
+    ArchiveAdmin archive;
     QStringList devices;
     QList<int> rates;
     bool archiveOn = false;
@@ -76,11 +76,11 @@ private:
     void initAddCamBox();
     void initArchiveBox();
     void initBroadcasterBox();
+    void applyStartAtLogin(bool enabled);
     void checkArchiveStats();
     void showArchiveState(bool on);
     void reloadTable();
     void didEndSheet(TextSheet* sheet);
-    QString archiveStatsUrl(const QString& command) const;
     void addToCameraList(const Notification& notification);
     void addWizardCamera(const Notification& notification);
     void clearCameraList();

@@ -1,11 +1,16 @@
 #include "ui/StatusPanel.h"
 
+#include "app/StationHealth.h"
+#include "platform/Browser.h"
 #include "ui/ControlPalette.h"
+#include "ui/HealthRows.h"
 #include "ui/WindowLook.h"
 #include "ui_StatusPanel.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 StatusPanel::StatusPanel()
@@ -34,3 +39,12 @@ void StatusPanel::showAt(const QPoint& origin)
 }
 
 void StatusPanel::close() { panel->close(); }
+
+void StatusPanel::attachHealth(StationHealth& health, Browser& browser, const QString& logDirectory)
+{
+    rows = std::make_unique<HealthRows>(health, *ui->healthRows);
+    QObject::connect(ui->butCopyReport, &QPushButton::clicked, panel.get(),
+        [&health] { QGuiApplication::clipboard()->setText(health.report()); });
+    QObject::connect(ui->butOpenLogs, &QPushButton::clicked, panel.get(),
+        [&browser, logDirectory] { browser.open(QUrl::fromLocalFile(logDirectory)); });
+}

@@ -13,7 +13,9 @@ TextSheet::TextSheet(const QString& prompt, bool secret, QWidget* window)
     setWindowModality(Qt::WindowModal);
     setWindowTitle(prompt);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(prompt, this));
+    auto* label = new QLabel(prompt, this);
+    label->setBuddy(textField);
+    layout->addWidget(label);
     if (secret)
         textField->setEchoMode(QLineEdit::Password);
     layout->addWidget(textField);

@@ -26,6 +26,9 @@ void WizardController::beginFinish() { Log::verbose(QStringLiteral("WizardContro
 void WizardController::finishWith(const DeviceMoniker& device)
 {
     platform.settings.setValue(Keys::SETTS_CAM_NAME, form->txtName->text());
+    // As after the preferences: the main window's name label follows, and a
+    // heartbeat client that already runs tells the service.
+    platform.bus.post(Keys::NOTIF_HEARTBEAT);
     const QVariantMap payload { { Keys::SETTS_DEV_NAME, QStringLiteral("My Cam") },
                                 { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
     platform.bus.post(Keys::NOTIF_CAM_ADD, payload, this);

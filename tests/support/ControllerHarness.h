@@ -15,6 +15,8 @@
 
 struct ControllerHarness {
     TestPlatform test;
+    // The controller's flags, as the windows and the tests read them.
+    StationState state;
     FakeMainWindowView view;
     FakeAppWindows windows;
     FakeWindowFactory windowFactory;
@@ -37,7 +39,7 @@ struct ControllerHarness {
         if (withCapture)
             platform.capture = cameras ? cameras : &capture;
         controller = std::make_unique<MainController>(MainController::Environment {
-            platform, view, services, &windows, &windowFactory, &portMapper, [this] {
+            platform, state, view, services, &windows, &windowFactory, &portMapper, [this] {
                 ++clockReadings;
                 return clock.addSecs(clockReadings - 1);
             } });

@@ -22,6 +22,7 @@ public:
     int broadcastNameChanges = 0;
     bool status = false;
     bool directStatus = false;
+    bool live = false;
     QColor statusButtonTitle;
     QStringList cameraNames;
     int selected = -1;
@@ -54,6 +55,8 @@ public:
     bool statusLamp() const override { return status; }
     void setDirectStatusLamp(bool on) override { directStatus = on; }
     bool directStatusLamp() const override { return directStatus; }
+    void setLiveMark(bool on) override { live = on; }
+    bool liveMark() const override { return live; }
     void setStatusButtonTitleColor(const QColor& color) override { statusButtonTitle = color; }
     void setCameraNames(const QStringList& names) override
     {

@@ -7,6 +7,9 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
+
 class FakeRouterProtocol : public RouterProtocol {
 public:
     explicit FakeRouterProtocol(QString protocolName)
@@ -20,8 +23,8 @@ public:
         bool refusesForwards = false;
         // A port other than the one asked for, or 0 for the one asked for.
         int grantedPort = 0;
-        // The lifetime granted, or -1 for the one asked for.
-        int grantedLifetimeSeconds = -1;
+        // The lifetime granted; none for the one asked for.
+        std::optional<std::chrono::seconds> grantedLifetime;
         QString external = QStringLiteral("203.0.113.7");
         QString local = QStringLiteral("192.168.1.20");
     };
@@ -72,8 +75,7 @@ public:
             return std::nullopt;
         Lease lease;
         lease.externalPort = behaviour.grantedPort ? behaviour.grantedPort : externalPort;
-        lease.lifetime = behaviour.grantedLifetimeSeconds < 0 ? lifetime
-                                                              : std::chrono::seconds(behaviour.grantedLifetimeSeconds);
+        lease.lifetime = behaviour.grantedLifetime.value_or(lifetime);
         return lease;
     }
     bool removeTcpMapping(int localPort, int externalPort) override

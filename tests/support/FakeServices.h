@@ -48,10 +48,12 @@ public:
     bool stopHB() const override { return stop; }
     bool chainPending() const override { return pending; }
     void saveSettingsHeartbeat() override { journal.calls << QStringLiteral("Heartbeat.saveSettingsHeartbeat"); }
+    void setAnsweredHandler(std::function<void(int)> handler) override { answeredHandler = std::move(handler); }
 
     ServiceJournal& journal;
     ServerDetails details;
     const CameraData* cameraData = nullptr;
+    std::function<void(int)> answeredHandler;
     bool stop = false;
     bool pending = false; // tests clear it to end the chain
 };
@@ -76,11 +78,13 @@ public:
         images << jpeg;
         journal.calls << QStringLiteral("LiveImage.sendImage");
     }
+    void setLiveHandler(std::function<void(bool)> handler) override { liveHandler = std::move(handler); }
 
     ServiceJournal& journal;
     ServerDetails details;
     bool status = false;
     QList<QByteArray> images;
+    std::function<void(bool)> liveHandler;
 };
 
 class FakeArchive : public ArchiveApi {

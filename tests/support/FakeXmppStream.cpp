@@ -51,10 +51,10 @@ void FakeXmppStream::acceptAuthentication()
 
 void FakeXmppStream::refuseAuthentication() { emit authenticationRefused(); }
 
-void FakeXmppStream::drop()
+void FakeXmppStream::drop(Loss loss)
 {
     connecting = false;
     open = false;
     signedIn = false;
-    emit disconnected();
+    emit disconnected(loss);
 }

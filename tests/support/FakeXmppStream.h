@@ -46,5 +46,5 @@ public:
         emit streamError(condition, element);
     }
     // The connection drops or the attempt fails.
-    void drop();
+    void drop(Loss loss = Loss::Network);
 };

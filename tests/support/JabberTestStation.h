@@ -1,12 +1,12 @@
 // A station's XMPP session over the real stream, with the command protocol
-// wired as the main controller wires it and every availability post recorded.
+// hearing it on the bus and every availability post recorded.
 // For integration tests against a real XMPP server. Main thread; owned by the test.
 #pragma once
 
+#include "ScaledScheduler.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
-#include "platform/QtScheduler.h"
 #include "platform/xmpp/QXmppClientStream.h"
 #include "remote/CommandHost.h"
 #include "remote/CommandProtocol.h"
@@ -29,8 +29,7 @@ public:
     void setOnline(bool) override { }
     void setStatusLamp(bool) override { }
     bool statusPanelVisible() const override { return true; }
-    std::optional<QPoint> mainWindowOrigin() const override { return std::nullopt; }
-    void showStatusPanelAt(const QPoint&) override { }
+    void showStatusPanel() override { }
     void terminate() override { }
 };
 
@@ -46,14 +45,16 @@ struct JabberTestStation {
     };
 
     TestPlatform test;
-    QtScheduler scheduler;
+    // Real timers, `timeFactor` times faster.
+    ScaledScheduler scheduler;
     RecordingCommandHost host;
     std::unique_ptr<CommandProtocol> protocol;
     std::unique_ptr<Jabber> jabber;
     QList<bool> statuses;
     int observer = 0;
 
-    explicit JabberTestStation(const Account& account)
+    explicit JabberTestStation(const Account& account, int timeFactor = 1)
+        : scheduler(timeFactor)
     {
         test.config.xmppPort = account.port;
         test.config.xmppCaFile = account.caFile;
@@ -65,9 +66,7 @@ struct JabberTestStation {
         protocol = std::make_unique<CommandProtocol>(platform, host);
         jabber = std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(test.config, scheduler));
         test.bus.addObserver(&observer, Keys::NOTIF_XMPP_STAT,
-                             [this](const Notification& n) { statuses << n.object.toBool(); });
-        test.bus.addObserver(&observer, Keys::NOTIF_XMPP_MSG,
-                             [this](const Notification& n) { protocol->receivedXMPPMessage(n.object.toString()); });
+            [this](const Notification& n) { statuses << n.object.toBool(); });
         ServerDetails details;
         details.xmppDomain = account.domain;
         jabber->setServerDetails(details);

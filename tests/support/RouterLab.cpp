@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -180,14 +181,30 @@ QStringList RouterLab::inLan(const QString& program, const QStringList& argument
     return QStringList { "ip", "netns", "exec", lanNamespace(), program } + arguments;
 }
 
-bool RouterLab::forwards(int port) const
+bool RouterLab::renumberStation(const QString& from, const QString& to, QString* error)
+{
+    const QString lan = lanNamespace();
+    // Without promotion the old address would take the new one with it.
+    return runAll(
+        { { "ip", "netns", "exec", lan, "sysctl", "-qw", "net.ipv4.conf.lan0.promote_secondaries=1" },
+            { "ip", "-n", lan, "addr", "add", to + "/24", "dev", "lan0" },
+            { "ip", "-n", lan, "addr", "del", from + "/24", "dev", "lan0" },
+            { "ip", "-n", lan, "route", "replace", "default", "via", "192.168.77.1" } },
+        error);
+}
+
+bool RouterLab::forwards(int port, const QString& address) const
 {
     QString rules;
     if (!run({ "ip", "netns", "exec", prefix + "rtr", "nft", "list", "chain", "inet", "filter", "prerouting_miniupnpd" },
              &rules))
         return false;
-    return rules.contains(QStringLiteral("dport %1 ").arg(port))
-        && rules.contains(QStringLiteral("dnat ip to %1:").arg(stationAddress()));
+    // One rule, one line: the port and the address of the same forward.
+    const auto lines = rules.split('\n');
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.contains(QStringLiteral("dport %1 ").arg(port))
+            && line.contains(QStringLiteral("dnat ip to %1:").arg(address));
+    });
 }
 
 QString RouterLab::routerLog() const

@@ -38,8 +38,11 @@ public:
     QString lanNamespace() const { return prefix + QStringLiteral("lan"); }
     // The words that run a program inside the LAN namespace.
     QStringList inLan(const QString& program, const QStringList& arguments) const;
-    // Whether the router forwards this external TCP port to the station.
-    bool forwards(int port) const;
+    // Whether the router forwards this external TCP port to the station (at `address`).
+    bool forwards(int port, const QString& address = stationAddress()) const;
+    // Moves the station to another address on the LAN, as a new lease would:
+    // the new address comes, the old one goes, the default route stays.
+    bool renumberStation(const QString& from, const QString& to, QString* error);
     // The router's log so far, for failure messages.
     QString routerLog() const;
 

@@ -45,6 +45,13 @@ QString StationServiceProcess::baseUrl() const
     return webTls ? serviceHost() : QStringLiteral("http://") + serviceHost();
 }
 
+QStringList StationServiceProcess::samePortsArguments() const
+{
+    return { "--listen", QStringLiteral("127.0.0.1:%1").arg(bound.web), "--image-port",
+        QString::number(bound.image), "--archive-port", QString::number(bound.archive), "--xmpp-port",
+        QString::number(bound.xmpp) };
+}
+
 bool StationServiceProcess::isRunning() const
 {
     return process && process->state() == QProcess::Running;

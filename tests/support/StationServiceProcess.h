@@ -44,6 +44,8 @@ public:
     // The web host speaks TLS too (the helpers then use https and trust caFile()).
     void setWebTls(bool on) { webTls = on; }
     Ports ports() const { return bound; }
+    // Arguments for start() that bind the ports of the last start again.
+    QStringList samePortsArguments() const;
     // "127.0.0.1:PORT" (or "https://localhost:PORT" with web TLS), the station's --service-host.
     QString serviceHost() const;
     QString xmppDomain() const { return QStringLiteral("localhost"); }

@@ -7,7 +7,7 @@
 
 class AccountStore;
 class ArchiveStore;
-class CommandRoads;
+class CommandChannels;
 class StationClient;
 class StationRegistry;
 class XmppService;
@@ -18,7 +18,7 @@ struct ServiceContext {
     ArchiveStore& archive;
     XmppService& xmpp;
     StationClient& client;
-    CommandRoads& commands;
+    CommandChannels& commands;
     quint16 webPort = 0;
     quint16 imagePort = 0;
     quint16 archivePort = 0;

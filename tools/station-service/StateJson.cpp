@@ -9,6 +9,9 @@
 #include <QJsonArray>
 
 namespace {
+// A station that sent no live frame for this long has stopped broadcasting.
+constexpr qint64 liveFreshSeconds = 5;
+
 QString timeText(const QDateTime& time)
 {
     return time.isValid() ? time.toString(Qt::ISODate) : QString();
@@ -41,8 +44,15 @@ QJsonObject station(const ServiceContext& context, const ViewerPump& pump, const
         { "peer", record.peerAddress },
         { "live",
             QJsonObject { { "frames", record.liveFrameCount }, { "time", timeText(record.liveFrameTime) },
-                { "watched", pump.isWatched(account.cameraId) },
+                { "available", !record.liveFrame.isEmpty() },
+                { "broadcasting",
+                    record.liveFrameTime.isValid()
+                        && record.liveFrameTime.secsTo(QDateTime::currentDateTime()) < liveFreshSeconds },
+                { "watched", pump.isWatched(account.cameraId) }, { "held", pump.isHeld(account.cameraId) },
                 { "startsSent", pump.startsSent(account.cameraId) } } },
+        { "reachability",
+            QJsonObject { { "time", timeText(record.probeTime) }, { "target", record.probeTarget },
+                { "reached", record.probeReached } } },
         { "archive",
             QJsonObject { { "count", context.archive.count(account.folder) },
                 { "time", timeText(context.archive.latestTime(account.folder)) } } },
@@ -58,6 +68,8 @@ QJsonObject build(const ServiceContext& context, const ViewerPump& pump)
     for (const Account& account : context.accounts.all())
         stations.append(station(context, pump, account));
     return QJsonObject {
+        // The service's clock, so the page measures ages against it rather than its own.
+        { "now", timeText(QDateTime::currentDateTime()) },
         { "xmppDomain", context.xmpp.domain() },
         { "ports",
             QJsonObject { { "web", context.webPort }, { "image", context.imagePort },

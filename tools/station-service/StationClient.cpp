@@ -1,5 +1,6 @@
 #include "StationClient.h"
 
+#include "CommandRequest.h"
 #include "QueryFields.h"
 
 #include <QNetworkAccessManager>
@@ -32,7 +33,13 @@ void StationClient::sendCommand(const QString& host, quint16 port, const QString
     QByteArray authorization;
     if (!user.isEmpty())
         authorization = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
-    get(host, port, "/command.cgi?" + QueryFields::encodeCommand(message), authorization, std::move(done));
+    if (host.isEmpty() || port == 0) {
+        done(Answer { false, 0, {}, QStringLiteral("no usable address") });
+        return;
+    }
+    auto* request = new CommandRequest(host, port, "/command.cgi?" + QueryFields::encodeCommand(message),
+        authorization, std::move(done), this);
+    request->start();
 }
 
 void StationClient::get(const QString& host, quint16 port, const QByteArray& target,

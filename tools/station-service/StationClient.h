@@ -1,7 +1,7 @@
 // The requests the service makes to a station's own HTTP server: the
-// reachability probe of "/test.cgi" and commands to "/command.cgi". Main
-// thread; owned by StationService; replies still running when it goes are
-// aborted without calling back.
+// reachability probe of "/test.cgi" and commands to "/command.cgi" (each sent
+// once, see CommandRequest). Main thread; owned by StationService; requests
+// still running when it goes are aborted without calling back.
 #pragma once
 
 #include <QHostAddress>
@@ -22,6 +22,9 @@ public:
         int status = 0;
         QByteArray body;
         QString error;
+        // A command the station took without answering: it closed the
+        // connection or let the time run out after the request went out.
+        bool unanswered = false;
     };
     using Callback = std::function<void(const Answer&)>;
 

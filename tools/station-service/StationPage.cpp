@@ -2,7 +2,7 @@
 
 #include "AccountStore.h"
 #include "ArchiveStore.h"
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 #include "StateJson.h"
 #include "StationRegistry.h"
 #include "ViewerPump.h"
@@ -87,6 +87,8 @@ void StationPage::handle(const HttpServerRequest& request, const HttpResponder& 
         responder.send(json(200, StateJson::build(context, pump)));
     else if (path == "/api/live")
         responder.send(liveFrame(query));
+    else if (path == "/api/watch")
+        responder.send(watch(query));
     else if (path == "/api/archive")
         responder.send(archiveFrame(query));
     else if (path == "/api/archive/clean")
@@ -115,6 +117,16 @@ HttpServerResponse StationPage::liveFrame(const Fields& query)
     // Watching is what keeps the station broadcasting.
     pump.viewed(cameraId);
     return jpeg(context.stations.station(cameraId).liveFrame);
+}
+
+HttpServerResponse StationPage::watch(const Fields& query)
+{
+    // The page says it is watching a station that has no frame to show yet.
+    const QString cameraId = QueryFields::value(query, QStringLiteral("cam"));
+    if (!context.accounts.byCameraId(cameraId))
+        return HttpServerResponse::text(404, "unknown station\n");
+    pump.viewed(cameraId);
+    return HttpServerResponse::text(200, "watching\n");
 }
 
 HttpServerResponse StationPage::archiveFrame(const Fields& query) const
@@ -215,10 +227,16 @@ void StationPage::command(const HttpServerRequest& request, const HttpResponder&
         return;
     }
     const auto road = QueryFields::value(form, QStringLiteral("road")) == QLatin1String("http")
-        ? CommandRoads::Road::Http
-        : CommandRoads::Road::Xmpp;
+        ? CommandChannels::Road::Http
+        : CommandChannels::Road::Xmpp;
+    const QString word = QueryFields::value(form, QStringLiteral("command"));
+    const QString cameraId = account->cameraId;
     context.commands.send(*account, *message, road, QueryFields::value(form, QStringLiteral("password")),
-        [responder, message = *message](bool sent, const QString& detail) {
+        [this, responder, word, cameraId, message = *message](bool sent, const QString& detail) {
+            if (sent && word == QLatin1String("stopbroadcasting"))
+                pump.hold(cameraId);
+            else if (sent && word == QLatin1String("startbroadcasting"))
+                pump.release(cameraId);
             responder.send(
                 json(sent ? 200 : 502, { { "sent", sent }, { "message", message }, { "detail", detail } }));
         });

@@ -30,6 +30,7 @@ private:
 
     HttpServerResponse resource(const QString& name, const QByteArray& contentType) const;
     HttpServerResponse liveFrame(const Fields& query);
+    HttpServerResponse watch(const Fields& query);
     HttpServerResponse archiveFrame(const Fields& query) const;
     HttpServerResponse archiveAdmin(const Fields& query) const;
     HttpServerResponse cleanArchive(const HttpServerRequest& request);

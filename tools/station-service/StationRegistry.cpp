@@ -111,6 +111,14 @@ void StationRegistry::recordCommand(const QString& cameraId, SentCommand command
         record.commands.pop_back();
 }
 
+void StationRegistry::recordProbe(const QString& cameraId, const QString& target, bool reached)
+{
+    StationRecord& record = stations[cameraId];
+    record.probeTime = QDateTime::currentDateTime();
+    record.probeTarget = target;
+    record.probeReached = reached;
+}
+
 const StationRecord& StationRegistry::station(const QString& cameraId) const
 {
     static const StationRecord none;

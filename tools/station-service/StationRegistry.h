@@ -1,6 +1,6 @@
 // What the service knows about each station beyond its account: the fields
 // of its last heartbeat (the password excepted), where it came from, its
-// latest live frame and the commands sent to it. Heartbeats are kept in a
+// latest live frame, the commands sent to it and its last reachability test. Heartbeats are kept in a
 // JSON file. Main thread; owned by StationService.
 #pragma once
 
@@ -30,6 +30,11 @@ struct StationRecord {
     QDateTime liveFrameTime;
     int liveFrameCount = 0;
     std::deque<SentCommand> commands;
+    // The last reachability test: the address and port probed (empty when
+    // the station had reported no port) and whether the station answered.
+    QDateTime probeTime;
+    QString probeTarget;
+    bool probeReached = false;
 
     QString field(const QString& name) const;
 };
@@ -43,6 +48,7 @@ public:
         const QString& cameraId, std::vector<std::pair<QString, QString>> fields, const QHostAddress& peer);
     void recordLiveFrame(const QString& cameraId, const QByteArray& jpeg);
     void recordCommand(const QString& cameraId, SentCommand command);
+    void recordProbe(const QString& cameraId, const QString& target, bool reached);
 
     // Empty record for a station never heard of.
     const StationRecord& station(const QString& cameraId) const;

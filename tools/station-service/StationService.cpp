@@ -2,7 +2,7 @@
 
 #include "AccountStore.h"
 #include "ArchiveStore.h"
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 #include "FrameServer.h"
 #include "ServiceContext.h"
 #include "StationClient.h"
@@ -28,7 +28,7 @@ StationService::StationService(ServiceOptions serviceOptions, QObject* parent)
     archive = std::make_unique<ArchiveStore>(data.filePath(QStringLiteral("archive")));
     xmpp = std::make_unique<XmppService>(*accounts, options.xmppDomain);
     client = std::make_unique<StationClient>();
-    commands = std::make_unique<CommandRoads>(*stations, *xmpp, *client);
+    commands = std::make_unique<CommandChannels>(*stations, *xmpp, *client);
     context.reset(new ServiceContext {
         *accounts, *stations, *archive, *xmpp, *client, *commands, 0, 0, 0, 0, QString() });
 }

@@ -12,7 +12,7 @@
 
 class AccountStore;
 class ArchiveStore;
-class CommandRoads;
+class CommandChannels;
 class FrameServer;
 class HttpServer;
 class StationClient;
@@ -43,7 +43,7 @@ private:
     std::unique_ptr<XmppService> xmpp;
     std::unique_ptr<StationClient> client;
     std::unique_ptr<ServiceContext> context;
-    std::unique_ptr<CommandRoads> commands;
+    std::unique_ptr<CommandChannels> commands;
     std::unique_ptr<ViewerPump> pump;
     std::unique_ptr<StationPage> page;
     std::unique_ptr<WebHost> webHost;

@@ -3,6 +3,8 @@
 #include "AccountStore.h"
 #include "XmppService.h"
 
+#include <QPointer>
+
 ViewerPump::ViewerPump(ServiceContext& serviceContext, QObject* parent)
     : QObject(parent)
     , context(serviceContext)
@@ -19,8 +21,30 @@ void ViewerPump::viewed(const QString& cameraId)
     Watch& watch = watches[cameraId];
     const bool newVisit = !isWatched(cameraId);
     watch.lastView = QDateTime::currentDateTimeUtc();
-    if (newVisit)
+    if (newVisit && !watch.held)
         sendStart(cameraId, watch, true);
+}
+
+void ViewerPump::hold(const QString& cameraId)
+{
+    if (context.accounts.byCameraId(cameraId))
+        watches[cameraId].held = true;
+}
+
+void ViewerPump::release(const QString& cameraId)
+{
+    if (!context.accounts.byCameraId(cameraId))
+        return;
+    Watch& watch = watches[cameraId];
+    watch.held = false;
+    watch.lastStart = QDateTime::currentDateTimeUtc();
+    watch.lastStartFailed = false;
+}
+
+bool ViewerPump::isHeld(const QString& cameraId) const
+{
+    const auto it = watches.find(cameraId);
+    return it != watches.end() && it->second.held;
 }
 
 bool ViewerPump::isWatched(const QString& cameraId) const
@@ -40,7 +64,8 @@ void ViewerPump::onTick()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto& [cameraId, watch] : watches) {
-        if (isWatched(cameraId) && watch.lastStart.secsTo(now) >= repeatInterval.count())
+        const bool due = watch.lastStartFailed || watch.lastStart.secsTo(now) >= repeatInterval.count();
+        if (!watch.held && isWatched(cameraId) && due)
             sendStart(cameraId, watch, false);
     }
 }
@@ -51,11 +76,21 @@ void ViewerPump::sendStart(const QString& cameraId, Watch& watch, bool firstOfVi
     if (!account)
         return;
     watch.lastStart = QDateTime::currentDateTimeUtc();
-    ++watch.starts;
     const auto road
-        = context.xmpp.onlineJid(*account).isEmpty() ? CommandRoads::Road::Http : CommandRoads::Road::Xmpp;
+        = context.xmpp.onlineJid(*account).isEmpty() ? CommandChannels::Road::Http : CommandChannels::Road::Xmpp;
     // Only the first start of a visit goes into the station's command list,
-    // so the repetitions do not push the operator's commands out.
+    // so the repetitions do not push the operator's commands out. A start
+    // that did not go (a station not yet signed in or reachable) is tried
+    // again at the next tick rather than after the whole interval.
     context.commands.send(
-        *account, QStringLiteral("startbroadcasting|") + cameraId, road, QString(), {}, firstOfVisit);
+        *account, QStringLiteral("startbroadcasting|") + cameraId, road, QString(),
+        [pump = QPointer<ViewerPump>(this), cameraId](bool sent, const QString&) {
+            if (!pump)
+                return;
+            Watch& started = pump->watches[cameraId];
+            started.lastStartFailed = !sent;
+            if (sent)
+                ++started.starts;
+        },
+        firstOfVisit);
 }

@@ -1,10 +1,13 @@
 // While someone watches a station's live frame on the page, asks the station
 // to broadcast: "startbroadcasting|<camera id>" at once and every 30 s, as
-// the hosted service does. By XMPP when the station is signed in, else by its
-// own server. Main thread; owned by StationService.
+// the hosted service does (a start that could not be sent is tried again
+// within seconds). By XMPP when the station is signed in, else by its own
+// server. A stop sent from the page holds the pump until the page sends a
+// start, so the page's own viewing does not undo the stop. Main thread; owned
+// by StationService.
 #pragma once
 
-#include "CommandRoads.h"
+#include "CommandChannels.h"
 #include "ServiceContext.h"
 
 #include <QDateTime>
@@ -24,6 +27,11 @@ public:
     explicit ViewerPump(ServiceContext& context, QObject* parent = nullptr);
 
     void viewed(const QString& cameraId);
+    // The page sent a stop (hold) or a start (release, counted as the start
+    // the pump would have sent).
+    void hold(const QString& cameraId);
+    void release(const QString& cameraId);
+    bool isHeld(const QString& cameraId) const;
     bool isWatched(const QString& cameraId) const;
     int startsSent(const QString& cameraId) const;
 
@@ -32,6 +40,8 @@ private:
         QDateTime lastView;
         QDateTime lastStart;
         int starts = 0;
+        bool lastStartFailed = false;
+        bool held = false;
     };
     ServiceContext& context;
     std::map<QString, Watch> watches;

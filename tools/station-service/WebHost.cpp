@@ -164,12 +164,14 @@ void WebHost::probeStation(const Account& account, const QString& address, const
     if (port == 0 || port > 65535) {
         Log::warning(QStringLiteral("WebHost: probeStation: station %1 has reported no local port")
                          .arg(account.cameraId));
+        context.stations.recordProbe(account.cameraId, QString(), false);
         responder.send(plain(200, QStringLiteral("failed")));
         return;
     }
     const QString cameraId = account.cameraId;
-    context.client.probe(
-        address, static_cast<quint16>(port), [cameraId, address, port, responder](const auto& answer) {
+    StationRegistry& stations = context.stations;
+    context.client.probe(address, static_cast<quint16>(port),
+        [&stations, cameraId, address, port, responder](const auto& answer) {
             // A station that asks for credentials has answered too: it is reachable.
             const bool reached
                 = answer.arrived && ((answer.status == 200 && answer.body == "OK") || answer.status == 401);
@@ -179,6 +181,9 @@ void WebHost::probeStation(const Account& account, const QString& address, const
                           .arg(cameraId,
                               reached ? QStringLiteral("reachable")
                                       : QStringLiteral("not reachable (%1)").arg(answer.error)));
+            const QString host
+                = address.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(address) : address;
+            stations.recordProbe(cameraId, QStringLiteral("%1:%2").arg(host).arg(port), reached);
             responder.send(plain(200, reached ? QStringLiteral("OK") : QStringLiteral("failed")));
         });
 }

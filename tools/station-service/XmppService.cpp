@@ -47,11 +47,14 @@ XmppService::XmppService(const AccountStore& accounts, QString domain, QObject* 
     server->setPasswordChecker(checker.get());
     connect(server.get(), &QXmppServer::clientConnected, this, [this](const QString& jid) {
         Log::info(QStringLiteral("XmppService: clientConnected: %1").arg(jid));
-        onlineJids.insert(jid);
+        ++onlineJids[jid];
     });
     connect(server.get(), &QXmppServer::clientDisconnected, this, [this](const QString& jid) {
         Log::info(QStringLiteral("XmppService: clientDisconnected: %1").arg(jid));
-        onlineJids.remove(jid);
+        // A stream that ends before it bound a resource was never counted.
+        const auto it = onlineJids.find(jid);
+        if (it != onlineJids.end() && --it.value() <= 0)
+            onlineJids.erase(it);
     });
 }
 
@@ -93,7 +96,8 @@ QString XmppService::serviceJid() const
 
 QString XmppService::onlineJid(const Account& account) const
 {
-    for (const QString& jid : onlineJids) {
+    for (auto it = onlineJids.cbegin(); it != onlineJids.cend(); ++it) {
+        const QString& jid = it.key();
         if (QXmppUtils::jidToResource(jid) == account.cameraId
             && QXmppUtils::jidToUser(jid).compare(account.user, Qt::CaseInsensitive) == 0)
             return jid;

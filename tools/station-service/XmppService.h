@@ -6,9 +6,9 @@
 
 #include "AccountStore.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -40,5 +40,7 @@ private:
     QString xmppDomain;
     std::unique_ptr<QXmppPasswordChecker> checker;
     std::unique_ptr<QXmppServer> server;
-    QSet<QString> onlineJids;
+    // Streams per full address: a station that signs in again before the
+    // service noticed its old stream was cut has two for a while.
+    QHash<QString, int> onlineJids;
 };

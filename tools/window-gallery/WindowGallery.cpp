@@ -3,7 +3,6 @@
 // a sample picture in the preview, until it is closed or killed.
 #include "app/Defaults.h"
 #include "app/MainController.h"
-#include "app/PlaceholderWindowFactory.h"
 #include "app/StationServiceFactory.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
@@ -62,11 +61,11 @@ int main(int argc, char** argv)
 
     ApplicationWindows windows(platform);
     StationServiceFactory services(platform);
-    MainController controller(MainController::Environment { platform, windows.mainWindow(), services,
-                                                            &windows.appWindows() });
+    StationState state;
+    MainController controller(MainController::Environment {
+        platform, state, windows.mainWindow(), services, &windows.appWindows() });
     controller.awakeFromNib();
-    PlaceholderWindowFactory windowFactory;
-    windows.attach(WindowSetLinks { controller, services, windowFactory, nullptr });
+    windows.attach(WindowSetLinks { state, services, nullptr });
     MainWindow& main = windows.mainWindowForm();
     main.setStatusLamp(true);
     main.setPreviewImage(samplePicture());

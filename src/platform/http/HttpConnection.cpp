@@ -2,95 +2,157 @@
 
 #include "platform/http/HttpResponder.h"
 
-#include <QTcpSocket>
-
-#include <sys/socket.h>
-
 namespace {
-// Unread bytes wait in the kernel beyond this, so a client that sends faster
-// than it is served is slowed down instead of filling memory.
+// Read while a request is being handled up to this much, then leave the rest
+// in the kernel, so a client that sends faster than it is served is slowed
+// down instead of filling memory.
 constexpr qint64 readBufferBytes = 64 * 1024;
 // After refusing a body, what the client still sends is read and dropped (up
 // to this much), so that it sees the answer instead of a reset connection.
 constexpr qint64 maxDrainBytes = 16 * 1024 * 1024;
+
+// One read buffer for every connection of the thread: what is read into it is
+// parsed, and the rest kept, before anything else can run.
+thread_local char scratch[readBufferBytes];
+
+const QByteArray continueLine = QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n");
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* clientSocket, HttpRequestParser::Limits limits,
-    std::chrono::milliseconds idleTimeout, Dispatch dispatchRequest, QObject* parent)
-    : QObject(parent)
-    , socket(clientSocket)
+HttpConnection::HttpConnection(std::unique_ptr<HttpTransport> stream, HttpRequestParser::Limits limits,
+    HttpWaitList& waitList, Host& connectionHost)
+    : transport(std::move(stream))
     , parser(limits)
-    , dispatch(std::move(dispatchRequest))
+    , waits(waitList)
+    , host(&connectionHost)
 {
-    socket->setParent(this);
-    socket->setReadBufferSize(readBufferBytes);
-    idleTimer.setSingleShot(true);
-    idleTimer.setInterval(idleTimeout);
-    connect(&idleTimer, &QTimer::timeout, this, &HttpConnection::close);
-    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
-    connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::close);
-    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::halfCloseWhenWritten);
 }
 
 HttpConnection::~HttpConnection() = default;
 
-void HttpConnection::begin()
+void HttpConnection::begin(std::weak_ptr<HttpConnection> me)
 {
+    self = std::move(me);
+    transport->start(this);
+    if (finished)
+        return;
     // The whole request must arrive within the time-out, however slowly it
     // trickles in; partial bytes do not restart the clock.
-    idleTimer.start();
-    readAvailable();
+    waits.waitForRequest(*this);
+    processPending(true);
 }
 
-void HttpConnection::readAvailable()
+void HttpConnection::transportReadable()
 {
-    if (draining) {
-        drainedBytes += socket->readAll().size();
-        if (drainedBytes > maxDrainBytes)
-            close();
-        return;
-    }
-    if (open && !handling && !dispatching)
-        processPending();
+    if (draining)
+        drain();
+    else if (!open)
+        transport->setReading(false);
+    else if (handling)
+        holdWhileHandling();
+    else
+        processPending(true);
 }
 
-void HttpConnection::processPending()
+void HttpConnection::transportClosed()
+{
+    close();
+}
+
+void HttpConnection::processPending(bool mayRead)
 {
     while (open && !handling) {
-        if (pending.isEmpty()) {
-            pending = socket->readAll();
-            if (pending.isEmpty())
+        const std::size_t size = static_cast<std::size_t>(pending.size());
+        std::size_t used = 0;
+        if (size > 0) {
+            used = parser.feed(pending.constData(), size);
+            pending.remove(0, static_cast<int>(used));
+        } else {
+            // One read per readiness: the poller comes back while more waits.
+            if (!mayRead)
                 return;
+            mayRead = false;
+            const qint64 got = transport->read(scratch, readBufferBytes);
+            if (got <= 0) {
+                if (got < 0)
+                    close();
+                return;
+            }
+            used = parser.feed(scratch, static_cast<std::size_t>(got));
+            if (used < static_cast<std::size_t>(got))
+                pending = QByteArray(scratch + used, static_cast<int>(got - static_cast<qint64>(used)));
         }
-        const std::size_t used = parser.feed(pending.constData(), static_cast<std::size_t>(pending.size()));
-        pending.remove(0, static_cast<int>(used));
+        if (readingPaused && pending.size() < readBufferBytes) {
+            readingPaused = false;
+            transport->setReading(true);
+        }
         if (parser.takeContinueRequest())
-            socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            transport->write(continueLine, {});
         if (parser.state() == HttpRequestParser::State::Failed) {
             answerFailure();
             return;
         }
         if (parser.state() == HttpRequestParser::State::RequestReady)
             dispatchReady();
+        else
+            noteProgress();
     }
+}
+
+void HttpConnection::noteProgress()
+{
+    switch (parser.progress()) {
+    case HttpRequestParser::Progress::Nothing:
+        break;
+    case HttpRequestParser::Progress::Head:
+        waits.headBegun(*this);
+        break;
+    case HttpRequestParser::Progress::Body:
+        waits.headComplete(*this);
+        break;
+    }
+}
+
+void HttpConnection::holdWhileHandling()
+{
+    const qint64 room = readBufferBytes - pending.size();
+    if (room <= 0) {
+        readingPaused = true;
+        transport->setReading(false);
+        return;
+    }
+    const qint64 got = transport->read(scratch, room);
+    if (got < 0)
+        close();
+    else if (got > 0)
+        pending.append(scratch, static_cast<int>(got));
+}
+
+void HttpConnection::drain()
+{
+    const qint64 got = transport->read(scratch, readBufferBytes);
+    if (got > 0)
+        drainedBytes += got;
+    if (got < 0 || drainedBytes > maxDrainBytes)
+        close();
 }
 
 void HttpConnection::dispatchReady()
 {
     HttpServerRequest request = parser.takeRequest();
-    request.peerAddress = socket->peerAddress();
-    request.peerPort = socket->peerPort();
+    request.peerAddress = transport->peerAddress();
+    request.peerPort = transport->peerPort();
     closeAfterAnswer = !request.keepAlive;
     announceKeepAlive = request.keepAlive && request.http10;
     headRequest = request.method == "HEAD";
     handling = true;
-    idleTimer.stop();
+    waits.leave(*this);
     // An answer given inside the handler returns here; the loop above then
     // reads the next request, so pipelined requests do not nest.
     dispatching = true;
-    dispatch(request,
-        HttpResponder({ this, [this](const HttpServerResponse& response) { respond(response); },
-            [this] { return isOpen(); } }));
+    if (host)
+        host->dispatch(request,
+            HttpResponder({ self, [this](const HttpServerResponse& response) { respond(response); },
+                [this] { return isOpen(); } }));
     dispatching = false;
 }
 
@@ -99,57 +161,61 @@ void HttpConnection::respond(const HttpServerResponse& response)
     if (!open || !handling)
         return;
     handling = false;
-    socket->write(response.serialize(!closeAfterAnswer, headRequest, announceKeepAlive));
+    transport->write(
+        response.head(!closeAfterAnswer, announceKeepAlive), headRequest ? QByteArray() : response.body);
     if (closeAfterAnswer) {
         open = false;
-        socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            close();
+        transport->end(HttpTransport::Ending::CloseWhenSent);
         return;
     }
-    idleTimer.start();
+    waits.waitForRequest(*this);
     if (!dispatching)
-        processPending();
+        processPending(true);
 }
 
 void HttpConnection::answerFailure()
 {
     const int status = parser.errorStatus();
-    socket->write(HttpServerResponse::error(status).serialize(false, false));
-    emit refused(status, parser.errorText());
+    const HttpServerResponse answer = HttpServerResponse::error(status);
+    transport->write(answer.head(false), answer.body);
+    if (host)
+        host->refused(status, parser.errorText(), transport->peerAddress());
+    if (finished)
+        return;
     open = false;
     pending.clear();
     if (status == 413) {
         draining = true;
-        idleTimer.start();
-        halfCloseWhenWritten();
+        // The drain ends when the client stops, or at the idle time-out.
+        waits.waitForRequest(*this);
+        transport->end(HttpTransport::Ending::ShutdownWhenSent);
         return;
     }
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        close();
-}
-
-void HttpConnection::halfCloseWhenWritten()
-{
-    // Tell the client that the answer is complete while still reading what it sends.
-    if (draining && !finished && socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
-        ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    waits.leave(*this);
+    transport->end(HttpTransport::Ending::CloseWhenSent);
 }
 
 void HttpConnection::abort()
 {
-    open = false;
+    close();
+}
+
+void HttpConnection::detach()
+{
+    host = nullptr;
     close();
 }
 
 void HttpConnection::close()
 {
     open = false;
-    idleTimer.stop();
     if (finished)
         return;
     finished = true;
-    socket->abort();
-    emit closed();
+    waits.leave(*this);
+    transport->abort();
+    if (Host* told = host) {
+        host = nullptr;
+        told->closed(*this);
+    }
 }

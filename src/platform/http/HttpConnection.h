@@ -1,63 +1,75 @@
 // One client connection of the embedded HTTP server: reads requests one at a
-// time, hands each to the server's handler and writes the answers in order.
-// Main thread; owned by its HttpServer (Qt parent), which deletes it once closed.
+// time over its transport, hands each to the server and writes the answers in
+// order. Main thread; owned by its HttpServer, which lets it go once closed
+// (never while code of its own is on the stack).
 #pragma once
 
 #include "platform/http/HttpRequestParser.h"
 #include "platform/http/HttpServerResponse.h"
+#include "platform/http/HttpTransport.h"
+#include "platform/http/HttpWaitList.h"
 
-#include <QObject>
-#include <QTimer>
+#include <QByteArray>
 
-#include <chrono>
-#include <functional>
+#include <memory>
 
-class QTcpSocket;
 class HttpResponder;
 
-class HttpConnection : public QObject {
-    Q_OBJECT
+class HttpConnection : public HttpWaitList::Member, private HttpTransport::Events {
 public:
-    using Dispatch = std::function<void(const HttpServerRequest&, const HttpResponder&)>;
+    // The server side of a connection.
+    class Host {
+    public:
+        virtual void dispatch(const HttpServerRequest& request, const HttpResponder& responder) = 0;
+        // A request was refused before reaching the handler (400, 413, 431).
+        virtual void refused(int status, const QByteArray& reason, const QHostAddress& peer) = 0;
+        virtual void closed(HttpConnection& connection) = 0;
 
-    HttpConnection(QTcpSocket* socket, HttpRequestParser::Limits limits,
-        std::chrono::milliseconds idleTimeout, Dispatch dispatch, QObject* parent);
-    ~HttpConnection() override;
+    protected:
+        ~Host() = default;
+    };
 
-    // Starts reading; call once the owner listens for closed().
-    void begin();
+    HttpConnection(std::unique_ptr<HttpTransport> transport, HttpRequestParser::Limits limits,
+        HttpWaitList& waits, Host& host);
+    ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
 
-    // Writes the answer to the request being handled, then reads the next.
-    void respond(const HttpServerResponse& response);
+    // Starts reading; `self` is what answers hold on to.
+    void begin(std::weak_ptr<HttpConnection> self);
     bool isOpen() const { return open; }
-    // Drops the connection at once; closed() follows.
+    // Drops the connection at once; the host hears of it.
     void abort();
-
-signals:
-    void closed();
-    // A request was refused before reaching the handler (400, 413, 431).
-    void refused(int status, const QByteArray& reason);
+    // Drops the connection at once without telling the host.
+    void detach();
 
 private:
-    QTcpSocket* socket;
+    std::unique_ptr<HttpTransport> transport;
     HttpRequestParser parser;
-    QTimer idleTimer;
-    Dispatch dispatch;
+    HttpWaitList& waits;
+    Host* host;
+    std::weak_ptr<HttpConnection> self;
+    // Bytes after a complete request (pipelined), or read while one is handled.
     QByteArray pending;
     bool open = true;
     bool finished = false;
     bool handling = false;
     bool dispatching = false;
     bool draining = false;
+    bool readingPaused = false;
     qint64 drainedBytes = 0;
     bool closeAfterAnswer = false;
     bool announceKeepAlive = false;
     bool headRequest = false;
 
-    void readAvailable();
-    void processPending();
+    void transportReadable() override;
+    void transportClosed() override;
+    void processPending(bool mayRead);
+    void noteProgress();
+    void holdWhileHandling();
+    void drain();
     void dispatchReady();
+    void respond(const HttpServerResponse& response);
     void answerFailure();
-    void halfCloseWhenWritten();
     void close();
 };

@@ -1,25 +1,99 @@
 #include "platform/http/HttpListener.h"
 
-#include <QSslSocket>
+#include <QTcpServer>
 
-HttpListener::HttpListener(std::optional<QSslConfiguration> tlsConfiguration, QObject* parent)
-    : QTcpServer(parent)
-    , tls(std::move(tlsConfiguration))
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+
+namespace {
+// Qt listens with a backlog of 50. Connections beyond the limit wait in this
+// queue until taken; one that finds it full waits for the kernel's
+// retransmission (a second or more), however soon room is made. The kernel
+// caps it (net.core.somaxconn).
+constexpr int listenBacklog = 4096;
+} // namespace
+
+HttpListener::HttpListener(SocketPoller& socketPoller, std::function<void()> onWaiting)
+    : poller(socketPoller)
+    , waiting(std::move(onWaiting))
 {
 }
 
-void HttpListener::incomingConnection(qintptr socketDescriptor)
+HttpListener::~HttpListener()
 {
-    if (!tls) {
-        QTcpServer::incomingConnection(socketDescriptor);
-        return;
+    if (descriptor >= 0)
+        poller.remove(descriptor, this);
+}
+
+bool HttpListener::listen(const QHostAddress& address, quint16 port, QString* error)
+{
+    auto bound = std::make_unique<QTcpServer>();
+    if (!bound->listen(address, port)) {
+        if (error)
+            *error = bound->errorString();
+        return false;
     }
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
-        return;
+    // Qt's own watch stops here: the poller takes the socket over.
+    bound->pauseAccepting();
+    const int socket = static_cast<int>(bound->socketDescriptor());
+    ::listen(socket, listenBacklog);
+    if (!poller.add(socket, EPOLLIN, this)) {
+        if (error)
+            *error = QStringLiteral("cannot watch the listening socket");
+        return false;
     }
-    socket->setSslConfiguration(*tls);
-    socket->startServerEncryption();
-    addPendingConnection(socket);
+    server = std::move(bound);
+    descriptor = socket;
+    return true;
+}
+
+quint16 HttpListener::port() const
+{
+    return server ? server->serverPort() : 0;
+}
+
+void HttpListener::setAccepting(bool on)
+{
+    if (on == accepting || descriptor < 0)
+        return;
+    accepting = on;
+    poller.change(descriptor, on ? quint32(EPOLLIN) : 0u, this);
+}
+
+std::optional<HttpListener::Accepted> HttpListener::next()
+{
+    exhausted = false;
+    if (descriptor < 0)
+        return std::nullopt;
+    for (;;) {
+        sockaddr_storage address {};
+        socklen_t length = sizeof address;
+        const int socket = ::accept4(
+            descriptor, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket < 0) {
+            // A client that gave up while queued, or a signal: try the next one.
+            if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO)
+                continue;
+            exhausted = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+            return std::nullopt;
+        }
+        // Answers go out as soon as they are written, not held for the peer's ACK.
+        const int on = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        Accepted accepted;
+        accepted.descriptor = socket;
+        accepted.peer = QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+        accepted.peerPort
+            = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                                  : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        return accepted;
+    }
+}
+
+void HttpListener::socketReady(quint32)
+{
+    waiting();
 }

@@ -1,21 +1,54 @@
-// The listening socket of the embedded HTTP server: plain TCP, or TLS when
-// given a certificate and key (each accepted connection then negotiates TLS
-// before the server reads from it). Main thread; owned by HttpServer.
+// The listening socket of the embedded HTTP server, watched through the
+// server's SocketPoller: the server takes waiting connections one at a time as
+// raw descriptors, and stops taking them at its limit, so the kernel holds the
+// rest in its queue (no object is made for a connection that is not admitted).
+// Main thread; owned by HttpServer.
 #pragma once
 
-#include <QSslConfiguration>
-#include <QTcpServer>
+#include "platform/http/SocketPoller.h"
 
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
-class HttpListener : public QTcpServer {
-    Q_OBJECT
-public:
-    explicit HttpListener(std::optional<QSslConfiguration> tls, QObject* parent = nullptr);
+class QTcpServer;
 
-protected:
-    void incomingConnection(qintptr socketDescriptor) override;
+class HttpListener : private SocketPoller::Watcher {
+public:
+    struct Accepted {
+        // Connected, non-blocking, close-on-exec; the taker owns it.
+        int descriptor = -1;
+        QHostAddress peer;
+        quint16 peerPort = 0;
+    };
+
+    // `waiting` runs when connections wait to be taken (while accepting).
+    HttpListener(SocketPoller& poller, std::function<void()> waiting);
+    ~HttpListener();
+    HttpListener(const HttpListener&) = delete;
+    HttpListener& operator=(const HttpListener&) = delete;
+
+    // On failure returns false with the reason in `error`.
+    bool listen(const QHostAddress& address, quint16 port, QString* error);
+    bool isListening() const { return descriptor >= 0; }
+    quint16 port() const;
+    void setAccepting(bool on);
+    // The next waiting connection, or nothing when none waits or when the
+    // process is out of descriptors (outOfDescriptors() then says so).
+    std::optional<Accepted> next();
+    bool outOfDescriptors() const { return exhausted; }
 
 private:
-    std::optional<QSslConfiguration> tls;
+    SocketPoller& poller;
+    std::function<void()> waiting;
+    // Binds and listens, with its address handling and error texts.
+    std::unique_ptr<QTcpServer> server;
+    int descriptor = -1;
+    bool accepting = true;
+    bool exhausted = false;
+
+    void socketReady(quint32 events) override;
 };

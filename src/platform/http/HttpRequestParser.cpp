@@ -157,6 +157,13 @@ std::size_t HttpRequestParser::feed(const char* data, std::size_t size)
     return used;
 }
 
+HttpRequestParser::Progress HttpRequestParser::progress() const
+{
+    if (headComplete)
+        return Progress::Body;
+    return headBytes > 0 ? Progress::Head : Progress::Nothing;
+}
+
 bool HttpRequestParser::takeContinueRequest()
 {
     const bool wanted = continueWanted && current == State::NeedMore;

@@ -19,6 +19,8 @@ public:
         qint64 maxBodyBytes = 64 * 1024;
     };
     enum class State { NeedMore, RequestReady, Failed };
+    // How far the request being read has come.
+    enum class Progress { Nothing, Head, Body };
 
     explicit HttpRequestParser(Limits limits);
     ~HttpRequestParser();
@@ -30,6 +32,7 @@ public:
     // those states it reads nothing until takeRequest().
     std::size_t feed(const char* data, std::size_t size);
     State state() const { return current; }
+    Progress progress() const;
     // The client announced "Expect: 100-continue" for a body within the limit
     // and the body has not begun; true once per request.
     bool takeContinueRequest();

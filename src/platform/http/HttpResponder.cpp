@@ -4,7 +4,7 @@ struct HttpResponder::Shared {
     Channel channel;
     bool sent = false;
 
-    bool connected() const { return !channel.owner.isNull(); }
+    bool connected() const { return !channel.owner.expired(); }
 
     ~Shared()
     {

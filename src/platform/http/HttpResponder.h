@@ -6,8 +6,6 @@
 
 #include "platform/http/HttpServerResponse.h"
 
-#include <QPointer>
-
 #include <functional>
 #include <memory>
 
@@ -16,7 +14,7 @@ public:
     HttpResponder() = default;
     struct Channel {
         // The connection's lifetime: once it is gone, nothing is sent.
-        QPointer<QObject> owner;
+        std::weak_ptr<void> owner;
         std::function<void(const HttpServerResponse&)> respond;
         std::function<bool()> isOpen;
     };

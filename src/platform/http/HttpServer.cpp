@@ -1,23 +1,32 @@
 #include "platform/http/HttpServer.h"
 
-#include "platform/http/HttpConnection.h"
 #include "platform/http/HttpListener.h"
+#include "platform/http/PlainTransport.h"
+#include "platform/http/TlsTransport.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
-
-#include <sys/socket.h>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
-// Qt listens with a backlog of 50; a burst beyond that would wait for the
-// kernel's retransmissions (seconds) before the server could even refuse it.
-constexpr int listenBacklog = 512;
+// Connections taken per turn of the event loop; the admitted ones are served in between.
+constexpr int acceptsPerTurn = 64;
+// Out of descriptors: how soon to look again when no connection closes before.
+constexpr int exhaustedRetryMs = 250;
 } // namespace
 
 HttpServer::HttpServer(Handler requestHandler, QObject* parent)
     : QObject(parent)
     , handler(std::move(requestHandler))
+    , reaper(this)
+    , waits([this](HttpWaitList::Member& member) {
+        HttpReaper::Entry entry(reaper);
+        static_cast<HttpConnection&>(member).abort();
+    })
 {
+    setLimits(currentLimits);
+    waits.setHeadBegun([this] { resume(); });
+    admission.setSingleShot(true);
+    connect(&admission, &QTimer::timeout, this, &HttpServer::resume);
 }
 
 HttpServer::~HttpServer()
@@ -28,35 +37,29 @@ HttpServer::~HttpServer()
 void HttpServer::setLimits(const Limits& limits)
 {
     currentLimits = limits;
+    waits.setDurations({ limits.idleTimeout, limits.headTimeout, limits.evictIdleAfter });
 }
 
 bool HttpServer::start(quint16 port, QString* error, const QHostAddress& address)
 {
     stop();
-    auto server = std::make_unique<HttpListener>(tls);
-    if (!server->listen(address, port)) {
-        if (error)
-            *error = server->errorString();
+    auto bound = std::make_unique<HttpListener>(poller, [this] { acceptPending(); });
+    if (!bound->listen(address, port, error))
         return false;
-    }
-    ::listen(static_cast<int>(server->socketDescriptor()), listenBacklog);
-    connect(server.get(), &QTcpServer::newConnection, this, &HttpServer::acceptPending);
-    listener = std::move(server);
+    listener = std::move(bound);
     return true;
 }
 
 void HttpServer::stop()
 {
-    if (listener) {
-        listener->close();
-        listener.reset();
-    }
-    const auto open = connections;
+    admission.stop();
+    paused = false;
+    listener.reset();
+    auto open = std::move(connections);
     connections.clear();
-    for (HttpConnection* connection : open) {
-        connection->disconnect(this);
-        connection->abort();
-        connection->deleteLater();
+    for (auto& entry : open) {
+        entry.second->detach();
+        reaper.release(std::move(entry.second));
     }
 }
 
@@ -67,54 +70,100 @@ bool HttpServer::isListening() const
 
 quint16 HttpServer::port() const
 {
-    return isListening() ? listener->serverPort() : 0;
+    return isListening() ? listener->port() : 0;
 }
 
 void HttpServer::acceptPending()
 {
-    while (listener && listener->hasPendingConnections()) {
-        QTcpSocket* socket = listener->nextPendingConnection();
-        if (!socket)
+    HttpReaper::Entry entry(reaper);
+    for (int taken = 0; taken < acceptsPerTurn && listener; ++taken) {
+        const auto now = HttpWaitList::Clock::now();
+        if (!hasRoom(now)) {
+            holdBack();
             return;
-        if (connectionCount() >= currentLimits.maxConnections) {
-            refuse(socket);
-            continue;
         }
-        const HttpRequestParser::Limits parserLimits { currentLimits.maxHeadBytes,
-            currentLimits.maxBodyBytes };
-        auto* connection = new HttpConnection(
-            socket, parserLimits, currentLimits.idleTimeout,
-            [this](const HttpServerRequest& request, const HttpResponder& responder) {
-                if (handler)
-                    handler(request, responder);
-                else
-                    responder.send(HttpServerResponse::error(404));
-            },
-            this);
-        connections.insert(connection);
-        const QHostAddress peer = socket->peerAddress();
-        connect(
-            connection, &HttpConnection::refused, this, [this, peer](int status, const QByteArray& reason) {
-                emit requestRefused(status, QString::fromUtf8(reason), peer);
-            });
-        connect(connection, &HttpConnection::closed, this, [this, connection] { forget(connection); });
-        connection->begin();
+        const std::optional<HttpListener::Accepted> accepted = listener->next();
+        if (!accepted) {
+            if (listener->outOfDescriptors()) {
+                holdBack();
+                admission.start(exhaustedRetryMs);
+            }
+            return;
+        }
+        if (connectionCount() >= currentLimits.maxConnections) {
+            if (HttpWaitList::Member* victim = waits.victim(now))
+                static_cast<HttpConnection*>(victim)->abort();
+        }
+        admit(accepted->descriptor, accepted->peer, accepted->peerPort);
     }
 }
 
-void HttpServer::refuse(QTcpSocket* socket)
+bool HttpServer::hasRoom(HttpWaitList::Clock::time_point now) const
 {
-    // The listener parents its pending sockets; the refused one goes on its own.
-    socket->setParent(nullptr);
-    emit requestRefused(503, QStringLiteral("too many connections"), socket->peerAddress());
-    socket->write(HttpServerResponse::error(503).serialize(false, false));
-    socket->flush();
-    socket->abort();
-    socket->deleteLater();
+    return connectionCount() < currentLimits.maxConnections || waits.victim(now) != nullptr;
 }
 
-void HttpServer::forget(HttpConnection* connection)
+void HttpServer::admit(int descriptor, const QHostAddress& peer, quint16 peerPort)
 {
-    if (connections.erase(connection) > 0)
-        connection->deleteLater();
+    std::unique_ptr<HttpTransport> transport;
+    if (tls) {
+        auto secure = std::make_unique<TlsTransport>(reaper, descriptor, *tls);
+        if (!secure->isOpen()) {
+            ::close(descriptor);
+            return;
+        }
+        transport = std::move(secure);
+    } else {
+        transport = std::make_unique<PlainTransport>(poller, reaper, bodyFiles, descriptor, peer, peerPort);
+    }
+    const HttpRequestParser::Limits parserLimits { currentLimits.maxHeadBytes, currentLimits.maxBodyBytes };
+    HttpConnection::Host& host = *this;
+    auto connection = std::make_shared<HttpConnection>(std::move(transport), parserLimits, waits, host);
+    connections.emplace(connection.get(), connection);
+    connection->begin(connection);
+}
+
+void HttpServer::holdBack()
+{
+    if (!listener)
+        return;
+    paused = true;
+    listener->setAccepting(false);
+    // A connection that has sent nothing becomes one to close only with time.
+    if (const auto when = waits.nextVictimTime()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - HttpWaitList::Clock::now());
+        admission.start(std::max<int>(0, static_cast<int>(wait.count())));
+    }
+}
+
+void HttpServer::resume()
+{
+    if (!paused || !listener)
+        return;
+    paused = false;
+    admission.stop();
+    listener->setAccepting(true);
+}
+
+void HttpServer::dispatch(const HttpServerRequest& request, const HttpResponder& responder)
+{
+    if (handler)
+        handler(request, responder);
+    else
+        responder.send(HttpServerResponse::error(404));
+}
+
+void HttpServer::refused(int status, const QByteArray& reason, const QHostAddress& peer)
+{
+    emit requestRefused(status, QString::fromUtf8(reason), peer);
+}
+
+void HttpServer::closed(HttpConnection& connection)
+{
+    const auto found = connections.find(&connection);
+    if (found == connections.end())
+        return;
+    reaper.release(std::move(found->second));
+    connections.erase(found);
+    resume();
 }

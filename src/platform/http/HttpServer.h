@@ -1,26 +1,35 @@
 // The embedded HTTP/1.1 server: listens on a port, reads requests with
 // keep-alive and hands each to one handler, which answers through its
-// HttpResponder at once or later. Main thread; owned by whoever serves.
+// HttpResponder at once or later. Plain sockets are watched through one epoll
+// set; TLS ones are QSslSockets. At its connection limit it stops taking new
+// connections (the kernel queues them) unless one that is waiting for a
+// request head can be closed to make room. Main thread, handlers included;
+// owned by whoever serves (not destroyed from inside its own handler).
 #pragma once
 
+#include "platform/http/BodyFileCache.h"
+#include "platform/http/HttpConnection.h"
+#include "platform/http/HttpReaper.h"
 #include "platform/http/HttpResponder.h"
 #include "platform/http/HttpServerRequest.h"
+#include "platform/http/HttpWaitList.h"
+#include "platform/http/SocketPoller.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 
-class QTcpServer;
-class HttpConnection;
+class HttpListener;
 
-class HttpServer : public QObject {
+class HttpServer : public QObject, private HttpConnection::Host {
     Q_OBJECT
 public:
     struct Limits {
@@ -30,8 +39,14 @@ public:
         // A connection that has not delivered a whole request this long
         // after it opened or after its last answer is closed.
         std::chrono::milliseconds idleTimeout { 10000 };
-        // Connections beyond this are refused at once, not queued.
+        // A request head must be complete this long after its first byte.
+        std::chrono::milliseconds headTimeout { 5000 };
+        // Beyond this, a new connection waits in the kernel's queue until one
+        // closes or one can be closed to make room: the one that has waited
+        // longest without a complete request head, when it has sent part of
+        // one, or nothing for `evictIdleAfter`.
         int maxConnections = 256;
+        std::chrono::milliseconds evictIdleAfter { 1000 };
     };
     using Handler = std::function<void(const HttpServerRequest&, const HttpResponder&)>;
 
@@ -55,18 +70,31 @@ public:
     int connectionCount() const { return static_cast<int>(connections.size()); }
 
 signals:
-    // A request or a connection was refused before reaching the handler:
-    // malformed (400), too large (413, 431) or one connection too many (503).
+    // A request was refused before reaching the handler: malformed (400) or
+    // too large (413, 431).
     void requestRefused(int status, const QString& reason, const QHostAddress& peer);
 
 private:
     Handler handler;
     Limits currentLimits;
     std::optional<QSslConfiguration> tls;
-    std::unique_ptr<QTcpServer> listener;
-    std::unordered_set<HttpConnection*> connections;
+    HttpReaper reaper;
+    SocketPoller poller;
+    BodyFileCache bodyFiles;
+    HttpWaitList waits;
+    std::unique_ptr<HttpListener> listener;
+    std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections;
+    // Looks again for room while new connections are held back.
+    QTimer admission;
+    bool paused = false;
 
     void acceptPending();
-    void refuse(class QTcpSocket* socket);
-    void forget(HttpConnection* connection);
+    bool hasRoom(HttpWaitList::Clock::time_point now) const;
+    void admit(int descriptor, const QHostAddress& peer, quint16 peerPort);
+    void holdBack();
+    void resume();
+
+    void dispatch(const HttpServerRequest& request, const HttpResponder& responder) override;
+    void refused(int status, const QByteArray& reason, const QHostAddress& peer) override;
+    void closed(HttpConnection& connection) override;
 };

@@ -68,18 +68,34 @@ QByteArray HttpServerResponse::reasonPhrase(int status)
 
 QByteArray HttpServerResponse::serialize(bool keepAlive, bool headRequest, bool announceKeepAlive) const
 {
+    QByteArray out = head(keepAlive, announceKeepAlive);
+    if (!headRequest)
+        out += body;
+    return out;
+}
+
+QByteArray HttpServerResponse::head(bool keepAlive, bool announceKeepAlive) const
+{
     QByteArray out;
-    out.reserve(128 + body.size());
-    out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    for (const auto& header : headers)
-        out += header.first + ": " + header.second + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out.reserve(128);
+    out += "HTTP/1.1 ";
+    out += QByteArray::number(status);
+    out += ' ';
+    out += reasonPhrase(status);
+    out += "\r\n";
+    for (const auto& header : headers) {
+        out += header.first;
+        out += ": ";
+        out += header.second;
+        out += "\r\n";
+    }
+    out += "Content-Length: ";
+    out += QByteArray::number(body.size());
+    out += "\r\n";
     if (!keepAlive)
         out += "Connection: close\r\n";
     else if (announceKeepAlive)
         out += "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!headRequest)
-        out += body;
     return out;
 }

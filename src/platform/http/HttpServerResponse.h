@@ -23,4 +23,7 @@ struct HttpServerResponse {
     // The bytes on the wire; HEAD answers carry the length but no body. An
     // HTTP/1.0 client keeps its connection only when the answer says so.
     QByteArray serialize(bool keepAlive, bool headRequest, bool announceKeepAlive = false) const;
+    // The status line and headers of serialize(), up to the blank line; the
+    // body goes out from its own buffer.
+    QByteArray head(bool keepAlive, bool announceKeepAlive = false) const;
 };

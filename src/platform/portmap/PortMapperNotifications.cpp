@@ -11,8 +11,9 @@ void postOnBus(PortMapper& mapper, NotificationBus& bus)
     const void* sender = &mapper;
     PortMapper::Events events;
     events.didStartWork = [&bus, sender] { bus.post(QString::fromLatin1(Keys::PORT_MAPPER_DID_START_WORK), {}, sender); };
-    events.didFinishWork
-        = [&bus, sender] { bus.post(QString::fromLatin1(Keys::PORT_MAPPER_DID_FINISH_WORK), {}, sender); };
+    events.didFinishWork = [&bus, &mapper, sender] {
+        bus.post(QString::fromLatin1(Keys::PORT_MAPPER_DID_FINISH_WORK), mapper.externalIPAddress(), sender);
+    };
     events.mappingDidChange = [&bus, sender](PortMapping& mapping) {
         bus.post(QString::fromLatin1(Keys::PORT_MAPPING_DID_CHANGE), QVariant::fromValue(&mapping), sender);
     };

@@ -64,13 +64,19 @@ QString streamErrorElement(QXmppStanza::Error::Condition condition)
     }
     return QStringLiteral("<stream:error><%1 xmlns=\"urn:ietf:params:xml:ns:xmpp-streams\"/></stream:error>").arg(name);
 }
+
+bool isTlsFailure(QAbstractSocket::SocketError error)
+{
+    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
+        || error == QAbstractSocket::SslInvalidUserDataError;
+}
 } // namespace
 
 QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent)
     : XmppStream(parent)
     , port(config.xmppPort)
-    , caFile(config.xmppCaFile)
     , scheduler(scheduler)
+    , trust(config.xmppCaFile)
     , logger(std::make_unique<QXmppLogger>())
     , client(std::make_unique<QXmppClient>())
 {
@@ -84,7 +90,8 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
     connect(client.get(), &QXmppClient::disconnected, this, &QXmppClientStream::endAttempt);
     connect(client.get(), &QXmppClient::error, this, &QXmppClientStream::clientError);
     connect(client.get(), &QXmppClient::messageReceived, this, &QXmppClientStream::clientMessage);
-    connect(client.get(), &QXmppClient::sslErrors, this, [](const QList<QSslError>& errors) {
+    connect(client.get(), &QXmppClient::sslErrors, this, [this](const QList<QSslError>& errors) {
+        loss = Loss::Rejected;
         QStringList texts;
         for (const QSslError& error : errors)
             texts << error.errorString();
@@ -103,20 +110,6 @@ QXmppClientStream::~QXmppClientStream()
 bool QXmppClientStream::isConnected() const { return client->isConnected(); }
 
 bool QXmppClientStream::isAuthenticated() const { return client->isConnected() && client->isAuthenticated(); }
-
-QList<QSslCertificate> QXmppClientStream::trustedCertificates() const
-{
-    // setCaCertificates replaces QXmpp's whole trust list, so start from the system's.
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
-    if (!caFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
-        if (extra.isEmpty())
-            Log::error(QStringLiteral("QXmppClientStream: connectToServer: no certificate could be read from %1")
-                           .arg(caFile));
-        trusted += extra;
-    }
-    return trusted;
-}
 
 bool QXmppClientStream::connectToServer(QString* error)
 {
@@ -141,18 +134,27 @@ bool QXmppClientStream::connectToServer(QString* error)
     configuration.setPassword(passwordSource ? passwordSource() : QString());
     configuration.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
     configuration.setIgnoreSslErrors(false);
-    configuration.setCaCertificates(trustedCertificates());
     configuration.setUseNonSASLAuthentication(false);
     configuration.setAutoReconnectionEnabled(false);
     configuration.setAutoAcceptSubscriptions(false);
-    configuration.setKeepAliveInterval(keepAliveIntervalSeconds);
-    configuration.setKeepAliveTimeout(keepAliveTimeoutSeconds);
+    // QXmpp counts these in whole seconds.
+    configuration.setKeepAliveInterval(static_cast<int>(keepAliveInterval.count()));
+    configuration.setKeepAliveTimeout(static_cast<int>(keepAliveTimeout.count()));
 
     attemptActive = true;
     refused = false;
+    loss = Loss::Network;
+    failure.clear();
+    const int attempt = ++attemptNumber;
     watchdog = scheduler.singleShot(loginTimeout, [this] { loginTimedOut(); });
-    // QXmpp always sends an initial presence once the session is up; say which.
-    client->connectToServer(configuration, QXmppPresence(QXmppPresence::Available));
+    trust.whenReady([this, attempt, configuration](const QList<QSslCertificate>& trusted) mutable {
+        // The attempt may have ended (watchdog) while the trust list was read.
+        if (!attemptActive || attempt != attemptNumber)
+            return;
+        configuration.setCaCertificates(trusted);
+        // QXmpp always sends an initial presence once the session is up; say which.
+        client->connectToServer(configuration, QXmppPresence(QXmppPresence::Available));
+    });
     return true;
 }
 
@@ -188,17 +190,29 @@ void QXmppClientStream::clientConnected()
 void QXmppClientStream::clientError(QXmppClient::Error error)
 {
     if (error != QXmppClient::XmppStreamError) {
+        if (error == QXmppClient::SocketError && isTlsFailure(client->socketError()))
+            loss = Loss::Rejected;
         // A socket error (server down or gone) often comes without a
         // disconnected(); a keep-alive time-out closes the stream too.
+        const QString reason = client->socketErrorString().toLower();
+        failure = error == QXmppClient::SocketError && !client->isAuthenticated()
+            ? QStringLiteral("cannot connect to %1:%2 (%3)").arg(hostName).arg(port).arg(reason)
+            : QStringLiteral("lost the connection to %1:%2 (%3)").arg(hostName).arg(port).arg(reason);
         endAttempt();
         return;
     }
     const QXmppStanza::Error::Condition condition = client->xmppStreamError();
     if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
+        failure = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);
         refused = true;
         emit authenticationRefused();
         return;
     }
+    // A server shutting down will take the stream again once it is back.
+    if (condition != QXmppStanza::Error::ServiceUnavailable)
+        loss = Loss::Rejected;
+    if (condition == QXmppStanza::Error::Conflict)
+        failure = QStringLiteral("another client signed in with this station's address");
     emit streamError(condition == QXmppStanza::Error::Conflict ? Condition::Conflict : Condition::Other,
                      streamErrorElement(condition));
 }
@@ -210,11 +224,14 @@ void QXmppClientStream::clientMessage(const QXmppMessage& message)
 
 void QXmppClientStream::qxmppWarning(const QString& text)
 {
-    if (text.contains(QLatin1String("TLS is required")))
+    if (text.contains(QLatin1String("TLS is required"))) {
+        loss = Loss::Rejected;
+        failure = QStringLiteral("the server at %1 offers no TLS").arg(hostName);
         Log::error(QStringLiteral("QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
                        .arg(hostName));
-    else
+    } else {
         Log::verbose(QStringLiteral("QXmppClientStream: %1").arg(text));
+    }
 }
 
 void QXmppClientStream::loginTimedOut()
@@ -223,6 +240,10 @@ void QXmppClientStream::loginTimedOut()
         return;
     Log::warning(QStringLiteral("QXmppClientStream: connectToServer: not signed in after %1 seconds, attempt aborted")
                      .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count()));
+    failure = QStringLiteral("%1:%2 did not complete the sign-in within %3 s")
+                  .arg(hostName)
+                  .arg(port)
+                  .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count());
     client->disconnectFromServer();
     endAttempt();
 }
@@ -237,5 +258,5 @@ void QXmppClientStream::endAttempt()
         refused = false;
         return;
     }
-    emit disconnected();
+    emit disconnected(loss);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "platform/xmpp/TrustStore.h"
 #include "platform/xmpp/XmppStream.h"
 
 #include <QXmppClient.h>
@@ -18,9 +19,9 @@ class QXmppMessage;
 class QXmppClientStream : public XmppStream {
     Q_OBJECT
 public:
-    static constexpr int keepAliveIntervalSeconds = 20;
+    static constexpr std::chrono::seconds keepAliveInterval { 20 };
     // QXmpp only notices a missing answer when the time-out is shorter than the interval.
-    static constexpr int keepAliveTimeoutSeconds = 10;
+    static constexpr std::chrono::seconds keepAliveTimeout { 10 };
     static constexpr std::chrono::milliseconds loginTimeout { 30000 };
 
     QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent = nullptr);
@@ -40,11 +41,12 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    QString lastError() const override { return failure; }
 
 private:
     const int port;
-    const QString caFile;
     Scheduler& scheduler;
+    TrustStore trust;
     QString hostName;
     std::optional<XmppAddress> ownJid;
     PasswordSource passwordSource;
@@ -52,9 +54,13 @@ private:
     std::unique_ptr<QXmppClient> client;
     bool attemptActive = false;
     bool refused = false;
+    // What ended the current attempt, reported with `disconnected`.
+    Loss loss = Loss::Network;
+    QString failure;
+    // Tells a late trust list which attempt it was read for.
+    int attemptNumber = 0;
     Timer watchdog;
 
-    QList<QSslCertificate> trustedCertificates() const;
     void clientConnected();
     void clientError(QXmppClient::Error error);
     void clientMessage(const QXmppMessage& message);

@@ -22,17 +22,37 @@ void XmppReconnector::streamAuthenticated()
     retryTimer.reset();
 }
 
-void XmppReconnector::streamDisconnected()
+void XmppReconnector::streamDisconnected(XmppStream::Loss loss)
 {
-    if (!hasAuthenticated || stopped)
+    if (stopped)
         return;
-    emit accidentalDisconnect();
+    if (hasAuthenticated)
+        emit accidentalDisconnect();
+    else if (!firstSignInFailed(loss))
+        return;
     if (isActive())
         return;
     firstAttempt = scheduler.singleShot(initialDelay, [this] {
         retryTimer = scheduler.repeating(retryInterval, [this] { attempt(); });
         attempt();
     });
+}
+
+// The first sign-in of the run is tried again like a lost stream, as long as
+// it failed on the way to the server rather than at the server.
+bool XmppReconnector::firstSignInFailed(XmppStream::Loss loss)
+{
+    if (loss != XmppStream::Loss::Network) {
+        if (isActive())
+            stop(QStringLiteral("the server rejected the connection"));
+        return false;
+    }
+    if (!isActive())
+        Log::warning(
+            QStringLiteral("XmppReconnector: streamDisconnected: the first sign-in did not reach the "
+                           "server, trying again every %1 seconds.")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(retryInterval).count()));
+    return true;
 }
 
 void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
@@ -43,8 +63,7 @@ void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
 
 void XmppReconnector::authenticationRefused()
 {
-    if (hasAuthenticated)
-        stop(QStringLiteral("the server refused the password"));
+    stop(QStringLiteral("the server refused the password"));
 }
 
 void XmppReconnector::stop(const QString& reason)

@@ -1,6 +1,8 @@
 // Reconnects a stream lost by accident after it had authenticated: a first
 // attempt shortly after, then one every interval while down, asking before
-// each. Main thread; owned by the session that owns the stream.
+// each. A first sign-in that did not reach the server (refused, lost, timed
+// out, name not found) is tried again the same way; a refused password stops
+// it. Main thread; owned by the session that owns the stream.
 #pragma once
 
 #include "platform/Scheduler.h"
@@ -47,7 +49,8 @@ private:
     Timer retryTimer;
 
     void streamAuthenticated();
-    void streamDisconnected();
+    void streamDisconnected(XmppStream::Loss loss);
+    bool firstSignInFailed(XmppStream::Loss loss);
     void streamErrorReceived(XmppStream::Condition condition);
     void authenticationRefused();
     void stop(const QString& reason);

@@ -27,6 +27,15 @@ class XmppStream : public QObject {
 public:
     // The stream errors the session tells apart.
     enum class Condition { Conflict, NotAuthorized, Other };
+    // Why a stream or an attempt ended.
+    enum class Loss {
+        // Connection refused or lost, time-out, host name not found: trying again may succeed.
+        Network,
+        // The server's certificate was not trusted, it offers no TLS, or it
+        // ended the stream with an error: trying again would meet the same.
+        Rejected,
+    };
+    Q_ENUM(Loss)
     using PasswordSource = std::function<QString()>;
 
     using QObject::QObject;
@@ -54,6 +63,9 @@ public:
     virtual bool authenticate(const QString& password, QString* error) = 0;
     // False (nothing sent) when the stream is not open.
     virtual bool sendPresence(XmppPresence presence) = 0;
+    // Why the last attempt or session ended, in words a user can act on;
+    // empty when it is not known.
+    virtual QString lastError() const { return {}; }
 
 signals:
     void connected();
@@ -64,5 +76,5 @@ signals:
     // `element` is the error element as text, for the log.
     void streamError(XmppStream::Condition condition, const QString& element);
     // An open stream closed, or an attempt ended without a session.
-    void disconnected();
+    void disconnected(XmppStream::Loss loss);
 };

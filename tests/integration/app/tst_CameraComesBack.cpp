@@ -221,7 +221,7 @@ private slots:
         station.pumpFor(5s);
         QVERIFY(!station.holdsAFrame());
         QCOMPARE(FakeGstDeviceProvider::elementsMade(other), 0);
-        QCOMPARE(station.h.controller->cameraData().deviceMonikers.value(), DeviceMonikerList { savedCamera });
+        QCOMPARE(station.h.controller->cameras().cameraData().deviceMonikers.value(), DeviceMonikerList { savedCamera });
         QCOMPARE(station.h.view.cameraNames, QStringList { QStringLiteral("My Cam") });
 
         saved = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-SAVED"));

@@ -1,6 +1,6 @@
 // The whole program in-process, offscreen, with the built-in test camera: on
-// a first run the wizard adds "Test Pattern", the main window shows it live,
-// and the next run opens the same camera again without asking.
+// a first run the wizard names the broadcast and adds "Test Pattern", the main
+// window shows both, and the next run opens the same camera again without asking.
 #include "LogCapture.h"
 
 #include "app/Application.h"
@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -33,6 +34,13 @@ T* shownWindow()
             return window;
     }
     return nullptr;
+}
+
+QString shownBroadcastName()
+{
+    auto* window = shownWindow<QMainWindow>();
+    auto* label = window ? window->findChild<QLabel*>(QStringLiteral("lblBroadcastName")) : nullptr;
+    return label ? label->text() : QString();
 }
 
 // Non-null once the main window's preview has shown a camera picture.
@@ -86,6 +94,12 @@ class TestFirstRunCamera : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // No desktop keyring: a session bus address that leads nowhere.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zelvanor-test-bus");
+    }
+
     void firstRunAddsTheTestPatternAndTheNextRunOpensIt()
     {
         {
@@ -95,6 +109,7 @@ private slots:
             QVERIFY(fresh.flush());
         }
         bool finished = false;
+        QString nameShown;
         runUntil([&] {
             if (!finished) {
                 auto* wizard = shownWindow<WizardController>();
@@ -109,9 +124,12 @@ private slots:
                 wizard->finish();
                 finished = true;
             }
+            nameShown = shownBroadcastName();
             return previewShowsACamera();
         });
         QVERIFY2(alerts.isEmpty(), qPrintable(alerts.join('\n')));
+        // The main window shows the name the wizard saved.
+        QCOMPARE(nameShown, QStringLiteral("Harbour View"));
 
         SettingsStore stored(options().settingsFile);
         QCOMPARE(stored.text(Keys::SETTS_CAM_NAME), QStringLiteral("Harbour View"));

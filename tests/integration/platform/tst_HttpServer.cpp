@@ -1,3 +1,6 @@
+// ctest-wrapper: env MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0
+// Freed memory is scribbled over (and not kept in per-thread caches), so a
+// connection touched after it was freed fails at once.
 #include "platform/http/BasicAuth.h"
 #include "platform/http/HttpServer.h"
 
@@ -7,10 +10,13 @@
 #include <QtNetwork>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
+const QByteArray partialHead = QByteArrayLiteral("GET /slow HTTP/1.1\r\nHost: x\r\nX-Never: ending");
+
 QByteArray statusLine(const QByteArray& response)
 {
     return response.left(response.indexOf("\r\n"));
@@ -28,24 +34,66 @@ private:
     std::vector<HttpServerRequest> received;
     std::vector<HttpResponder> held;
     bool holdAnswers = false;
+    // One buffer for every answer: served again, it leaves from a file.
+    const QByteArray sameBody = QByteArray(3 * 1024 * 1024, 's');
+    // Set while a handler runs a nested event loop.
+    std::function<void()> duringNestedLoop;
+
+    // As a modal alert does: an event loop of its own, here until the
+    // connection has gone, then an answer nobody will read.
+    void answerAfterANestedLoop(const HttpResponder& responder)
+    {
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (duringNestedLoop)
+                duringNestedLoop();
+            if (!responder.isOpen() && server->connectionCount() == 0)
+                loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        // What the drop left behind has had its turn inside the loop.
+        QTest::qWait(50);
+        responder.send(HttpServerResponse::text(200, "too late"));
+    }
+
+    // A client whose connection the server has taken (they count in order).
+    std::unique_ptr<RawHttpClient> admittedClient(const QByteArray& firstBytes = {})
+    {
+        const int before = server->connectionCount();
+        auto client = std::make_unique<RawHttpClient>(server->port());
+        if (!firstBytes.isEmpty())
+            client->send(firstBytes);
+        if (!QTest::qWaitFor([&] { return server->connectionCount() == before + 1; }, 10000))
+            return nullptr;
+        return client;
+    }
 
     void startServer(HttpServer::Limits limits = {})
     {
-        server = std::make_unique<HttpServer>(
-            [this](const HttpServerRequest& request, const HttpResponder& responder) {
-                received.push_back(request);
-                if (holdAnswers) {
-                    held.push_back(responder);
-                    return;
-                }
-                if (request.path() == "/empty")
-                    responder.send(HttpServerResponse::data({}));
-                else if (request.path() == "/secret" && !request.basicCredentials())
-                    responder.send(BasicAuth::challenge(QStringLiteral("Zelvanor")));
-                else
-                    responder.send(HttpServerResponse::data(
-                        "echo " + request.target + " " + QByteArray::number(request.body.size())));
-            });
+        server = std::make_unique<HttpServer>([this](const HttpServerRequest& request,
+                                                  const HttpResponder& responder) {
+            received.push_back(request);
+            if (holdAnswers) {
+                held.push_back(responder);
+                return;
+            }
+            if (request.path() == "/empty")
+                responder.send(HttpServerResponse::data({}));
+            else if (request.path() == "/same")
+                responder.send(HttpServerResponse::data(sameBody));
+            else if (request.path() == "/big")
+                responder.send(HttpServerResponse::data(QByteArray(16 * 1024 * 1024, request.query().at(0))));
+            else if (request.path() == "/nested")
+                answerAfterANestedLoop(responder);
+            else if (request.path() == "/secret" && !request.basicCredentials())
+                responder.send(BasicAuth::challenge(QStringLiteral("Zelvanor")));
+            else
+                responder.send(HttpServerResponse::data(
+                    "echo " + request.target + " " + QByteArray::number(request.body.size())));
+        });
         server->setLimits(limits);
         QString error;
         QVERIFY2(server->start(0, &error, QHostAddress::LocalHost), qPrintable(error));
@@ -57,6 +105,7 @@ private slots:
         received.clear();
         held.clear();
         holdAnswers = false;
+        duringNestedLoop = nullptr;
     }
     void cleanup() { server.reset(); }
 
@@ -168,33 +217,119 @@ private slots:
         QVERIFY(received.size() == 1);
     }
 
-    void refusesConnectionsBeyondTheLimit()
+    void largeAnswersArriveWholeAndInOrder()
     {
         startServer();
-        std::vector<std::unique_ptr<RawHttpClient>> clients;
-        for (int i = 0; i < 300; ++i)
-            clients.push_back(std::make_unique<RawHttpClient>(server->port()));
-        auto closedCount = [&] {
-            int closed = 0;
-            for (auto& client : clients)
-                closed += client->socket.state() == QAbstractSocket::UnconnectedState ? 1 : 0;
-            return closed;
-        };
-        (void)QTest::qWaitFor([&] { return server->connectionCount() == 256 && closedCount() == 44; }, 20000);
-        QCOMPARE(server->connectionCount(), 256);
-        QCOMPARE(closedCount(), 44);
-        for (auto& client : clients) {
-            if (client->socket.state() == QAbstractSocket::ConnectedState) {
-                client->send("GET /still HTTP/1.1\r\n\r\n");
-                QCOMPARE(body(client->response()), QByteArray("echo /still 0"));
-                break;
-            }
-        }
-        clients.clear();
+        RawHttpClient client(server->port());
+        client.send("GET /big?a HTTP/1.1\r\n\r\nGET /big?b HTTP/1.1\r\n\r\n");
+        QCOMPARE(body(client.response()), QByteArray(16 * 1024 * 1024, 'a'));
+        QCOMPARE(body(client.response()), QByteArray(16 * 1024 * 1024, 'b'));
+        client.send("GET /same HTTP/1.1\r\n\r\nGET /same HTTP/1.1\r\n\r\nGET /big?c HTTP/1.1\r\n\r\n"
+                    "GET /same HTTP/1.1\r\n\r\n");
+        QCOMPARE(body(client.response()), sameBody);
+        QCOMPARE(body(client.response()), sameBody);
+        QCOMPARE(body(client.response()), QByteArray(16 * 1024 * 1024, 'c'));
+        QCOMPARE(body(client.response()), sameBody);
+    }
+
+    void survivesAHandlerWhoseClientLeavesDuringItsNestedLoop()
+    {
+        startServer();
+        auto leaving = std::make_unique<RawHttpClient>(server->port());
+        duringNestedLoop = [&] { leaving->socket.abort(); };
+        leaving->send("GET /nested HTTP/1.1\r\n\r\n");
+        QTRY_VERIFY(!received.empty());
         QTRY_COMPARE(server->connectionCount(), 0);
+        RawHttpClient next(server->port());
+        QCOMPARE(body(next.get("/after")), QByteArray("echo /after 0"));
+    }
+
+    void holdsNewcomersBackAtTheLimitAndKeepsServingTheAdmitted()
+    {
+        HttpServer::Limits limits;
+        limits.maxConnections = 2;
+        limits.evictIdleAfter = std::chrono::minutes(1);
+        startServer(limits);
+        auto first = admittedClient();
+        auto second = admittedClient();
+        QVERIFY(first && second);
+        RawHttpClient newcomer(server->port());
+        newcomer.send("GET /newcomer HTTP/1.1\r\n\r\n");
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(body(first->get("/first")), QByteArray("echo /first 0"));
+            QCOMPARE(body(second->get("/second")), QByteArray("echo /second 0"));
+        }
+        // Queued by the kernel, neither refused nor answered, while nobody can be closed for it.
+        QCOMPARE(server->connectionCount(), 2);
+        QCOMPARE(newcomer.socket.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(newcomer.buffer.isEmpty() && newcomer.socket.bytesAvailable() == 0);
+        first.reset();
+        QCOMPARE(body(newcomer.response()), QByteArray("echo /newcomer 0"));
+        QCOMPARE(body(second->get("/second")), QByteArray("echo /second 0"));
+    }
+
+    void makesRoomByClosingTheConnectionThatHasWaitedLongest()
+    {
+        HttpServer::Limits limits;
+        limits.maxConnections = 3;
+        limits.evictIdleAfter = std::chrono::milliseconds(0);
+        startServer(limits);
+        std::vector<std::unique_ptr<RawHttpClient>> slow;
+        for (int i = 0; i < 3; ++i) {
+            slow.push_back(admittedClient(partialHead));
+            QVERIFY(slow.back());
+        }
+        for (int i = 0; i < 2; ++i) {
+            RawHttpClient normal(server->port());
+            QCOMPARE(body(normal.get("/test.cgi")), QByteArray("echo /test.cgi 0"));
+            QVERIFY(slow[i]->waitClosed());
+            QCOMPARE(slow[2]->socket.state(), QAbstractSocket::ConnectedState);
+        }
+        QVERIFY(received.size() == 2);
+    }
+
+    void closesAPartialHeadForRoomAtOnceButAnIdleConnectionOnlyAfterAWhile()
+    {
+        HttpServer::Limits limits;
+        limits.maxConnections = 2;
+        limits.evictIdleAfter = std::chrono::milliseconds(300);
+        startServer(limits);
+        auto idle = admittedClient();
+        auto busy = admittedClient();
+        QVERIFY(idle && busy);
+        QCOMPARE(body(idle->get("/idle")), QByteArray("echo /idle 0"));
+        // Waiting longer than the idle one, but it has begun a head: it goes first.
+        busy->send(partialHead);
+        RawHttpClient newcomer(server->port());
+        QCOMPARE(body(newcomer.get("/newcomer")), QByteArray("echo /newcomer 0"));
+        QVERIFY(busy->waitClosed());
+        QCOMPARE(idle->socket.state(), QAbstractSocket::ConnectedState);
+
+        // Later, one that has sent nothing for a while goes: the one idle the longest.
         RawHttpClient late(server->port());
-        late.send("GET /late HTTP/1.1\r\n\r\n");
-        QCOMPARE(body(late.response()), QByteArray("echo /late 0"));
+        QCOMPARE(body(late.get("/late")), QByteArray("echo /late 0"));
+        QVERIFY(idle->waitClosed());
+        QCOMPARE(newcomer.socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    void aRequestHeadMustBeCompleteSoonAfterItBegins()
+    {
+        HttpServer::Limits limits;
+        limits.headTimeout = std::chrono::milliseconds(300);
+        limits.idleTimeout = std::chrono::minutes(1);
+        startServer(limits);
+        auto quiet = admittedClient();
+        RawHttpClient trickling(server->port());
+        trickling.send("GET /sl");
+        for (int i = 0; i < 20 && trickling.socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            trickling.send("o");
+            QTest::qWait(50);
+        }
+        QVERIFY(trickling.waitClosed());
+        // One that has not begun a request is held to the idle time-out only.
+        QCOMPARE(quiet->socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(body(quiet->get("/quiet")), QByteArray("echo /quiet 0"));
+        QVERIFY(received.size() == 1);
     }
 
     void stopDropsEveryConnection()

@@ -35,13 +35,7 @@ QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-"
 class ReportingHost : public DirectAccessHost {
 public:
     void setDirectStatusLamp(bool) override { }
-    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override
-    {
-        say(QStringLiteral("check"));
-        latest = std::move(check);
-    }
     void saveSettingsHeartbeat() override { }
-    std::unique_ptr<RemoteCheckApi> latest;
 };
 
 // The station's side: serves and maps the port given as the last argument.
@@ -60,16 +54,23 @@ int runChild(int argc, char** argv)
     ReportingHost host;
     RouterPortMapper mapper;
     PortMapperNotifications::postOnBus(mapper, test.bus);
-    DirectAccess access(DirectAccess::Environment { test.platform(), [&services] { return services.createRemoteCheck(); }, mapper, host });
+    auto createCheck = [&services] {
+        say(QStringLiteral("check"));
+        return services.createRemoteCheck();
+    };
+    // Hears the mapper's events itself, before the report below.
+    DirectAccess access(DirectAccess::Environment { test.platform(), createCheck, mapper, host });
     const void* sender = &static_cast<PortMapper&>(mapper);
-    test.bus.addObserver(&access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });
-    test.bus.addObserver(&access, Keys::PORT_MAPPER_DID_FINISH_WORK, [&](const Notification&) {
-        access.portMappingDidFinish();
-        PortMapping* mapping = access.serverPortMapping();
-        say(QStringLiteral("finish %1 %2 %3")
-                .arg(orDash(mapper.externalIPAddress()), orDash(mapper.localIPAddress()))
-                .arg(mapping ? int(mapping->status()) : -1));
-    }, sender);
+    int reporter = 0;
+    test.bus.addObserver(
+        &reporter, Keys::PORT_MAPPER_DID_FINISH_WORK,
+        [&](const Notification&) {
+            PortMapping* mapping = access.serverPortMapping();
+            say(QStringLiteral("finish %1 %2 %3")
+                    .arg(orDash(mapper.externalIPAddress()), orDash(mapper.localIPAddress()))
+                    .arg(mapping ? int(mapping->status()) : -1));
+        },
+        sender);
     mapper.start();
     access.startHTTPServer();
 
@@ -84,7 +85,7 @@ int runChild(int argc, char** argv)
         }
     });
     const int status = app.exec();
-    test.bus.removeObserver(&access);
+    test.bus.removeObserver(&reporter);
     Log::setTestSink(nullptr, nullptr);
     return status;
 }

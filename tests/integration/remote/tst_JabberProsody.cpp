@@ -138,6 +138,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 20000);
     }
 
+    // The station starts while its XMPP server is down (the port closed): the
+    // first sign-in is tried again on the reconnection rhythm (ten times
+    // faster here) until the server is up; a refused password ends it.
+    void firstSignInWaitsForTheServer_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("right password: online") << "secret";
+        QTest::newRow("wrong password: stops at the refusal") << "wrong";
+    }
+    void firstSignInWaitsForTheServer()
+    {
+        QFETCH(QString, password);
+        ProsodyServer server;
+        QVERIFY2(server.prepare() && server.addUser("station", "localhost", "secret")
+                && server.addUser("service", "localhost", "svc"),
+            qPrintable(server.error()));
+        LogCapture log;
+        Station station(stationAccount(server, password), 10);
+        const QString attempt = QStringLiteral("Jabber: shouldAttemptReconnect: attempting to reconnect");
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(attempt) >= 2 && !station.statuses.isEmpty(), 20000);
+        QVERIFY(!station.statuses.contains(true));
+        QVERIFY(
+            log.contains("XmppReconnector: streamDisconnected: the first sign-in did not reach the server, "
+                         "trying again every 10 seconds."));
+
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        if (password == QLatin1String("secret")) {
+            QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+            XmppTestPeer service;
+            QVERIFY(service.signIn("service@localhost", "svc", server.port(), server.caFile()));
+            QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
+            QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 20000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"),
+            20000);
+        const int attempts = log.count(attempt);
+        // Three retry intervals at this speed: no attempt after the refusal.
+        QTest::qWait(3000);
+        QCOMPARE(log.count(attempt), attempts);
+        QVERIFY(!station.statuses.contains(true));
+    }
+
     void untrustedCertificateIsRefused()
     {
         auto server = startServer();

@@ -72,6 +72,11 @@ private slots:
         QVERIFY(refused.contains("\r\nWWW-Authenticate: Basic realm="));
         const QByteArray accepted = client.get("/test.cgi", "Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n");
         QVERIFY2(accepted.startsWith("HTTP/1.1 200 "), accepted.constData());
+        // A change applies from the next request on, on the same connection too.
+        test.settings->setBool(Keys::SETTS_SECURE, false);
+        QVERIFY(client.get("/test.cgi").startsWith("HTTP/1.1 200 "));
+        test.settings->setBool(Keys::SETTS_SECURE, true);
+        QVERIFY(client.get("/test.cgi").startsWith("HTTP/1.1 401 "));
     }
 
     void stopDropsConnections()

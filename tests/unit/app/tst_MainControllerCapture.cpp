@@ -54,9 +54,9 @@ private slots:
         QCOMPARE(h.test.alerts.shown.size(), std::size_t(1));
         QCOMPARE(h.test.alerts.shown.front().style, Alerts::Style::Critical);
         QCOMPARE(clears, 1);
-        QVERIFY(controller.videoDevices().isEmpty());
+        QVERIFY(controller.cameras().videoDevices().isEmpty());
         QVERIFY(h.view.cameraNames.isEmpty());
-        QVERIFY(controller.cameraData().mydevices.isEmpty());
+        QVERIFY(controller.cameras().cameraData().mydevices.isEmpty());
         // The emptied lists reach the store when the window closes.
         QCOMPARE(h.settings().list(SETTS_DEVICES), QStringList { "Desk Cam" });
         h.view.closeWindow();
@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(h.view.selected, 0);
         QVERIFY(h.capture.session->isRunning());
         QCOMPARE(h.capture.session->currentInput()->moniker(), garden);
-        QVERIFY(h.controller->hasCamera());
+        QVERIFY(h.state.hasCameras);
 
         h.capture.session->deliver(blackFrame());
         QCOMPARE(h.view.previewImages.load(), 1);
@@ -116,7 +116,7 @@ private slots:
         h.post(NOTIF_CAM_ADD, addition(QStringLiteral("Desk"), desk));
         h.post(NOTIF_CAM_DELETE, QVariantMap { { SETTS_DEV_NAME, QStringLiteral("Desk") }, { SETTS_DEV_INDEX, 0 } });
         QVERIFY(h.capture.session->isRunning());
-        QVERIFY(!h.controller->hasCamera());
+        QVERIFY(!h.state.hasCameras);
         QVERIFY(!h.view.statusLamp());
     }
 };

@@ -1,5 +1,5 @@
-// The main controller's command handlers: the bus notifications of both
-// roads and of the XMPP availability reach the controller's state and windows.
+// The controller's command wiring: the bus notifications of both channels and
+// of the XMPP availability reach the station's state and windows.
 #include "ControllerHarness.h"
 
 #include "platform/Keys.h"
@@ -23,10 +23,10 @@ private slots:
         ControllerHarness h;
         startServices(h);
         h.post(Keys::NOTIF_XMPP_MSG, QStringLiteral("startbroadcasting|C42"));
-        QVERIFY(h.controller->broadcasting());
+        QVERIFY(h.state.broadcasting);
         QVERIFY(h.services.lastLiveImage->status);
         h.post(Keys::NOTIF_HTTP_COMMANDS, QStringLiteral("stopbroadcasting|C42"));
-        QVERIFY(!h.controller->broadcasting());
+        QVERIFY(!h.state.broadcasting);
         QVERIFY(!h.services.lastLiveImage->status);
     }
     void startBeforeTheServicesOnlySetsTheFlag()
@@ -35,7 +35,7 @@ private slots:
         h.settings().setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
         h.start();
         h.post(Keys::NOTIF_XMPP_MSG, QStringLiteral("startbroadcasting|C42"));
-        QVERIFY(h.controller->broadcasting());
+        QVERIFY(h.state.broadcasting);
     }
     void changeCameraAndSettingsReachTheWindow()
     {
@@ -53,10 +53,10 @@ private slots:
         ControllerHarness h;
         startServices(h);
         h.post(Keys::NOTIF_XMPP_STAT, true);
-        QVERIFY(h.controller->online());
+        QVERIFY(h.state.online);
         QVERIFY(h.view.status);
         h.post(Keys::NOTIF_XMPP_STAT, false);
-        QVERIFY(!h.controller->online());
+        QVERIFY(!h.state.online);
         QVERIFY(!h.view.status);
         QVERIFY(h.windows.statusVisible);
         QCOMPARE(h.windows.statusOrigin, QPoint(135, 465));

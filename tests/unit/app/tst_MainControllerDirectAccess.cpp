@@ -39,6 +39,24 @@ private slots:
         QCOMPARE(harness->settings().intValue(Keys::SETTS_HTTP_PORT), int(server->port()));
     }
 
+    void aNewPortIsCheckedOnceTheHeartbeatAnnouncedIt()
+    {
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.settings().setBool(Keys::SETTS_UPNP, false);
+        h.start();
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_LAUNCHED);
+        MyHTTPServer* server = h.controller->directAccess().httpServer();
+        QVERIFY(server && server->isListening());
+        const auto checks = [&h] { return h.services.journal.count("RemoteCheck.checkRemoteConn"); };
+        QCOMPARE(checks(), 0);
+        h.answerDiscovery();
+        QVERIFY(h.services.lastHeartbeat && h.services.lastHeartbeat->answeredHandler);
+        h.services.lastHeartbeat->answeredHandler(server->port());
+        QCOMPARE(checks(), 1);
+    }
+
     void sharedMapperFinishStartsACheck()
     {
         harness->settings().setValue(Keys::SETTS_HTTP_PORT, 8080);
@@ -50,7 +68,7 @@ private slots:
         QVERIFY(log.contains("MainController: portMappingDidChange: 8080 -> 8080"));
         QVERIFY(log.contains("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:8080"));
         QCOMPARE(checksStarted(), 2);
-        QVERIFY(harness->controller->remoteCheck());
+        QVERIFY(harness->controller->directAccess().remoteCheck());
     }
 
     void otherSendersWorkIsIgnored()
@@ -75,7 +93,7 @@ private slots:
     void portChangeRestartsTheServer()
     {
         harness->settings().setBool(Keys::SETTS_UPNP, false);
-        harness->controller->startHTTPServer();
+        harness->controller->directAccess().startHTTPServer();
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::Any, 0));
         const quint16 next = probe.serverPort();
@@ -83,13 +101,16 @@ private slots:
         harness->settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
         harness->post(Keys::NOTIF_CHANGE_SERVER_PORT);
         QCOMPARE(harness->controller->directAccess().httpServer()->port(), next);
-        QCOMPARE(checksStarted(), 2);
+        // Both ports are new to the service: the check waits for a heartbeat announcing one.
+        QCOMPARE(checksStarted(), 0);
+        harness->controller->directAccess().heartbeatAnswered(next);
+        QCOMPARE(checksStarted(), 1);
     }
 
     void serverServesTheControllersFrame()
     {
         harness->settings().setBool(Keys::SETTS_UPNP, false);
-        harness->controller->startHTTPServer();
+        harness->controller->directAccess().startHTTPServer();
         MyHTTPServer* server = harness->controller->directAccess().httpServer();
         QVERIFY(!server->captureImageData());
         harness->controller->framePath()->currentFrame().swap(TestFrames::gradient(320, 240));

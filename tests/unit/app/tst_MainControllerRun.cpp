@@ -139,8 +139,8 @@ private slots:
         h.settings().setValue(Keys::SETTS_DEVICES, QStringList { "Front" });
         h.settings().setValue(Keys::SETTS_DEVICE_MONIKERS, QByteArray(R"([{"kind":"video","stableId":"x"}])"));
         h.start();
-        QVERIFY(h.controller->cameraData().deviceMonikers);
-        QCOMPARE(h.controller->cameraData().deviceMonikers->size(), 0);
+        QVERIFY(h.controller->cameras().cameraData().deviceMonikers);
+        QCOMPARE(h.controller->cameras().cameraData().deviceMonikers->size(), 0);
     }
 
     void destructionStopsTheClockAndObservers()

@@ -50,8 +50,8 @@ private slots:
         QCOMPARE(h.view.statusButtonTitle, QColor(Qt::white));
         QCOMPARE(h.view.cameraNames, QStringList { "Front" });
         QCOMPARE(h.view.selected, 0);
-        QVERIFY(h.controller->hasCamera());
-        QVERIFY(!h.controller->serviceStarted());
+        QVERIFY(h.state.hasCameras);
+        QVERIFY(!h.state.servicesStarted);
     }
 
     void verifiedAtLaunchWithSavedCameras_data()
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(h.services.journal.calls, QStringList {});
         h.post(Keys::NOTIF_LAUNCHED);
         QCOMPARE(h.services.journal.calls, (QStringList { "create GetServers", "GetServers.getServers" }));
-        QVERIFY(!h.controller->needServers());
+        QVERIFY(!h.state.needsServers);
 
         h.services.journal.clear();
         h.answerDiscovery();
@@ -79,16 +79,33 @@ private slots:
         if (archiving)
             expected << "Archive.startArchive";
         QCOMPARE(h.services.journal.calls, expected);
-        QVERIFY(h.controller->online());
+        QVERIFY(h.state.online);
         QVERIFY(h.view.status);
-        QVERIFY(h.controller->serviceStarted());
+        QVERIFY(h.state.servicesStarted);
         QCOMPARE(h.services.lastJabber->details.xmppDomain, QStringLiteral("xmpp.test"));
-        QCOMPARE(h.services.lastHeartbeat->cameraData, &h.controller->cameraData());
+        QCOMPARE(h.services.lastHeartbeat->cameraData, &h.controller->cameras().cameraData());
         QCOMPARE(h.services.lastLiveImage->details.imgPort, QStringLiteral("8081"));
         QCOMPARE(h.services.lastArchive->details.archiveDomain, QStringLiteral("arc.test"));
         QCOMPARE(h.settings().text(Keys::SETTS_ARCHIVE_SERVER), QStringLiteral("arc.test"));
         QCOMPARE(h.settings().text(Keys::SETTS_ARCHIVE_PORT), QStringLiteral("8082"));
         QVERIFY(!h.controller->getServers());
+    }
+
+    void theLiveMarkFollowsTheLiveImageClient()
+    {
+        ControllerHarness h;
+        h.saveCameras({ "Front" });
+        h.view.live = true;
+        h.start();
+        QVERIFY(!h.view.live);
+        h.post(Keys::NOTIF_VERIFIED);
+        h.post(Keys::NOTIF_LAUNCHED);
+        h.answerDiscovery();
+        QVERIFY(h.services.lastLiveImage->liveHandler);
+        h.services.lastLiveImage->liveHandler(true);
+        QVERIFY(h.view.live);
+        h.services.lastLiveImage->liveHandler(false);
+        QVERIFY(!h.view.live);
     }
 
     void verifiedAtLaunchWithoutCameraStartsOnFirstCamera()
@@ -99,10 +116,10 @@ private slots:
         h.post(Keys::NOTIF_LAUNCHED);
         h.answerDiscovery();
         QCOMPARE(withoutDiscovery(h.services.journal.calls), QStringList {});
-        QVERIFY(!h.controller->online());
+        QVERIFY(!h.state.online);
 
         // What the camera list does when the first camera is added.
-        h.controller->setHasCamera(true);
+        h.state.hasCameras = true;
         h.controller->startWebcamServices();
         QCOMPARE(withoutDiscovery(h.services.journal.calls), fullStart);
         QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
@@ -114,10 +131,10 @@ private slots:
         h.start();
         h.post(Keys::NOTIF_VERIFIED);
         h.post(Keys::NOTIF_LAUNCHED);
-        h.controller->setHasCamera(true);
+        h.state.hasCameras = true;
         h.controller->startWebcamServices();
         QCOMPARE(withoutDiscovery(h.services.journal.calls), QStringList {});
-        QVERIFY(!h.controller->serviceStarted());
+        QVERIFY(!h.state.servicesStarted);
 
         h.answerDiscovery();
         QCOMPARE(withoutDiscovery(h.services.journal.calls), fullStart);
@@ -130,18 +147,18 @@ private slots:
         h.saveCameras({ "Front" });
         h.start();
         h.post(Keys::NOTIF_LAUNCHED);
-        QVERIFY(h.controller->needServers());
-        QVERIFY(!h.controller->online());
+        QVERIFY(h.state.needsServers);
+        QVERIFY(!h.state.online);
         QCOMPARE(h.services.journal.calls, QStringList {});
 
         h.post(Keys::NOTIF_VERIFIED);
         QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
-        QVERIFY(!h.controller->needServers());
+        QVERIFY(!h.state.needsServers);
         h.post(Keys::NOTIF_VERIFIED);
         QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
 
         h.answerDiscovery();
-        QVERIFY(h.controller->serviceStarted());
+        QVERIFY(h.state.servicesStarted);
     }
 
     void firstSignInOpensTheFirstRunWizardOnce()
@@ -173,7 +190,7 @@ private slots:
         QCOMPARE(h.windows.preferencesClosed, 1);
         QCOMPARE(h.view.closeCount, 1);
         QVERIFY(log.contains("MainController: windowWillClose: saving camera data."));
-        QVERIFY(!h.controller->verified());
+        QVERIFY(!h.state.verified);
     }
 
     void resumeAfterSuspension_data()
@@ -202,18 +219,18 @@ private slots:
         h.post(Keys::NOTIF_LAUNCHED);
         h.answerDiscovery();
         // What the camera list does when the last camera is deleted.
-        h.controller->setHasCamera(false);
-        h.controller->setOnline(false);
+        h.state.hasCameras = false;
+        h.state.online = false;
         h.view.setStatusLamp(false);
         h.services.lastHeartbeat->setStopHB(true);
         h.services.lastHeartbeat->pending = chainPending;
         h.settings().setBool(Keys::SETTS_ARCHIVE, archiving);
         h.services.journal.clear();
 
-        h.controller->setHasCamera(true);
+        h.state.hasCameras = true;
         h.controller->startWebcamServices();
         QCOMPARE(h.services.journal.calls, expected);
-        QVERIFY(h.controller->online());
+        QVERIFY(h.state.online);
         QVERIFY(h.view.status);
     }
 
@@ -226,8 +243,8 @@ private slots:
         h.post(Keys::NOTIF_VERIFIED);
         h.post(Keys::NOTIF_LAUNCHED);
         h.post(Keys::NOTIF_GOT_SERVERS, QStringLiteral("garbage"));
-        QVERIFY(!h.controller->serviceStarted());
-        QVERIFY(!h.controller->haveServerDetails());
+        QVERIFY(!h.state.servicesStarted);
+        QVERIFY(!h.state.hasServerDetails);
         QVERIFY(log.contains("MainController: receivedServers: the notification carries no server details"));
     }
 };

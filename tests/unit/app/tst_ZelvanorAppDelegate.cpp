@@ -49,8 +49,7 @@ private slots:
         TestPlatform test(false);
         Happenings events;
         RecordingPortMapper mapper(events);
-        RecordingWindows windows(events);
-        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, windows, QString());
+        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, QString());
         QCOMPARE(test.settings->intValue(SETTS_TYPE), 53);
         QCOMPARE(test.settings->text(SETTS_CAM_NAME), QStringLiteral("My Webcam"));
         QVERIFY(test.settings->boolValue(SETTS_FIRST_RUN));
@@ -96,9 +95,9 @@ private slots:
                     test.settings->setBool(SETTS_FIRST_RUN, false);
             });
         }
-        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, windows, QString());
+        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, QString());
         LogCapture log;
-        delegate.applicationDidFinishLaunching();
+        delegate.applicationDidFinishLaunching(windows);
         QCOMPARE(events, expected);
         QVERIFY(log.contains("Zelvanor version 2.2: applicationDidFinishLaunching: App Launched."));
         QCOMPARE(log.flagOf("Zelvanor version 2.2: applicationDidFinishLaunching: App Launched."),
@@ -121,9 +120,9 @@ private slots:
         Happenings events;
         RecordingPortMapper mapper(events);
         RecordingWindows windows(events);
-        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, windows, QString());
-        delegate.applicationDidFinishLaunching();
-        delegate.applicationDidFinishLaunching();
+        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, QString());
+        delegate.applicationDidFinishLaunching(windows);
+        delegate.applicationDidFinishLaunching(windows);
         QCOMPARE(events.count("first-run wizard"), 1);
     }
 
@@ -132,8 +131,7 @@ private slots:
         TestPlatform test(false);
         Happenings events;
         RecordingPortMapper mapper(events);
-        RecordingWindows windows(events);
-        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, windows, QString());
+        ZelvanorAppDelegate delegate(*test.settings, test.bus, mapper, QString());
         delegate.applicationWillTerminate();
         QCOMPARE(events, Happenings { "mapper stop" });
     }

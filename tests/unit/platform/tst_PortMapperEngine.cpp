@@ -101,7 +101,7 @@ private slots:
     void renewsAtHalfTheGrantedLifetime()
     {
         auto behaviour = router(true);
-        behaviour.grantedLifetimeSeconds = 120;
+        behaviour.grantedLifetime = std::chrono::seconds(120);
         natPmp->setBehaviour(behaviour);
         engine->want(1, 8080, 8080);
         engine->discoverAndMap(t0);
@@ -129,7 +129,7 @@ private slots:
     void permanentForwardIsNotRenewed()
     {
         auto behaviour = router(true);
-        behaviour.grantedLifetimeSeconds = 0;
+        behaviour.grantedLifetime = std::chrono::seconds(0);
         natPmp->setBehaviour(behaviour);
         engine->want(1, 8080, 8080);
         engine->discoverAndMap(t0);

@@ -21,6 +21,17 @@ private slots:
                                 "Alerts: showErrorSheet: \"The camera is busy\" dismissed, there is no display" }));
         QVERIFY(!log.lines().join(' ').contains("s3cret"));
     }
+
+    void aHeadlessStationLogsTheTextAndAnswersOK()
+    {
+        LogCapture log;
+        QtAlerts headless(true);
+        Alerts& alerts = headless;
+        alerts.show(Alerts::Style::Warning, "Quit", "The service asked the station to quit.");
+        QCOMPARE(log.lines(),
+            QStringList { "Alerts: show: \"Quit\" (The service asked the station to quit.) answered OK, "
+                          "there is no display" });
+    }
 };
 
 QTEST_MAIN(TestQtAlerts)

@@ -3,6 +3,7 @@
 #include "app/Defaults.h"
 #include "platform/Keys.h"
 #include "platform/SecretStore.h"
+#include "platform/SettingsFlag.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -67,23 +68,21 @@ private slots:
         QVERIFY(!QFile::exists(path()));
     }
 
-    void theChangeCountMovesWithChangesOnly()
+    void theRevisionMovesWithChangesOnly()
     {
         SettingsStore settings(path());
-        quint64 seen = settings.changeCount();
+        quint64 seen = settings.revision();
         const std::vector<std::function<void()>> changes { [&] { settings.registerDefaults(Defaults::registered()); },
             [&] { settings.setBool(SETTS_STAMP, true); }, [&] { settings.setValue(SETTS_CAM_NAME, "Harbour"); },
             [&] { settings.remove(SETTS_CAM_NAME); } };
         for (const auto& change : changes) {
             change();
-            QVERIFY(settings.changeCount() > seen);
-            seen = settings.changeCount();
-            // Reads and writing the file change nothing.
+            QVERIFY(settings.revision() > seen);
+            seen = settings.revision();
+            // Reads change nothing.
             settings.boolValue(SETTS_STAMP);
             settings.text(SETTS_CAM_NAME);
-            QCOMPARE(settings.changeCount(), seen);
-            settings.flush();
-            QCOMPARE(settings.changeCount(), seen);
+            QCOMPARE(settings.revision(), seen);
         }
     }
 
@@ -249,6 +248,37 @@ private slots:
         for (const QString& line : log.lines())
             warnings += log.flagOf(line) == Log::Flag::Warning ? 1 : 0;
         QCOMPARE(warnings, 1);
+    }
+
+    void aFlagReadsWhatTheStoreHoldsAfterEveryKindOfChange()
+    {
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+        const SettingsFlag stamp(settings, SETTS_STAMP);
+        SettingsStore otherWriter(path());
+        const std::vector<std::pair<const char*, std::function<void()>>> changes {
+            { "nothing yet", [] {} },
+            { "set on", [&] { settings.setBool(SETTS_STAMP, true); } },
+            { "set as a word", [&] { settings.setValue(SETTS_STAMP, QStringLiteral("false")); } },
+            { "set as a number", [&] { settings.setValue(SETTS_STAMP, 1); } },
+            { "removed", [&] { settings.remove(SETTS_STAMP); } },
+            { "a new default",
+                [&] {
+                    settings.registerDefaults({ { SETTS_STAMP, 1 } });
+                } },
+            { "written by another store and read back",
+                [&] {
+                    otherWriter.setBool(SETTS_STAMP, false);
+                    QVERIFY(otherWriter.flush());
+                    QVERIFY(settings.flush());
+                } },
+        };
+        const std::vector<bool> expected { false, true, false, true, false, true, false };
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            changes[i].second();
+            QVERIFY2(stamp.value() == expected[i], changes[i].first);
+            QCOMPARE(stamp.value(), settings.boolValue(SETTS_STAMP));
+        }
     }
 };
 

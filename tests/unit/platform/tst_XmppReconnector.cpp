@@ -90,16 +90,68 @@ private slots:
         rig.scheduler.advance(60s);
         QCOMPARE(rig.stream.connectCalls, 2);
     }
-    void neverActsBeforeAFirstAuthentication()
+    // Before a first authentication: a sign-in that did not reach the server
+    // is tried on the reconnection rhythm, one rejected by it is not.
+    void firstSignInFailure_data()
     {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<int>("attemptsIn60s");
+        QTest::newRow("refused, lost, timed out or not found") << true << 7;
+        QTest::newRow("rejected by the server") << false << 1;
+    }
+    void firstSignInFailure()
+    {
+        QFETCH(bool, network);
+        QFETCH(int, attemptsIn60s);
+        LogCapture log;
         ManualScheduler scheduler;
         FakeXmppStream stream;
+        stream.jid = XmppAddress::make(QStringLiteral("kim@a.test"), QStringLiteral("C1"));
         XmppReconnector reconnector(stream, scheduler);
         QSignalSpy accidental(&reconnector, &XmppReconnector::accidentalDisconnect);
-        stream.drop();
-        scheduler.advance(60s);
+        QString error;
+        stream.connectToServer(&error);
+        for (int second = 0; second < 60; ++second) {
+            if (stream.isConnecting())
+                stream.drop(network ? XmppStream::Loss::Network : XmppStream::Loss::Rejected);
+            scheduler.advance(1s);
+        }
+        // At once, then 2 s later and every 10 s.
+        QCOMPARE(stream.connectCalls, attemptsIn60s);
         QCOMPARE(accidental.count(), 0);
-        QCOMPARE(stream.connectCalls, 0);
+        QCOMPARE(
+            log.count(
+                "XmppReconnector: streamDisconnected: the first sign-in did not reach the server, trying "
+                "again every 10 seconds."),
+            network ? 1 : 0);
+    }
+    void firstSignInRetriesEndAtARefusal_data()
+    {
+        QTest::addColumn<bool>("passwordRefused");
+        QTest::newRow("password refused") << true;
+        QTest::newRow("server rejects the connection") << false;
+    }
+    void firstSignInRetriesEndAtARefusal()
+    {
+        QFETCH(bool, passwordRefused);
+        ManualScheduler scheduler;
+        FakeXmppStream stream;
+        stream.jid = XmppAddress::make(QStringLiteral("kim@a.test"), QStringLiteral("C1"));
+        XmppReconnector reconnector(stream, scheduler);
+        QString error;
+        stream.connectToServer(&error);
+        stream.drop();
+        scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(stream.connectCalls, 2);
+        if (passwordRefused) {
+            stream.acceptConnection();
+            stream.refuseAuthentication();
+        } else {
+            stream.drop(XmppStream::Loss::Rejected);
+        }
+        QVERIFY(!reconnector.isActive());
+        scheduler.advance(120s);
+        QCOMPARE(stream.connectCalls, 2);
     }
 };
 

@@ -18,7 +18,6 @@ public:
     int cameras = 3;
     int selected = 0;
     bool panelVisible = false;
-    std::optional<QPoint> origin = QPoint(100, 200);
     bool liveStatus = false;
 
     void setBroadcasting(bool value) override
@@ -43,11 +42,10 @@ public:
     void setOnline(bool value) override { online = value; }
     void setStatusLamp(bool on) override { lamp = on; }
     bool statusPanelVisible() const override { return panelVisible; }
-    std::optional<QPoint> mainWindowOrigin() const override { return origin; }
-    void showStatusPanelAt(const QPoint& point) override
+    void showStatusPanel() override
     {
         panelVisible = true;
-        calls << QStringLiteral("panel(%1,%2)").arg(point.x()).arg(point.y());
+        calls << QStringLiteral("panel");
     }
     void terminate() override { calls << QStringLiteral("terminate"); }
 };
@@ -62,19 +60,18 @@ struct Rig {
         test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
         test.alerts.onShow = [this](const FakeAlerts::Shown&) { host.calls << QStringLiteral("alert"); };
     }
+    // As the local server and the XMPP session hand a message on.
     void run(bool http, const QString& text)
     {
-        if (http)
-            protocol.receivedHTTPCommand(text);
-        else
-            protocol.receivedXMPPMessage(text);
+        test.bus.post(QString::fromLatin1(http ? Keys::NOTIF_HTTP_COMMANDS : Keys::NOTIF_XMPP_MSG), text);
     }
+    void status(bool available) { test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_STAT), available); }
 };
 } // namespace
 
 class TestCommandProtocol : public QObject {
     Q_OBJECT
-    static void addRoads()
+    static void addChannels()
     {
         QTest::addColumn<bool>("http");
         QTest::newRow("xmpp") << false;
@@ -89,13 +86,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("starts");
         for (bool http : { false, true }) {
-            const char* road = http ? "http " : "xmpp ";
-            QTest::newRow(qPrintable(road + QString("right id"))) << http << "startbroadcasting|C42" << true;
-            QTest::newRow(qPrintable(road + QString("other id"))) << http << "startbroadcasting|C43" << false;
-            QTest::newRow(qPrintable(road + QString("other case"))) << http << "startbroadcasting|c42" << false;
-            QTest::newRow(qPrintable(road + QString("padded id"))) << http << "startbroadcasting| C42" << false;
-            QTest::newRow(qPrintable(road + QString("upper word"))) << http << "STARTBROADCASTING|C42" << false;
-            QTest::newRow(qPrintable(road + QString("no id"))) << http << "startbroadcasting" << false;
+            const char* channel = http ? "http " : "xmpp ";
+            QTest::newRow(qPrintable(channel + QString("right id")))
+                << http << "startbroadcasting|C42" << true;
+            QTest::newRow(qPrintable(channel + QString("other id")))
+                << http << "startbroadcasting|C43" << false;
+            QTest::newRow(qPrintable(channel + QString("other case")))
+                << http << "startbroadcasting|c42" << false;
+            QTest::newRow(qPrintable(channel + QString("padded id")))
+                << http << "startbroadcasting| C42" << false;
+            QTest::newRow(qPrintable(channel + QString("upper word")))
+                << http << "STARTBROADCASTING|C42" << false;
+            QTest::newRow(qPrintable(channel + QString("no id"))) << http << "startbroadcasting" << false;
         }
     }
     void startNeedsTheExactCameraId()
@@ -115,7 +117,7 @@ private slots:
         rig.protocol.receivedXMPPMessage(QStringLiteral("startbroadcasting|"));
         QVERIFY(rig.host.calls.isEmpty());
     }
-    void changeSettingsStoresAndRelabels_data() { addRoads(); }
+    void changeSettingsStoresAndRelabels_data() { addChannels(); }
     void changeSettingsStoresAndRelabels()
     {
         QFETCH(bool, http);
@@ -195,7 +197,7 @@ private slots:
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QCOMPARE(rig.test.settings->text(Keys::SETTS_CAM_NAME), QStringLiteral("Before"));
     }
-    void quitShowsTheAlertThenTerminates_data() { addRoads(); }
+    void quitShowsTheAlertThenTerminates_data() { addChannels(); }
     void quitShowsTheAlertThenTerminates()
     {
         QFETCH(bool, http);
@@ -242,12 +244,12 @@ private slots:
     void statusFollowsTheSession()
     {
         Rig rig;
-        rig.protocol.receivedXMPPStatus(true);
+        rig.status(true);
         QVERIFY(rig.host.online && rig.host.lamp);
         QVERIFY(rig.host.calls.isEmpty());
-        rig.protocol.receivedXMPPStatus(false);
+        rig.status(false);
         QVERIFY(!rig.host.online && !rig.host.lamp);
-        QCOMPARE(rig.host.calls, QStringList { "panel(135,465)" });
+        QCOMPARE(rig.host.calls, QStringList { "panel" });
         // Already visible: only the flag and the lamp change.
         rig.protocol.receivedXMPPStatus(false);
         QCOMPARE(rig.host.calls.size(), 1);
@@ -256,12 +258,17 @@ private slots:
         rig.protocol.receivedXMPPStatus(false);
         QCOMPARE(rig.host.calls.size(), 2);
     }
-    void panelWithoutMainWindowOpensAtTheOffsetItself()
+    void aDestroyedProtocolHearsNothing()
     {
-        Rig rig;
-        rig.host.origin.reset();
-        rig.protocol.receivedXMPPStatus(false);
-        QCOMPARE(rig.host.calls, QStringList { "panel(35,265)" });
+        TestPlatform test;
+        FakeHost host;
+        test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
+        {
+            CommandProtocol gone(test.platform(), host);
+        }
+        test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_MSG), QStringLiteral("startbroadcasting|C42"));
+        test.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_STAT), false);
+        QVERIFY(host.calls.isEmpty() && !host.broadcasting);
     }
 };
 

@@ -17,15 +17,8 @@ namespace {
 class FakeHost : public DirectAccessHost {
 public:
     void setDirectStatusLamp(bool on) override { lamp = on; }
-    void keepRemoteCheck(std::unique_ptr<RemoteCheckApi> check) override
-    {
-        latest = std::move(check);
-        ++checksKept;
-    }
     void saveSettingsHeartbeat() override { ++heartbeatSaves; }
     bool lamp = false;
-    std::unique_ptr<RemoteCheckApi> latest;
-    int checksKept = 0;
     int heartbeatSaves = 0;
 };
 
@@ -78,6 +71,10 @@ private slots:
         QVERIFY(server->port() != 0);
         QCOMPARE(settings().intValue(Keys::SETTS_HTTP_PORT), int(server->port()));
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
+        // The port differs from the one announced last (none): the heartbeat goes first.
+        QCOMPARE(checksStarted(), 0);
+        QCOMPARE(host->heartbeatSaves, 1);
+        access->heartbeatAnswered(server->port());
         QCOMPARE(checksStarted(), 1);
         QCOMPARE(mapper->calls, QStringList());
         const QStringList lines = log.lines();
@@ -108,6 +105,26 @@ private slots:
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
         QCOMPARE(access->httpServer()->port(), port);
+        // The port the last heartbeats announced: the check goes at once.
+        QCOMPARE(checksStarted(), 1);
+        QCOMPARE(host->heartbeatSaves, 0);
+    }
+
+    void aHeartbeatOfAnotherPortLetsTheCheckWait()
+    {
+        settings().setBool(Keys::SETTS_UPNP, false);
+        LogCapture log;
+        access->startHTTPServer();
+        const quint16 bound = access->httpServer()->port();
+        QVERIFY(log.contains(prefix + QStringLiteral("startRemoteCheck: the reachability check waits for a "
+                                                     "heartbeat announcing port %1.").arg(bound)));
+        access->heartbeatAnswered(bound == 4242 ? 4243 : 4242); // one sent before the port was bound
+        QCOMPARE(checksStarted(), 0);
+        access->heartbeatAnswered(bound);
+        QCOMPARE(checksStarted(), 1);
+        // Later heartbeats of the same port start nothing.
+        access->heartbeatAnswered(bound);
+        QCOMPARE(checksStarted(), 1);
     }
 
     void failedStartStoresPortAndHostOnly()
@@ -123,6 +140,96 @@ private slots:
         QCOMPARE(checksStarted(), 0);
         QCOMPARE(settings().intValue(Keys::SETTS_HTTP_PORT), int(occupant.serverPort()));
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
+    }
+
+    void takenPortIsTriedAgainUntilFree()
+    {
+        auto occupant = std::make_unique<QTcpServer>();
+        QVERIFY(occupant->listen(QHostAddress::Any, 0));
+        const int port = occupant->serverPort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, port);
+        QList<bool> states;
+        test->bus.addObserver(this, Keys::LOCAL_SERVER_DID_CHANGE_STATE,
+            [&](const Notification& n) { states << n.object.toBool(); });
+        LogCapture log;
+        access->startHTTPServer();
+        QVERIFY(!access->serverListening());
+        QVERIFY(access->portRetryPending());
+        QCOMPARE(states, QList<bool> { false });
+        QVERIFY(log.contains(
+            prefix + QStringLiteral("startHTTPServer: trying port %1 again every 30 seconds.").arg(port)));
+        const int linesAfterStart = log.lines().size();
+        test->scheduler.advance(DirectAccess::portRetryInterval);
+        QVERIFY(!access->serverListening());
+        QCOMPARE(log.lines().size(), linesAfterStart);
+
+        occupant.reset();
+        test->scheduler.advance(DirectAccess::portRetryInterval);
+        QVERIFY(access->serverListening());
+        QCOMPARE(access->httpServer()->port(), quint16(port));
+        QVERIFY(!access->portRetryPending());
+        QCOMPARE(states, QList<bool>({ false, true }));
+        QVERIFY(log.contains(
+            prefix + QStringLiteral("startHTTPServer: server started on http://10.0.0.5:%1/").arg(port)));
+        // Then it goes on as a start that found the port free.
+        QCOMPARE(mapper->calls, QStringList { QStringLiteral("add %1 %1").arg(port) });
+        QCOMPARE(settings().intValue(Keys::SETTS_HTTP_PORT), port);
+        test->bus.removeObserver(this);
+    }
+
+    void portChangeEndsTheRetry()
+    {
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::Any, 0));
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(occupant.serverPort()));
+        access->startHTTPServer();
+        const quint16 next = freePort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
+        access->changeServerPort();
+        QVERIFY(access->serverListening());
+        QVERIFY(!access->portRetryPending());
+        QCOMPARE(access->httpServer()->port(), next);
+    }
+
+    // After a work cycle of the mapper, the address the station has now.
+    void localAddressIsFollowed_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("mapperAddress");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("heartbeats");
+        QTest::newRow("changed") << true << "192.168.1.30"
+                                 << "192.168.1.30" << 1;
+        QTest::newRow("unchanged") << true << "10.0.0.5"
+                                   << "10.0.0.5" << 0;
+        QTest::newRow("no address for now") << true << ""
+                                            << "10.0.0.5" << 0;
+        QTest::newRow("before the server started") << false << "192.168.1.30"
+                                                   << "10.0.0.5" << 0;
+    }
+    void localAddressIsFollowed()
+    {
+        QFETCH(bool, started);
+        QFETCH(QString, mapperAddress);
+        QFETCH(QString, stored);
+        QFETCH(int, heartbeats);
+        settings().setBool(Keys::SETTS_UPNP, false);
+        settings().setValue(Keys::SETTS_HTTP_HOST, "10.0.0.5");
+        if (started)
+            access->startHTTPServer();
+        QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
+        mapper->local = mapperAddress;
+        if (mapperAddress.isEmpty())
+            interfaces = { { "lo", { "127.0.0.1" } } };
+        // A start on a port the service has not heard of sends its own heartbeat first.
+        const int before = host->heartbeatSaves;
+        LogCapture log;
+        access->portMappingDidFinish();
+        QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), stored);
+        QCOMPARE(host->heartbeatSaves - before, heartbeats);
+        QCOMPARE(
+            log.count(prefix + "portMappingDidFinish: local address changed from 10.0.0.5 to 192.168.1.30."),
+            heartbeats);
     }
 
     void noAddressClearsTheHost()
@@ -209,11 +316,17 @@ private slots:
     {
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
-        settings().setValue(Keys::SETTS_HTTP_PORT, int(freePort()));
+        access->heartbeatAnswered(access->httpServer()->port());
+        const quint16 next = freePort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
         settings().setValue(Keys::SETTS_HTTP_HOST, "kept");
         LogCapture log;
         access->changeServerPort();
         QVERIFY(log.contains(prefix + "changeServerPort: uPnP unchecked so checking for manual port forward."));
+        // The new port is announced before it is checked.
+        QCOMPARE(checksStarted(), 1);
+        QCOMPARE(host->heartbeatSaves, 2);
+        access->heartbeatAnswered(next);
         QCOMPARE(checksStarted(), 2);
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("kept"));
     }
@@ -222,6 +335,7 @@ private slots:
     {
         settings().setBool(Keys::SETTS_UPNP, false);
         access->startHTTPServer();
+        access->heartbeatAnswered(access->httpServer()->port());
         QTcpServer occupant;
         QVERIFY(occupant.listen(QHostAddress::Any, 0));
         settings().setValue(Keys::SETTS_HTTP_PORT, int(occupant.serverPort()));
@@ -336,7 +450,7 @@ private slots:
         expected << prefix + finishLine;
         QCOMPARE(log.lines(), expected);
         QCOMPARE(checksStarted(), 2);
-        QCOMPARE(host->checksKept, 2);
+        QVERIFY(access->remoteCheck());
     }
 };
 

@@ -186,14 +186,44 @@ private slots:
         QCOMPARE(s.stream->connectCalls, 1);
         QVERIFY(!s.jabber->connected());
     }
-    void firstConnectionFailureIsNotRetried()
+    void aPasswordTheKeyringNeverGaveIsSaidSo()
+    {
+        LogCapture log;
+        TestPlatform test;
+        test.secrets.available = false;
+        test.settings->setSecretStore(&test.secrets, QStringLiteral("SETTS_PASSWORD"));
+        test.settings->setValue(Keys::SETTS_USERNAME, QStringLiteral("kim"));
+        test.settings->setValue(Keys::SETTS_CAM_ID, QStringLiteral("C42"));
+        auto fake = std::make_unique<FakeXmppStream>();
+        FakeXmppStream* stream = fake.get();
+        Jabber jabber(test.platform(), std::move(fake));
+        ServerDetails details;
+        details.xmppDomain = QStringLiteral("xmpp.service.test");
+        jabber.setServerDetails(details);
+        jabber.startJabber();
+        stream->acceptConnection();
+        stream->refuseAuthentication();
+        QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, no password is available: "
+                             "the keyring could not be reached"));
+        QVERIFY(!log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+    }
+    void firstConnectionFailureIsRetriedUntilSignedIn()
     {
         Session s;
         s.start();
         s.stream->drop();
         QCOMPARE(s.statuses, QList<bool> { false });
-        s.test.scheduler.advance(120s);
-        QCOMPARE(s.stream->connectCalls, 1);
+        s.test.scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(s.stream->connectCalls, 2);
+        s.stream->drop();
+        s.test.scheduler.advance(10s);
+        QCOMPARE(s.stream->connectCalls, 3);
+        s.stream->acceptConnection();
+        s.stream->acceptAuthentication();
+        QCOMPARE(s.statuses, QList<bool>({ false, false, true }));
+        QVERIFY(s.jabber->connected());
+        s.test.scheduler.advance(60s);
+        QCOMPARE(s.stream->connectCalls, 3);
     }
     void lossPostsTwoFalsesPerFailureThenTrue()
     {

@@ -146,7 +146,7 @@ private slots:
         QVERIFY(station.heartbeat->chainPending());
         QCOMPARE(scheduler.pendingCount(), 0);
         scheduler.advance(30s); // the request's own duration
-        http.finishLast("whatever", 500);
+        http.finishLast("whatever");
         QVERIFY(log.contains("Heartbeat: requestFinished: whatever"));
         QVERIFY(log.contains("Heartbeat: requestFinished: Heartbeat OK."));
         QCOMPARE(scheduler.pendingCount(), 1);
@@ -244,6 +244,24 @@ private slots:
         http.finish(0, "OK");
         QCOMPARE(station.test.scheduler.pendingCount(), 1);
         QCOMPARE(http.pendingCount(), 1);
+    }
+
+    // The reachability check waits for the service to hear of a new local port.
+    void tellsWhichLocalPortAnAnsweredHeartbeatAnnounced()
+    {
+        Station station;
+        auto& http = station.test.http;
+        QList<int> announced;
+        station.heartbeat->setAnsweredHandler([&announced](int port) { announced << port; });
+        station.test.settings->setValue(Keys::SETTS_HTTP_PORT, 4711);
+        station.heartbeat->sendHeartbeat();
+        station.test.settings->setValue(Keys::SETTS_HTTP_PORT, 4712);
+        station.heartbeat->saveSettingsHeartbeat();
+        station.heartbeat->saveSettingsHeartbeat();
+        http.finish(1, "OK");
+        http.fail(2, "Connection refused");
+        http.finish(0, "OK");
+        QCOMPARE(announced, (QList<int> { 4712, 4711 }));
     }
 
     void destructionCancelsEveryRequest()

@@ -198,6 +198,37 @@ private slots:
         QVERIFY(!h.live->broadcasting());
         QCOMPARE(h.live->checkCount(), 0);
     }
+    // The main window's Live mark: on while frames are going up in a running loop.
+    void tellsWhenLiveFramesGoUpAndWhenTheyStop()
+    {
+        Harness h;
+        QList<bool> marks;
+        h.live->setLiveHandler([&marks](bool live) { marks << live; });
+        h.live->startReflector();
+        h.deliver();
+        h.answer(); // the one frame before any command is not a broadcast
+        QCOMPARE(marks, QList<bool> {});
+
+        h.live->setStatus(true);
+        h.deliver();
+        h.answer();
+        h.deliver();
+        h.answer();
+        QCOMPARE(marks, QList<bool> { true });
+        h.deliver();
+        h.refuse();
+        QCOMPARE(marks, (QList<bool> { true, false }));
+        h.deliver();
+        h.answer();
+        QCOMPARE(marks, (QList<bool> { true, false, true }));
+
+        h.live->setStatus(false);
+        h.deliver();
+        h.answer(); // the last upload of a stopped loop
+        QCOMPARE(marks, (QList<bool> { true, false, true, false }));
+        QVERIFY(!h.live->loopRunning());
+    }
+
     void destructionCancelsTheUploadInFlight()
     {
         Harness h;

@@ -59,7 +59,7 @@ private slots:
         QFETCH(QString, outcome);
         Check check;
         check.check->checkRemoteConn();
-        check.test.http.finishLast(body, 500);
+        check.test.http.finishLast(body);
         QCOMPARE(
             check.posted, QStringList({ "NOTIF_REMOTE_CHECK=" + outcome, "NOTIF_REMOTE_CHECK2=" + outcome }));
         QCOMPARE(check.test.http.count(), 1);

@@ -1,7 +1,6 @@
 #include "FakeCapture.h"
 #include "TestPlatform.h"
 
-#include "app/PlaceholderWindowFactory.h"
 #include "ui/CamWizardController.h"
 #include "ui/LaunchWindows.h"
 #include "ui/LoginController.h"
@@ -24,13 +23,11 @@ QWidget* shownWindowTitled(const QString& title)
 class TestLaunchWindows : public QObject {
     Q_OBJECT
 private slots:
-    void pluggedInFactoryOpensTheSignInWindow()
+    void opensTheSignInWindow()
     {
         TestPlatform test;
         test.settings->setValue("SETTS_USERNAME", "anna");
-        LaunchWindows launch(test.platform());
-        PlaceholderWindowFactory windows;
-        windows.plugIn(&launch);
+        LaunchWindows windows(test.platform());
         windows.createLoginWindow();
         QWidget* window = shownWindowTitled("Sign In");
         QVERIFY(window);
@@ -43,16 +40,14 @@ private slots:
         QVERIFY(released.isNull());
     }
 
-    void pluggedInFactoryOpensTheWizards()
+    void opensTheWizards()
     {
         TestPlatform test;
         FakeCaptureDevices cameras(&test.bus);
         cameras.plug(FakeCaptureDevices::video(QStringLiteral("Desk Cam")));
         Platform platform = test.platform();
         platform.capture = &cameras;
-        LaunchWindows launch(platform);
-        PlaceholderWindowFactory windows;
-        windows.plugIn(&launch);
+        LaunchWindows windows(platform);
         windows.createFirstRunWizard();
         windows.createAddCameraWizard();
         QList<QPointer<QWidget>> wizards;

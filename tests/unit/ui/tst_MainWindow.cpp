@@ -33,7 +33,8 @@ private slots:
         ControllerHarness h;
         MainWindow window;
         h.settings().setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Garden"));
-        MainController controller(MainController::Environment { h.test.platform(), window, h.services });
+        MainController controller(
+            MainController::Environment { h.test.platform(), h.state, window, h.services });
         controller.awakeFromNib();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(window.window()));
@@ -67,6 +68,14 @@ private slots:
         window.setDirectStatusLamp(true);
         QVERIFY(window.statusLamp() && window.form().chkStatus->isChecked());
         QVERIFY(window.directStatusLamp() && window.form().chkDirectStatus->isChecked());
+        QVERIFY(!window.liveMark());
+        QCOMPARE(window.form().lblLive->text(), QStringLiteral("LIVE"));
+        const QString dim = window.form().lblLive->styleSheet();
+        window.setLiveMark(true);
+        QVERIFY(window.liveMark());
+        QVERIFY(window.form().lblLive->styleSheet() != dim);
+        window.setLiveMark(false);
+        QCOMPARE(window.form().lblLive->styleSheet(), dim);
         window.setCameraNames({ "Front", "Back" });
         window.selectCamera(1);
         QCOMPARE(window.selectedCameraIndex(), 1);

@@ -19,10 +19,10 @@ class TestMainWindowActions : public QObject {
         {
             harness.settings().setBool(SETTS_VERIFIED, verified);
             harness.start();
-            actions = std::make_unique<MainWindowActions>(
-                harness.test.platform(), *harness.controller, harness.windows,
-                MainWindowActions::Openers { [this] { ++preferences; }, [this] { ++directAccess; },
-                                             [this] { ++signIns; } });
+            actions = std::make_unique<MainWindowActions>(harness.test.platform(), harness.state,
+                harness.view, harness.windows,
+                MainWindowActions::Openers {
+                    [this] { ++preferences; }, [this] { ++directAccess; }, [this] { ++signIns; } });
         }
     };
 
@@ -88,7 +88,7 @@ private slots:
     void instantMessengerStatusWhileOnline()
     {
         Fixture f(true);
-        f.harness.controller->setOnline(true);
+        f.harness.state.online = true;
         f.actions->openXMPPStatus();
         QVERIFY(f.harness.view.status);
         QCOMPARE(f.harness.test.alerts.shown.at(0).informativeText,

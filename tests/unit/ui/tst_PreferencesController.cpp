@@ -44,7 +44,12 @@ class TestPreferencesController : public QObject {
         }
     };
 
+    QTemporaryDir configHome;
+
 private slots:
+    // The autostart entry is written under a folder of the test's own.
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8()); }
+
     void freshSettingsFillTheBroadcasterPane()
     {
         Fixture f;
@@ -56,6 +61,8 @@ private slots:
         QVERIFY(f.ui().chkLiveThumb->isChecked());
         QVERIFY(!f.ui().chkSecure->isChecked());
         QVERIFY(!f.ui().chkStamp->isChecked());
+        QVERIFY(!f.ui().chkStartAtLogin->isChecked());
+        QVERIFY(!f.ui().chkKeepInTray->isChecked());
         QCOMPARE(f.ui().cboCategory->currentIndex(), layoutCategory);
         QCOMPARE(f.ui().cboArcRate->currentIndex(), layoutRate);
         QCOMPARE(f.ui().lblArchiveState->text(), QStringLiteral("Archive is off"));
@@ -162,6 +169,32 @@ private slots:
         QCOMPARE(f.test.settings->value(SETTS_LIVE_LIST).toInt(), 0);
         QCOMPARE(f.test.settings->value(SETTS_STAMP).toInt(), 1);
         QCOMPARE(f.postedNames(), QStringList { NOTIF_HEARTBEAT });
+    }
+
+    void startAtLoginWritesAndRemovesTheAutostartEntry()
+    {
+        Fixture f;
+        f.test.config.settingsFile = f.test.settingsPath();
+        const QString entry = configHome.filePath(QStringLiteral("autostart/org.zelvanor.Zelvanor.desktop"));
+        f.controller->windowDidBecomeKey();
+        f.ui().chkStartAtLogin->setChecked(true);
+        f.ui().chkKeepInTray->setChecked(true);
+        f.controller->saveSettings1();
+        QVERIFY(f.test.settings->boolValue(SETTS_START_AT_LOGIN));
+        QVERIFY(f.test.settings->boolValue(SETTS_KEEP_IN_TRAY));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral(" \"--settings\" \"%1\"\n").arg(f.test.settingsPath())), qPrintable(text));
+        file.close();
+
+        f.controller->windowDidBecomeKey();
+        QVERIFY(f.ui().chkStartAtLogin->isChecked());
+        f.ui().chkStartAtLogin->setChecked(false);
+        f.controller->saveSettings1();
+        QVERIFY(!f.test.settings->boolValue(SETTS_START_AT_LOGIN));
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(f.test.alerts.shown.empty());
     }
 
     void deletingTheOnlyRow()

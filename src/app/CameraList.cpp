@@ -1,0 +1,171 @@
+#include "app/CameraList.h"
+
+#include "app/CameraListHost.h"
+#include "app/MainWindowView.h"
+#include "app/StationState.h"
+#include "platform/Keys.h"
+#include "platform/Log.h"
+#include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
+#include "remote/JabberApi.h"
+#include "service/WebServiceApis.h"
+
+namespace {
+void removeIfPresent(QStringList& list, int row)
+{
+    if (row < list.size())
+        list.removeAt(row);
+}
+
+QString describeList(const QStringList& list)
+{
+    return QStringLiteral("(%1)").arg(list.join(QStringLiteral(", ")));
+}
+} // namespace
+
+CameraList::CameraList(const Links& links)
+    : host(links.host)
+    , state(links.state)
+    , view(links.view)
+    , settings(links.settings)
+    , bus(links.bus)
+    , cameras(links.settings)
+{
+    bus.addObserver(this, Keys::NOTIF_CAM_ADD, [this](const Notification& n) { addToCameraList(n); });
+    bus.addObserver(this, Keys::NOTIF_CAM_DELETE, [this](const Notification& n) { deleteFromCameraList(n); });
+    bus.addObserver(this, Keys::NOTIF_CAM_EDIT, [this](const Notification& n) { editCameraList(n); });
+}
+
+CameraList::~CameraList()
+{
+    bus.removeObserver(this);
+}
+
+void CameraList::load()
+{
+    const QStringList storedNames = settings.list(Keys::SETTS_DEVICES);
+    Log::warning(QStringLiteral("MainController: awakeFromNib: Devices = %1").arg(describeList(storedNames)));
+    cameras.mydevices = storedNames;
+    cameras.deviceStates = settings.list(Keys::SETTS_DEVICE_STATES);
+    if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
+        cameras.deviceMonikers = DeviceMonikerList();
+    } else {
+        const QVariant stored = settings.value(Keys::SETTS_DEVICE_MONIKERS);
+        cameras.decodeMonikerArchive(
+            stored.isValid() ? std::optional<QByteArray>(stored.toByteArray()) : std::nullopt);
+    }
+    setVideoDevices(storedNames);
+    Log::warning(lengthsText());
+}
+
+void CameraList::setVideoDevices(const QStringList& names)
+{
+    deviceNames = names;
+    const int selected = view.selectedCameraIndex();
+    view.setCameraNames(deviceNames);
+    // The pop-up keeps a valid selection whenever it lists a camera.
+    if (!deviceNames.isEmpty())
+        view.selectCamera(selected >= 0 && selected < deviceNames.size() ? selected : 0);
+}
+
+QString CameraList::lengthsText() const
+{
+    const int monikers = cameras.deviceMonikers ? static_cast<int>(cameras.deviceMonikers->size()) : 0;
+    return QStringLiteral("Array lengths = %1, %2, %3, %4")
+        .arg(deviceNames.size())
+        .arg(cameras.mydevices.size())
+        .arg(monikers)
+        .arg(cameras.deviceStates.size());
+}
+
+void CameraList::addToCameraList(const Notification& notification)
+{
+    const QVariantMap payload = notification.object.toMap();
+    Log::verbose(QStringLiteral("MainController: addToCameraList: add camera data = %1")
+                     .arg(CameraData::describe(payload)));
+    Log::verbose(lengthsText());
+    setVideoDevices(deviceNames + QStringList { payload.value(Keys::SETTS_DEV_NAME).toString() });
+    cameras.addNewDevice(payload);
+    if (!cameras.mydevices.isEmpty())
+        host.setSelectedDevice(0);
+    if (cameras.save())
+        Log::verbose(QStringLiteral("MainController: addToCameraList: Camera list saved."));
+    else
+        Log::warning(QStringLiteral("MainController: addToCameraList: Camera list failed to save."));
+    if (state.hasCameras) {
+        if (HeartbeatApi* heartbeat = host.heartbeat())
+            heartbeat->saveSettingsHeartbeat();
+        return;
+    }
+    state.hasCameras = true;
+    host.startWebcamServices();
+}
+
+bool CameraList::rowOf(const QVariantMap& payload, const char* operation, int* row) const
+{
+    bool isNumber = false;
+    *row = payload.value(Keys::SETTS_DEV_INDEX).toInt(&isNumber);
+    if (isNumber && *row >= 0 && *row < deviceNames.size())
+        return true;
+    Log::warning(QStringLiteral("MainController: %1: Row %2 is not in the camera list - ignored.")
+                     .arg(QLatin1String(operation), payload.value(Keys::SETTS_DEV_INDEX).toString()));
+    return false;
+}
+
+void CameraList::deleteFromCameraList(const Notification& notification)
+{
+    const QVariantMap payload = notification.object.toMap();
+    Log::verbose(QStringLiteral("MainController: deleteFromCameraList: deleting %1")
+                     .arg(CameraData::describe(payload)));
+    Log::verbose(lengthsText());
+    int row = 0;
+    if (!rowOf(payload, "deleteFromCameraList", &row))
+        return;
+    QStringList names = deviceNames;
+    names.removeAt(row);
+    setVideoDevices(names);
+    removeIfPresent(cameras.mydevices, row);
+    if (cameras.deviceMonikers && row < cameras.deviceMonikers->size())
+        cameras.deviceMonikers->removeAt(row);
+    removeIfPresent(cameras.deviceStates, row);
+    if (deviceNames.isEmpty()) {
+        lastCameraGone();
+        return;
+    }
+    if (HeartbeatApi* heartbeat = host.heartbeat())
+        heartbeat->saveSettingsHeartbeat();
+}
+
+void CameraList::lastCameraGone()
+{
+    state.hasCameras = false;
+    if (HeartbeatApi* heartbeat = host.heartbeat())
+        heartbeat->setStopHB(true);
+    if (JabberApi* jabber = host.jabber())
+        jabber->goOffline();
+    if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
+        Log::warning(
+            QStringLiteral("MainController: deleteFromCameraList: No camera left, stopping the archive."));
+        if (ArchiveApi* archive = host.archive())
+            archive->stopArchive();
+    }
+    host.showOffline();
+}
+
+void CameraList::editCameraList(const Notification& notification)
+{
+    const QVariantMap payload = notification.object.toMap();
+    Log::verbose(
+        QStringLiteral("MainController: editCameraList: editing %1").arg(CameraData::describe(payload)));
+    int row = 0;
+    if (!rowOf(payload, "editCameraList", &row))
+        return;
+    const QString name = payload.value(Keys::SETTS_DEV_NAME).toString();
+    QStringList names = deviceNames;
+    names[row] = name;
+    setVideoDevices(names);
+    if (row < cameras.mydevices.size())
+        cameras.mydevices[row] = name;
+    if (HeartbeatApi* heartbeat = host.heartbeat())
+        heartbeat->saveSettingsHeartbeat();
+}

@@ -1,0 +1,62 @@
+// The camera list and the pop-up's names: loads them at start-up and applies
+// the additions, deletions and renamings that the wizards and the preferences
+// window announce (NOTIF_CAM_ADD, NOTIF_CAM_DELETE, NOTIF_CAM_EDIT, observed
+// from construction to destruction). Main thread; owned by MainController.
+#pragma once
+
+#include "capture/CameraData.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+class CameraListHost;
+class MainWindowView;
+class NotificationBus;
+class SettingsStore;
+struct Notification;
+struct StationState;
+
+class CameraList {
+public:
+    struct Links {
+        CameraListHost& host;
+        // Tells whether a camera is listed.
+        StationState& state;
+        // Shows the names in its camera pop-up.
+        MainWindowView& view;
+        SettingsStore& settings;
+        NotificationBus& bus;
+    };
+
+    explicit CameraList(const Links& links);
+    ~CameraList();
+    CameraList(const CameraList&) = delete;
+    CameraList& operator=(const CameraList&) = delete;
+
+    // Reads the stored list: names, states and, after the first run, the monikers.
+    void load();
+
+    const QStringList& videoDevices() const { return deviceNames; }
+    // Replaces the pop-up's names, announced to the pop-up.
+    void setVideoDevices(const QStringList& names);
+    CameraData& cameraData() { return cameras; }
+    const CameraData& cameraData() const { return cameras; }
+
+    void addToCameraList(const Notification& notification);
+    void deleteFromCameraList(const Notification& notification);
+    void editCameraList(const Notification& notification);
+
+private:
+    CameraListHost& host;
+    StationState& state;
+    MainWindowView& view;
+    SettingsStore& settings;
+    NotificationBus& bus;
+    CameraData cameras;
+    QStringList deviceNames;
+
+    QString lengthsText() const;
+    // The payload's row when it names an entry of the pop-up; logs otherwise.
+    bool rowOf(const QVariantMap& payload, const char* operation, int* row) const;
+    void lastCameraGone();
+};

@@ -1,0 +1,17 @@
+// Posts the health facts that no subsystem posts by itself: whether the
+// settings file can be written and where the password comes from. Main thread.
+#pragma once
+
+#include <QString>
+
+class NotificationBus;
+class SecretStore;
+class SettingsStore;
+
+namespace HealthProbes {
+void postSettingsStatus(NotificationBus& bus, const SettingsStore& settings);
+// Reads the password's source once; a keyring read is bounded by the store's own time-out.
+void postKeyringStatus(NotificationBus& bus, SecretStore& secrets, const QString& key);
+// The same from what the settings store's own load of the secret found, with no second keyring read.
+void postLoadedKeyringStatus(NotificationBus& bus, const SettingsStore& settings, const SecretStore& secrets);
+} // namespace HealthProbes

@@ -1,0 +1,52 @@
+// The station health's verdicts: which state and which one-line text each
+// area gets from the facts its notifications carried. Pure functions.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace HealthRules {
+enum class State { Unknown, Ok, Warn, Fail };
+
+struct Verdict {
+    State state = State::Unknown;
+    QString text;
+    bool operator==(const Verdict& other) const { return state == other.state && text == other.text; }
+};
+
+// What kind of network an IPv4 address (dotted quad) belongs to.
+enum class AddressKind { Public, Shared, Private, Invalid };
+AddressKind addressKind(const QString& address);
+
+struct ServiceFacts {
+    std::optional<bool> verified;
+    // The web host answered the discovery request (with details or not).
+    std::optional<bool> webHostAnswers;
+    QString webHostError;
+    QDateTime lastHeartbeat;
+    std::optional<bool> heartbeatOk;
+    QString heartbeatError;
+};
+Verdict service(const ServiceFacts& facts);
+
+struct RouterFacts {
+    // Unmapped, Trying or Mapped, as in PortMapping::Status; empty before any mapping.
+    std::optional<int> mappingStatus;
+    int localPort = 0;
+    int externalPort = 0;
+    // The router's Internet address; empty until the mapper has looked.
+    std::optional<QString> externalAddress;
+    bool working = false;
+};
+Verdict router(const RouterFacts& facts);
+
+Verdict settings(const QString& file, bool writable);
+Verdict keyring(const QString& outcome);
+Verdict serversFailed(const QString& error);
+Verdict xmppError(const QString& error, int retrySeconds);
+Verdict camera(const QString& state, const QString& name, const QString& reason);
+Verdict localServer(int port, const QString& error);
+Verdict reachability(bool reachable, int port);
+} // namespace HealthRules

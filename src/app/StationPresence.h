@@ -1,0 +1,41 @@
+// What the desktop shows of the station, followed on the bus: signed in,
+// online (the XMPP presence), broadcasting and whether the camera is there
+// (the camera watch's state: unavailable, or back once it is live again).
+// Main thread; owned by the desktop-presence composition.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class NotificationBus;
+
+class StationPresence : public QObject {
+    Q_OBJECT
+public:
+    // `broadcasting` reads the station's flag, which a remote command sets;
+    // it is read again after every command that arrives.
+    explicit StationPresence(NotificationBus& bus, std::function<bool()> broadcasting = {});
+    ~StationPresence() override;
+
+    bool signedIn() const { return signedIn_; }
+    bool online() const { return online_; }
+    bool broadcasting() const { return broadcasting_; }
+    bool cameraAvailable() const { return cameraAvailable_; }
+
+    void setCameraAvailable(bool available);
+
+signals:
+    void changed();
+
+private:
+    NotificationBus& bus;
+    std::function<bool()> readBroadcasting;
+    bool signedIn_ = false;
+    bool online_ = false;
+    bool broadcasting_ = false;
+    bool cameraAvailable_ = true;
+
+    void set(bool& flag, bool value);
+    void refreshBroadcasting();
+};

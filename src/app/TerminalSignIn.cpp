@@ -1,0 +1,130 @@
+#include "app/TerminalSignIn.h"
+
+#include "app/Defaults.h"
+#include "platform/Browser.h"
+#include "platform/KeychainSecretStore.h"
+#include "platform/Keys.h"
+#include "platform/NotificationBus.h"
+#include "platform/PasswordFile.h"
+#include "platform/Platform.h"
+#include "platform/QtAlerts.h"
+#include "platform/QtScheduler.h"
+#include "platform/SettingsStore.h"
+#include "platform/http/QtHttpClient.h"
+#include "service/GetServers.h"
+#include "service/ServerDetails.h"
+#include "service/SignIn.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// A line from the terminal with its echo off; a line of standard input when
+// that is no terminal (a pipe from a script).
+std::optional<QString> askPassword(const QString& user)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved {};
+    if (terminal) {
+        std::fprintf(stderr, "Password for %s: ", qPrintable(user));
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputc('\n', stderr);
+    }
+    if (!read || line.empty())
+        return std::nullopt;
+    return QString::fromStdString(line);
+}
+
+// The discovery a sign-in is followed by, keeping what the station keeps of it.
+bool discoverServers(const Platform& platform)
+{
+    bool found = false;
+    QEventLoop loop;
+    GetServers discovery(platform);
+    platform.bus.addObserver(&loop, QString::fromLatin1(Keys::NOTIF_GOT_SERVERS), [&](const Notification& n) {
+        if (n.object.canConvert<ServerDetails>()) {
+            const ServerDetails details = n.object.value<ServerDetails>();
+            platform.settings.setValue(Keys::SETTS_ARCHIVE_SERVER, details.archiveDomain);
+            platform.settings.setValue(Keys::SETTS_ARCHIVE_PORT, details.archivePort);
+            found = true;
+        }
+        loop.quit();
+    });
+    discovery.getServers();
+    // GetServers answers on the bus or gives up with its alert after its time-out.
+    QTimer::singleShot(GetServers::requestTimeout + std::chrono::seconds(1), &loop, &QEventLoop::quit);
+    loop.exec();
+    platform.bus.removeObserver(&loop);
+    return found;
+}
+} // namespace
+
+int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<QString>& filePassword)
+{
+    const QString user = options.signInUser.trimmed();
+    const std::optional<QString> password = filePassword ? filePassword : askPassword(user);
+    if (!password) {
+        std::fprintf(stderr, "zelvanor: --sign-in needs the account's password\n");
+        return 2;
+    }
+    std::unique_ptr<SecretStore> secrets;
+    if (filePassword)
+        secrets = std::make_unique<FileSecretStore>(*filePassword);
+    else
+        secrets = std::make_unique<KeychainSecretStore>();
+    SettingsStore settings(options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile);
+    settings.registerDefaults(Defaults::registered());
+    settings.setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
+    const Configuration config = CommandLine::configuration(options, settings);
+    NotificationBus bus;
+    QtScheduler scheduler;
+    QtHttpClient http;
+    QtAlerts alerts(true);
+    DesktopBrowser browser;
+    const Platform platform { settings, bus, scheduler, http, alerts, browser, config, nullptr };
+
+    SignIn signIn(http, settings, config);
+    SignIn::Result result;
+    QEventLoop loop;
+    signIn.start(user, *password, [&](const SignIn::Result& answer) {
+        result = answer;
+        loop.quit();
+    });
+    loop.exec();
+    switch (result.outcome) {
+    case SignIn::Result::Outcome::Refused:
+        std::fprintf(stderr, "zelvanor: the service refused the sign-in: %s\n", qPrintable(result.reason));
+        return 1;
+    case SignIn::Result::Outcome::Failed:
+        std::fprintf(stderr, "zelvanor: the service could not be reached: %s\n", qPrintable(result.error.description));
+        return 1;
+    case SignIn::Result::Outcome::Accepted:
+        break;
+    }
+    if (!signIn.storeIdentity(result.identity)) {
+        std::fprintf(stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
+        return 1;
+    }
+    if (!discoverServers(platform))
+        std::fprintf(stderr, "zelvanor: signed in, but the server details could not be fetched yet; "
+                             "the station asks again when it starts\n");
+    settings.flush();
+    std::printf("signed in as %s (camera id %s)\n", qPrintable(user), qPrintable(result.identity.camId));
+    return 0;
+}

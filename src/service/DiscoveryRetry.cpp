@@ -1,0 +1,66 @@
+#include "service/DiscoveryRetry.h"
+
+#include "platform/Log.h"
+#include "platform/NetworkMonitor.h"
+#include "service/GetServers.h"
+
+#include <algorithm>
+
+std::unique_ptr<DiscoveryRetry> DiscoveryRetry::overGetServers(
+    const Platform& platform, NetworkMonitor* network)
+{
+    auto makeAttempt = [platform](std::function<void()> unreachable) {
+        auto client = std::make_unique<GetServers>(platform);
+        client->setFailureHandler(std::move(unreachable));
+        return std::unique_ptr<GetServersApi>(std::move(client));
+    };
+    return std::make_unique<DiscoveryRetry>(platform.scheduler, std::move(makeAttempt), network);
+}
+
+DiscoveryRetry::DiscoveryRetry(Scheduler& scheduler, MakeAttempt makeAttempt, NetworkMonitor* network)
+    : scheduler(scheduler)
+    , makeAttempt(std::move(makeAttempt))
+{
+    if (network)
+        QObject::connect(network, &NetworkMonitor::changed, &receiver, [this] { networkChanged(); });
+}
+
+// The attempt in flight is cancelled with its client.
+DiscoveryRetry::~DiscoveryRetry() = default;
+
+void DiscoveryRetry::getServers()
+{
+    send();
+}
+
+void DiscoveryRetry::send()
+{
+    waiting = false;
+    retry.reset();
+    // The previous client, if any, has had its answer or failure: it may go now.
+    attempt = makeAttempt([this] { unreachable(); });
+    attempt->getServers();
+}
+
+void DiscoveryRetry::unreachable()
+{
+    // Called from inside the attempt's failure handler: the attempt stays until the retry replaces it.
+    waiting = true;
+    const std::chrono::milliseconds wait = delay;
+    delay = std::min(delay * 2, longestDelay);
+    Log::warning(
+        QStringLiteral("DiscoveryRetry: unreachable: no answer from the service, asking again in %1 seconds.")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+    retry = scheduler.singleShot(wait, [this] { send(); });
+}
+
+void DiscoveryRetry::networkChanged()
+{
+    if (!waiting)
+        return;
+    // A new network deserves short waits again.
+    delay = firstDelay;
+    Log::warning(
+        QStringLiteral("DiscoveryRetry: networkChanged: the network changed, asking for the servers now."));
+    send();
+}

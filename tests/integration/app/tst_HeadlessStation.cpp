@@ -1,0 +1,212 @@
+// The real program on a machine with no display and no session bus: the
+// set-up verbs, the refusals of a password file, and a headless station that
+// signs in to XMPP and sends heartbeats with the password from its file while
+// the settings file never holds it.
+#include "StationServiceProcess.h"
+
+#include "platform/Keys.h"
+#include "platform/SettingsStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment noDesktop()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+QString program()
+{
+    return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor");
+}
+
+Run run(const QStringList& arguments, int timeoutMs = 20000)
+{
+    QProcess process;
+    process.setProcessEnvironment(noDesktop());
+    process.start(program(), arguments);
+    Run result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions permissions)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
+        && file.setPermissions(permissions);
+}
+
+const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+} // namespace
+
+class TestHeadlessStation : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir directory;
+    QString settingsFile() const { return directory.filePath(QStringLiteral("Zelvanor.conf")); }
+    QStringList common() const
+    {
+        return { "--settings", settingsFile(), "--log-dir", directory.filePath("logs"), "--test-camera",
+            "--no-port-mapping" };
+    }
+
+private slots:
+    void listsTheCameras()
+    {
+        const Run listed = run({ "--list-cameras", "--test-camera" });
+        QCOMPARE(listed.status, 0);
+        QVERIFY2(listed.out.split('\n').contains(QStringLiteral("Test Pattern\tzelvanor:test-pattern")),
+            qPrintable(listed.out));
+    }
+
+    void savesTheCameraChosenByNameOrId_data()
+    {
+        QTest::addColumn<QString>("camera");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("display name") << "Test Pattern" << QString();
+        QTest::newRow("stable id, own name") << "zelvanor:test-pattern"
+                                             << "Porch";
+    }
+    void savesTheCameraChosenByNameOrId()
+    {
+        QFETCH(QString, camera);
+        QFETCH(QString, name);
+        QFile::remove(settingsFile());
+        QStringList arguments = common() << "--use-camera" << camera;
+        if (!name.isEmpty())
+            arguments << "--camera-name" << name;
+        const Run used = run(arguments);
+        QCOMPARE(used.status, 0);
+        SettingsStore stored(settingsFile());
+        QCOMPARE(stored.list(Keys::SETTS_DEVICES), QStringList { name.isEmpty() ? "My Cam" : name });
+        QVERIFY(stored.value(Keys::SETTS_DEVICE_MONIKERS).toByteArray().contains("zelvanor:test-pattern"));
+        QVERIFY(!stored.boolValue(Keys::SETTS_FIRST_RUN));
+    }
+
+    void refusesAnUnknownCameraListingThePresentOnes()
+    {
+        const Run used = run(common() << "--use-camera"
+                                      << "Garden");
+        QCOMPARE(used.status, 2);
+        QVERIFY2(used.err.contains("Garden") && used.err.contains("Test Pattern\tzelvanor:test-pattern"),
+            qPrintable(used.err));
+    }
+
+    void refusesAPasswordFileOthersMayRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("readable by others") << "open" << int(ownerOnly | QFile::ReadOther);
+        QTest::newRow("readable by the group") << "group" << int(ownerOnly | QFile::ReadGroup);
+        QTest::newRow("missing") << "missing" << 0;
+    }
+    void refusesAPasswordFileOthersMayRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, permissions);
+        const QString path = directory.filePath(file);
+        if (permissions)
+            QVERIFY(writeFile(path, "pw42\n", QFile::Permissions(permissions)));
+        const Run started = run(common() << "--password-file" << path);
+        QCOMPARE(started.status, 2);
+        QVERIFY2(started.err.contains(path), qPrintable(started.err));
+    }
+
+    void aStationNotSignedInSaysWhatToRun()
+    {
+        QFile::remove(settingsFile());
+        const Run started = run(common());
+        QCOMPARE(started.status, 1);
+        QVERIFY2(started.err.contains("not signed in: run zelvanor --sign-in USER"), qPrintable(started.err));
+        QVERIFY(started.err.contains("running headless"));
+    }
+
+    // The README's steps: sign in, choose the camera, start; the password
+    // lives in its file only.
+    void signsInChoosesTheCameraAndRunsOnThePasswordFile()
+    {
+        StationServiceProcess service;
+        QVERIFY2(service.start(), qPrintable(service.error()));
+        const QString password = QStringLiteral("keptInItsFile77");
+        QCOMPARE(service.registerAndSignIn(QStringLiteral("cupboard"), password).size(), 4);
+        QFile::remove(settingsFile());
+        {
+            SettingsStore configuration(settingsFile());
+            configuration.setValue(QStringLiteral("Configuration/serviceHost"), service.serviceHost());
+            configuration.setValue(QStringLiteral("Configuration/xmppPort"), service.ports().xmpp);
+            configuration.setValue(QStringLiteral("Configuration/xmppCa"), service.caFile());
+            configuration.flush();
+        }
+        const QString passwordFile = directory.filePath(QStringLiteral("password"));
+        const QString wrongFile = directory.filePath(QStringLiteral("wrong"));
+        QVERIFY(writeFile(passwordFile, password.toUtf8() + "\n", ownerOnly));
+        QVERIFY(writeFile(wrongFile, "notThePassword\n", ownerOnly));
+
+        const Run refused = run(common() << "--sign-in" << "cupboard" << "--password-file" << wrongFile);
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("The username or the password is wrong."), qPrintable(refused.err));
+        QVERIFY(!SettingsStore(settingsFile()).boolValue(Keys::SETTS_VERIFIED));
+
+        const Run signedIn = run(common() << "--sign-in" << "cupboard" << "--password-file" << passwordFile);
+        QCOMPARE(signedIn.status, 0);
+        {
+            SettingsStore stored(settingsFile());
+            QVERIFY(stored.boolValue(Keys::SETTS_VERIFIED));
+            QCOMPARE(stored.text(Keys::SETTS_USERNAME), QStringLiteral("cupboard"));
+            QVERIFY(!stored.text(Keys::SETTS_CAM_ID).isEmpty());
+            // The discovery that follows a sign-in.
+            QVERIFY(!stored.text(Keys::SETTS_ARCHIVE_SERVER).isEmpty());
+        }
+        QCOMPARE(run(common() << "--use-camera" << "Test Pattern").status, 0);
+
+        QProcess station;
+        station.setProcessEnvironment(noDesktop());
+        station.setProcessChannelMode(QProcess::MergedChannels);
+        station.start(program(), common() << "--password-file" << passwordFile);
+        QVERIFY(station.waitForStarted());
+        auto state = [&] {
+            const QJsonArray stations = QJsonDocument::fromJson(service.get("/api/state").body)
+                                            .object()
+                                            .value("stations")
+                                            .toArray();
+            return stations.isEmpty() ? QJsonObject() : stations.first().toObject();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(state().value("heartbeatCount").toInt() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().value("xmpp").toObject().value("online").toBool(), 20000);
+
+        ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+        QVERIFY(station.waitForFinished(5000));
+        QCOMPARE(station.exitCode(), 0);
+        QFile written(settingsFile());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(!written.readAll().contains(password.toUtf8()));
+        QVERIFY(!station.readAll().contains(password.toUtf8()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadlessStation)
+#include "tst_HeadlessStation.moc"

@@ -1,0 +1,99 @@
+#include "StationBinary.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <csignal>
+
+StationBinary::StationBinary(const QString& settingsFile, const QString& logDirectory)
+    : settingsFile(settingsFile)
+    , logDirectory(logDirectory)
+{
+}
+
+StationBinary::~StationBinary()
+{
+    if (process && process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+QString StationBinary::binaryPath()
+{
+    QString binaryDirectory = qEnvironmentVariable("ZELVANOR_BINARY_DIR");
+    if (binaryDirectory.isEmpty())
+        binaryDirectory = QStringLiteral(ZELVANOR_BINARY_DIR);
+    return binaryDirectory + QStringLiteral("/zelvanor");
+}
+
+bool StationBinary::start(const QStringList& extraArguments)
+{
+    const QString folder = QFileInfo(settingsFile).absolutePath();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Neither the keyring nor the machine's logind is reached.
+    const QString nowhere = QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("no-bus"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nowhere);
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" })
+        environment.remove(QString::fromLatin1(name));
+    outputText.clear();
+    process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(binaryPath(),
+        QStringList { QStringLiteral("--settings"), settingsFile, QStringLiteral("--log-dir"), logDirectory,
+            QStringLiteral("--no-port-mapping"), QStringLiteral("--service-host"),
+            QStringLiteral("127.0.0.1:1") }
+            + extraArguments);
+    return process->waitForStarted(10000);
+}
+
+void StationBinary::readAvailable()
+{
+    outputText += QString::fromLocal8Bit(process->readAll());
+}
+
+bool StationBinary::waitForLine(const QString& text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (process) {
+        readAvailable();
+        // Only whole lines count.
+        if (outputText.left(outputText.lastIndexOf(QLatin1Char('\n')) + 1).contains(text))
+            return true;
+        if (process->state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        process->waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), 200)));
+    }
+    return false;
+}
+
+void StationBinary::signal(int signalNumber)
+{
+    if (process && process->state() == QProcess::Running)
+        ::kill(pid_t(process->processId()), signalNumber);
+}
+
+bool StationBinary::waitForFinished(int timeoutMs)
+{
+    if (!process)
+        return true;
+    const bool finished = process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
+    readAvailable();
+    return finished;
+}
+
+bool StationBinary::exitedNormally() const
+{
+    return process && process->state() == QProcess::NotRunning
+        && process->exitStatus() == QProcess::NormalExit;
+}
+
+int StationBinary::exitCode() const
+{
+    return process ? process->exitCode() : -1;
+}

@@ -1,0 +1,45 @@
+// The built station program (build/zelvanor) as a real process for tests:
+// offscreen, on a settings file and log folder of the test's own, with no
+// router asked, no service reached (a closed loopback port) and no keyring
+// nor logind (D-Bus addresses that lead nowhere). Main thread; owned by the test.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class StationBinary {
+public:
+    // `settingsFile` and `logDirectory` are the test's; the file may be absent.
+    StationBinary(const QString& settingsFile, const QString& logDirectory);
+    // Kills a station still running.
+    ~StationBinary();
+
+    // Starts the program; false when it could not be run.
+    bool start(const QStringList& extraArguments = {});
+    // Reads the program's output until a line of it (from the start) contains
+    // `text`; false when the program ended or `timeoutMs` passed first.
+    bool waitForLine(const QString& text, int timeoutMs = 20000);
+    // Sends `signalNumber` to the program.
+    void signal(int signalNumber);
+    // Waits for the end; false when it is still running after `timeoutMs`.
+    bool waitForFinished(int timeoutMs = 20000);
+
+    qint64 pid() const { return process ? process->processId() : 0; }
+    bool exitedNormally() const;
+    int exitCode() const;
+    // Everything the program wrote to standard output and error so far.
+    QString output() const { return outputText; }
+
+    static QString binaryPath();
+
+private:
+    const QString settingsFile;
+    const QString logDirectory;
+    std::unique_ptr<QProcess> process;
+    QString outputText;
+
+    void readAvailable();
+};

@@ -1,0 +1,125 @@
+// Server discovery when the service cannot be reached: the real discovery
+// client over the fake HTTP client, virtual time and a network monitor the
+// test fires.
+#include "LogCapture.h"
+#include "TestPlatform.h"
+
+#include "platform/Keys.h"
+#include "platform/NetworkMonitor.h"
+#include "service/DiscoveryRetry.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+struct Discovery {
+    TestPlatform test;
+    NetworkMonitor network;
+    std::unique_ptr<DiscoveryRetry> retry;
+    int posted = 0;
+
+    Discovery()
+    {
+        test.settings->setValue(Keys::SETTS_CAM_ID, "C42");
+        retry = DiscoveryRetry::overGetServers(test.platform(), &network);
+        test.bus.addObserver(this, Keys::NOTIF_GOT_SERVERS, [this](const Notification&) { ++posted; });
+        retry->getServers();
+    }
+    int requests() const { return test.http.count(); }
+    void answer() { test.http.finishLast("img\n8081\narc\n8082\nxmpp"); }
+};
+} // namespace
+
+class TestDiscoveryRetry : public QObject {
+    Q_OBJECT
+private slots:
+    void noAnswerIsAskedAgainWithGrowingWaits()
+    {
+        LogCapture log;
+        Discovery d;
+        const std::chrono::milliseconds waits[] = { 10s, 20s, 40s, 80s, 160s, 300s, 300s };
+        for (const auto wait : waits) {
+            const int before = d.requests();
+            d.test.http.failLast();
+            QVERIFY(d.retry->retryPending());
+            d.test.scheduler.advance(wait - 1ms);
+            QCOMPARE(d.requests(), before);
+            d.test.scheduler.advance(1ms);
+            QCOMPARE(d.requests(), before + 1);
+        }
+        QVERIFY(log.contains(
+            "DiscoveryRetry: unreachable: no answer from the service, asking again in 300 seconds."));
+        d.answer();
+        QCOMPARE(d.posted, 1);
+        QVERIFY(!d.retry->retryPending());
+        d.test.scheduler.advance(1h);
+        QCOMPARE(d.requests(), 8);
+    }
+
+    void networkChangeAsksAtOnceAndShortensTheWait()
+    {
+        Discovery d;
+        d.test.http.failLast();
+        d.test.scheduler.advance(10s);
+        d.test.http.failLast();
+        QCOMPARE(d.retry->nextDelay(), 40s);
+        emit d.network.changed();
+        QCOMPARE(d.requests(), 3);
+        // The wait it replaced does not fire on top.
+        d.test.scheduler.advance(19s);
+        QCOMPARE(d.requests(), 3);
+        d.test.http.failLast();
+        d.test.scheduler.advance(10s);
+        QCOMPARE(d.requests(), 4);
+    }
+
+    // Only a discovery that got no answer waits for the network.
+    void networkChangeIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("request in flight") << QByteArray();
+        QTest::newRow("servers received") << QByteArray("img\n8081\narc\n8082\nxmpp");
+        QTest::newRow("service refused") << QByteArray("failed");
+    }
+    void networkChangeIsIgnored()
+    {
+        QFETCH(QByteArray, answer);
+        Discovery d;
+        if (!answer.isEmpty())
+            d.test.http.finishLast(answer);
+        emit d.network.changed();
+        d.test.scheduler.advance(1h);
+        QCOMPARE(d.requests(), 1);
+    }
+
+    void destructionCancelsRequestAndWait()
+    {
+        Discovery d;
+        d.test.http.failLast();
+        d.test.scheduler.advance(10s);
+        d.retry.reset();
+        QVERIFY(d.test.http.last().cancelled);
+        emit d.network.changed();
+        d.test.scheduler.advance(1h);
+        QCOMPARE(d.requests(), 2);
+        QCOMPARE(d.test.scheduler.pendingCount(), 0);
+    }
+
+    // What the controller does: it releases discovery inside the post.
+    void ownerMayReleaseItInsideThePost()
+    {
+        Discovery d;
+        int observer = 0;
+        d.test.bus.addObserver(
+            &observer, Keys::NOTIF_GOT_SERVERS, [&](const Notification&) { d.retry.reset(); });
+        d.test.http.failLast();
+        d.test.scheduler.advance(10s);
+        d.answer();
+        QVERIFY(!d.retry);
+        QCOMPARE(d.posted, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDiscoveryRetry)
+#include "tst_DiscoveryRetry.moc"
