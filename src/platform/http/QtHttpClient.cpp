@@ -1,6 +1,5 @@
 #include "platform/http/QtHttpClient.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -160,37 +159,44 @@ HttpRequestPtr QtHttpClient::postForm(
     return track(manager->post(request, encodeForm(fields)), std::move(callbacks));
 }
 
+QByteArray QtHttpClient::encodeMultipart(const MultipartForm& form, const QByteArray& boundary)
+{
+    qsizetype size = 0;
+    for (const HttpFilePart& file : form.files)
+        size += file.data.size() + 256;
+    QByteArray body;
+    body.reserve(int(size + 128 * qsizetype(form.fields.size()) + 64));
+    const auto startPart = [&](const QByteArray& disposition) {
+        body += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+    };
+    for (const auto& [name, value] : form.fields) {
+        startPart("form-data; name=\"" + name.toUtf8() + '"');
+        body += "\r\n" + value.toUtf8() + "\r\n";
+    }
+    for (const HttpFilePart& file : form.files) {
+        startPart("form-data; name=\"" + file.fieldName.toUtf8() + "\"; filename=\"" + file.fileName.toUtf8()
+            + '"');
+        body += "Content-Type: " + file.contentType.toUtf8() + "\r\n\r\n";
+        body += file.data;
+        body += "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return body;
+}
+
 HttpRequestPtr QtHttpClient::postMultipart(
     const QUrl& url, const MultipartForm& form, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
-    // Parented to the reply below, which sends it and then releases it.
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    multipart->setBoundary(multipartBoundary());
-    for (const auto& [name, value] : form.fields) {
-        QHttpPart part;
-        part.setHeader(
-            QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
-    for (const HttpFilePart& file : form.files) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.fieldName, file.fileName));
-        part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
-        part.setBody(file.data);
-        multipart->append(part);
-    }
+    const QByteArray boundary = multipartBoundary();
     QNetworkRequest request = makeRequest(url, timeout);
-    // Qt quotes its boundary in the header; not every form parser strips the
-    // quotes, so the header is written here, unquoted (Qt keeps a set header).
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("multipart/form-data; boundary=") + multipart->boundary());
+    // Unquoted: not every form parser strips a quoted boundary's quotes.
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("multipart/form-data; boundary=") + boundary);
     // Frames go up several times a second. On a kept-alive connection Qt sends
     // the body as a second small segment, which Nagle's algorithm holds until
     // the server's delayed ACK (40 ms here); a fresh connection does not wait.
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
-    QNetworkReply* reply = manager->post(request, multipart.get());
-    multipart.release()->setParent(reply);
-    return track(reply, std::move(callbacks));
+    // Encoded here into one buffer: a multipart device and its parts would be
+    // objects of their own for every frame.
+    return track(manager->post(request, encodeMultipart(form, boundary)), std::move(callbacks));
 }

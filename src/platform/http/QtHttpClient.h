@@ -23,6 +23,8 @@ public:
 
     // The body of a URL-encoded form: UTF-8, percent-encoded, fields in order.
     static QByteArray encodeForm(const FormFields& fields);
+    // The body of a multipart form: the fields, then the files, between `boundary` lines.
+    static QByteArray encodeMultipart(const MultipartForm& form, const QByteArray& boundary);
     // The body as text in the charset the Content-Type names, else ISO Latin-1.
     static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 

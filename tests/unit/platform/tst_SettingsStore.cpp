@@ -5,6 +5,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SettingsFlag.h"
 #include "platform/SettingsStore.h"
+#include "platform/SettingsText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -278,6 +279,33 @@ private slots:
             changes[i].second();
             QVERIFY2(stamp.value() == expected[i], changes[i].first);
             QCOMPARE(stamp.value(), settings.boolValue(SETTS_STAMP));
+        }
+    }
+
+    void aTextReadsWhatTheStoreHoldsAfterEveryKindOfChange()
+    {
+        SettingsStore settings(path());
+        settings.remove(SETTS_FOLDER);
+        const SettingsText folder(settings, SETTS_FOLDER);
+        SettingsStore otherWriter(path());
+        const std::vector<std::pair<const char*, std::function<void()>>> changes {
+            { "nothing yet", [] {} },
+            { "set", [&] { settings.setValue(SETTS_FOLDER, QStringLiteral("f1")); } },
+            { "set again", [&] { settings.setValue(SETTS_FOLDER, QStringLiteral("f2")); } },
+            { "removed", [&] { settings.remove(SETTS_FOLDER); } },
+            { "a new default", [&] { settings.registerDefaults({ { SETTS_FOLDER, QStringLiteral("f3") } }); } },
+            { "written by another store and read back",
+                [&] {
+                    otherWriter.setValue(SETTS_FOLDER, QStringLiteral("f4"));
+                    QVERIFY(otherWriter.flush());
+                    QVERIFY(settings.flush());
+                } },
+        };
+        const QStringList expected { QString(), "f1", "f2", QString(), "f3", "f4" };
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            changes[i].second();
+            QVERIFY2(folder.value() == expected[int(i)], changes[i].first);
+            QCOMPARE(folder.value(), settings.text(SETTS_FOLDER));
         }
     }
 };
