@@ -1,11 +1,13 @@
 #include "platform/http/QtHttpClient.h"
 
+#include "platform/http/BodyText.h"
+#include "platform/http/KeptAlivePosts.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTextCodec>
 
 namespace {
 // Letters and digits only, so the boundary needs no quoting anywhere.
@@ -74,7 +76,7 @@ private:
         if (status.isValid() && !transportFailed(error)) {
             const QByteArray body = done->readAll();
             HttpResponse response { status.toInt(), body,
-                QtHttpClient::decodeBody(body, done->rawHeader("Content-Type")) };
+                BodyText::decode(body, done->rawHeader("Content-Type")) };
             if (run.onFinished)
                 run.onFinished(response);
             return;
@@ -87,25 +89,11 @@ private:
     }
 };
 
-QByteArray charsetOf(const QByteArray& contentType)
-{
-    const QList<QByteArray> parameters = contentType.split(';');
-    for (int i = 1; i < parameters.size(); ++i) {
-        const QByteArray parameter = parameters.at(i).trimmed();
-        const int equals = parameter.indexOf('=');
-        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset")
-            continue;
-        QByteArray value = parameter.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
 } // namespace
 
 QtHttpClient::QtHttpClient()
     : manager(std::make_unique<QNetworkAccessManager>())
+    , keptAlive(std::make_unique<KeptAlivePosts>())
 {
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -121,16 +109,6 @@ QByteArray QtHttpClient::encodeForm(const FormFields& fields)
         body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
     }
     return body;
-}
-
-QString QtHttpClient::decodeBody(const QByteArray& body, const QByteArray& contentType)
-{
-    const QByteArray charset = charsetOf(contentType);
-    if (!charset.isEmpty()) {
-        if (QTextCodec* codec = QTextCodec::codecForName(charset))
-            return codec->toUnicode(body);
-    }
-    return QString::fromLatin1(body);
 }
 
 QNetworkRequest QtHttpClient::makeRequest(const QUrl& url, std::chrono::milliseconds timeout) const
@@ -188,15 +166,26 @@ HttpRequestPtr QtHttpClient::postMultipart(
     const QUrl& url, const MultipartForm& form, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     const QByteArray boundary = multipartBoundary();
-    QNetworkRequest request = makeRequest(url, timeout);
     // Unquoted: not every form parser strips a quoted boundary's quotes.
-    request.setHeader(
-        QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("multipart/form-data; boundary=") + boundary);
-    // Frames go up several times a second. On a kept-alive connection Qt sends
-    // the body as a second small segment, which Nagle's algorithm holds until
-    // the server's delayed ACK (40 ms here); a fresh connection does not wait.
+    const QByteArray contentType = QByteArrayLiteral("multipart/form-data; boundary=") + boundary;
+    const QByteArray body = encodeMultipart(form, boundary);
+    if (!KeptAlivePosts::carries(url))
+        return postThroughQt(url, contentType, body, timeout, std::move(callbacks));
+    // Qt follows redirects by its policy: a redirected post is sent again through it.
+    return keptAlive->post(url, contentType, body, timeout, std::move(callbacks),
+        [this, url, contentType, body, timeout](HttpCallbacks handed) {
+            return postThroughQt(url, contentType, body, timeout, std::move(handed));
+        });
+}
+
+HttpRequestPtr QtHttpClient::postThroughQt(const QUrl& url, const QByteArray& contentType,
+    const QByteArray& body, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
+{
+    QNetworkRequest request = makeRequest(url, timeout);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    // On a kept-alive connection Qt sends the body as a second small segment,
+    // which Nagle's algorithm holds until the server's delayed ACK (40 ms on
+    // loopback); a fresh connection does not wait.
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
-    // Encoded here into one buffer: a multipart device and its parts would be
-    // objects of their own for every frame.
-    return track(manager->post(request, encodeMultipart(form, boundary)), std::move(callbacks));
+    return track(manager->post(request, body), std::move(callbacks));
 }
