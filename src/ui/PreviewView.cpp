@@ -1,8 +1,8 @@
 #include "ui/PreviewView.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -17,8 +17,8 @@ QImage opaqueView(const QImage& picture)
     const QImage::Format format = picture.format();
     if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32)
         return picture;
-    return QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
-                  QImage::Format_RGB32);
+    return QImage(
+        picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), QImage::Format_RGB32);
 }
 
 // Platforms that draw for no screen: nobody can see what is painted there.
@@ -50,7 +50,8 @@ void PreviewView::setImage(const QImage& image)
     // One repaint request at a time travels to the widget's thread, however
     // many frames come; a queued call dies with the widget.
     if (seen && !frameQueued.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { frameArrived(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { frameArrived(); }, Qt::QueuedConnection);
 }
 
 QImage PreviewView::image() const
@@ -70,19 +71,49 @@ bool PreviewView::canBeSeen() const
     return handle && handle->isExposed();
 }
 
-void PreviewView::lookAgain() { seen = canBeSeen(); }
+void PreviewView::lookAgain()
+{
+    const bool now = canBeSeen();
+    // What the window shows was painted before it was hidden or minimised, or
+    // not at all: frames that came meanwhile (or the last one there will be,
+    // as the camera's unavailable picture) are only in `latest`.
+    if (!seen.exchange(now) && now)
+        update();
+}
+
+// After the event that says so: a window's state and exposure are settled
+// only once it has been handled.
+void PreviewView::lookAgainSoon()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { lookAgain(); }, Qt::QueuedConnection);
+}
+
+void PreviewView::watchWindow()
+{
+    QWidget* top = window();
+    if (top != watchedWindow) {
+        if (watchedWindow && watchedWindow != this)
+            watchedWindow->removeEventFilter(this);
+        watchedWindow = top;
+        // As a window of its own it hears its state changes itself.
+        if (top != this)
+            top->installEventFilter(this);
+    }
+    QWindow* surface = top->windowHandle();
+    if (surface != watchedSurface) {
+        if (watchedSurface)
+            watchedSurface->removeEventFilter(this);
+        watchedSurface = surface;
+        if (surface)
+            surface->installEventFilter(this);
+    }
+}
 
 void PreviewView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A change of the window's state (minimised, restored) is told to the window.
-    if (window() != watchedWindow) {
-        if (watchedWindow)
-            watchedWindow->removeEventFilter(this);
-        watchedWindow = window();
-        if (watchedWindow != this)
-            watchedWindow->installEventFilter(this);
-    }
+    watchWindow();
     lookAgain();
 }
 
@@ -94,8 +125,11 @@ void PreviewView::hideEvent(QHideEvent* event)
 
 bool PreviewView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show || event->type() == QEvent::Hide)
-        QMetaObject::invokeMethod(this, [this] { lookAgain(); }, Qt::QueuedConnection);
+    const QEvent::Type type = event->type();
+    if (watched == watchedSurface && type == QEvent::Expose)
+        lookAgainSoon();
+    else if (watched == watchedWindow && type == QEvent::WindowStateChange)
+        lookAgainSoon();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -104,10 +138,9 @@ void PreviewView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        QMetaObject::invokeMethod(this, [this] { lookAgain(); }, Qt::QueuedConnection);
+        lookAgainSoon();
 }
 
-// Shown again, the window repaints itself whole with the latest picture.
 void PreviewView::frameArrived()
 {
     frameQueued = false;
@@ -126,6 +159,8 @@ void PreviewView::frameArrived()
 
 void PreviewView::repaintPicture()
 {
+    if (!seen)
+        return;
     const QImage shown = image();
     if (shown.isNull() || shown.size() != paintedSize)
         update();
@@ -144,16 +179,16 @@ void PreviewView::paintEvent(QPaintEvent* event)
 {
     ++paints;
     sinceLastPaint.restart();
-    // Painted, it is on a screen again (exposed, restored).
-    lookAgain();
+    // Painted whole already: what it shows is the latest picture.
+    seen = canBeSeen();
     QPainter painter(this);
     const QImage shown = image();
     paintedSize = shown.size();
     if (shown.isNull()) {
         painter.fillRect(rect(), Qt::black);
         painter.setPen(QColor(0x9a, 0x9e, 0xa6));
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                         tr("No camera\nAdd one in the preferences"));
+        painter.drawText(
+            rect(), Qt::AlignCenter | Qt::TextWordWrap, tr("No camera\nAdd one in the preferences"));
         return;
     }
     const QRect area = pictureArea(shown.size());

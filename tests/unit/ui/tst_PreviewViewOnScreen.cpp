@@ -2,9 +2,11 @@
 // The preview on a real (virtual) screen: frames are painted while it can be
 // seen, many frames at once make one paint, and a hidden or minimised window
 // paints nothing until it is shown again (without a window manager, as here,
-// a minimised window stays mapped: only the preview's own check stops it).
+// a minimised window stays mapped: only the preview's own check stops it),
+// and then shows the latest picture at once.
 #include "ui/PreviewView.h"
 
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -19,6 +21,13 @@ QImage solid(QColor colour)
 class TestPreviewViewOnScreen : public QObject {
     Q_OBJECT
     std::unique_ptr<PreviewView> view;
+
+    // The middle of the preview as the screen shows it.
+    QColor onScreen() const
+    {
+        const QImage shown = view->screen()->grabWindow(view->winId()).toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    }
 
     // Waits for paints to settle; the count of them.
     int settledPaints()
@@ -73,6 +82,23 @@ private slots:
         QTRY_VERIFY(view->canBeSeen());
         view->setImage(solid(Qt::blue));
         QTRY_VERIFY(view->paintCount() > before);
+    }
+
+    // The last frame may be the last for a while (the camera's unavailable
+    // picture): a preview seen again shows it without waiting for another.
+    void seenAgainItShowsTheLatestPicture_data() { aHiddenOrMinimisedPreviewPaintsNothing_data(); }
+    void seenAgainItShowsTheLatestPicture()
+    {
+        QFETCH(bool, minimise);
+        view->setImage(solid(Qt::blue));
+        QTRY_COMPARE(onScreen(), QColor(Qt::blue));
+        minimise ? view->showMinimized() : view->hide();
+        QTRY_VERIFY(!view->canBeSeen());
+        view->setImage(solid(Qt::red));
+        settledPaints();
+        view->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_COMPARE(onScreen(), QColor(Qt::red));
     }
 };
 
