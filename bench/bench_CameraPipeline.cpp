@@ -11,6 +11,7 @@
 // time over the round. The fake camera makes its own pictures, which costs
 // what a camera's driver would not: that cost alone (the source at the mode
 // each form gets, into a fakesink) is measured too and taken off.
+#include "BenchResult.h"
 #include "FakeGstDeviceProvider.h"
 
 #include "platform/NotificationBus.h"
@@ -64,7 +65,8 @@ QString negotiated(GstElement* source)
     gst_structure_get_int(mode, "width", &width);
     gst_structure_get_int(mode, "height", &height);
     const char* format = gst_structure_get_string(mode, "format");
-    return QStringLiteral("%1 %2 × %3").arg(QString::fromUtf8(format ? format : gst_structure_get_name(mode)))
+    return QStringLiteral("%1 %2 × %3")
+        .arg(QString::fromUtf8(format ? format : gst_structure_get_name(mode)))
         .arg(width)
         .arg(height);
 }
@@ -146,8 +148,7 @@ Round ownPipeline(GstDevice* camera, int seconds, const std::function<void(GstEl
     } else {
         g_object_set(sink.get(), "signal-handoffs", TRUE, nullptr);
         g_signal_connect_swapped(sink.get(), "handoff",
-                                 G_CALLBACK(+[](gpointer counter) { ++*static_cast<std::atomic<int>*>(counter); }),
-                                 &frames);
+            G_CALLBACK(+[](gpointer counter) { ++*static_cast<std::atomic<int>*>(counter); }), &frames);
     }
     Round round = measure(seconds, frames);
     round.cameraMode = negotiated(source);
@@ -209,8 +210,8 @@ int main(int argc, char** argv)
     FakeGstDeviceProvider::registerOnce();
     NotificationBus bus;
     GstCaptureDevices devices(bus, false);
-    GstDevice* camera = FakeGstDeviceProvider::plug(QStringLiteral("HD Cam"), QStringLiteral("SN-BENCH"), false,
-                                                    cameraModes);
+    GstDevice* camera = FakeGstDeviceProvider::plug(
+        QStringLiteral("HD Cam"), QStringLiteral("SN-BENCH"), false, cameraModes);
     QElapsedTimer waited;
     waited.start();
     while (devices.inputDevices(QStringLiteral("video")).isEmpty() && waited.elapsed() < 10000)
@@ -223,9 +224,10 @@ int main(int argc, char** argv)
 
     constexpr const char* large = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
     constexpr const char* small = "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
-    std::printf("| round | form before | camera alone, 1280 × 720 | form before at 640 × 480 | station's form | "
-                "camera alone, 640 × 480 | ratio | without the camera | order alone |\n"
-                "|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| round | form before | camera alone, 1280 × 720 | form before at 640 × 480 | station's form | "
+        "camera alone, 640 × 480 | ratio | without the camera | order alone |\n"
+        "|---|---|---|---|---|---|---|---|---|\n");
     double worst = 0;
     for (int round = 1; round <= rounds; ++round) {
         const Round before = ownPipeline(camera, seconds, formBefore());
@@ -240,15 +242,20 @@ int main(int argc, char** argv)
             = (now.cpuPercent - smallAlone.cpuPercent) / (beforeSmall.cpuPercent - smallAlone.cpuPercent);
         worst = std::max(worst, ratio);
         if (round == 1)
-            std::printf("(camera asked for: form before %s, station's form %s)\n", qPrintable(before.cameraMode),
-                        qPrintable(now.cameraMode));
-        std::printf("| %d | %.2f %% (%.1f fps) | %.2f %% | %.2f %% | %.2f %% (%.1f fps) | %.2f %% | %.2f × | %.2f × | "
+            std::printf("(camera asked for: form before %s, station's form %s)\n",
+                qPrintable(before.cameraMode), qPrintable(now.cameraMode));
+        std::printf("| %d | %.2f %% (%.1f fps) | %.2f %% | %.2f %% | %.2f %% (%.1f fps) | %.2f %% | %.2f × | "
+                    "%.2f × | "
                     "%.2f × |\n",
-                    round, before.cpuPercent, before.framesPerSecond, largeAlone.cpuPercent, beforeSmall.cpuPercent,
-                    now.cpuPercent, now.framesPerSecond, smallAlone.cpuPercent, ratio, processing, order);
+            round, before.cpuPercent, before.framesPerSecond, largeAlone.cpuPercent, beforeSmall.cpuPercent,
+            now.cpuPercent, now.framesPerSecond, smallAlone.cpuPercent, ratio, processing, order);
         std::fflush(stdout);
     }
     FakeGstDeviceProvider::unplug(camera);
-    std::printf("\n%s: the station's form at most 1.0 × the form before\n", worst <= 1.0 ? "target met" : "TARGET MISSED");
+    std::printf("\n");
+    reportResult("camera pipeline, station's form / form before (worst round)", worst, "<=", 1.0, "%.2f ×",
+        worst <= 1.0);
+    std::printf("%s: the station's form at most 1.0 × the form before\n",
+        worst <= 1.0 ? "target met" : "TARGET MISSED");
     return worst <= 1.0 ? 0 : 1;
 }

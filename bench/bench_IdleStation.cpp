@@ -13,6 +13,7 @@
 // is signed in to the station service on loopback, and a viewer keeps asking
 // for its live frame, so the service keeps it broadcasting. Both processes run
 // at once and their user+system CPU is read from /proc over the same window.
+#include "BenchResult.h"
 #include "StationServiceProcess.h"
 
 #include "capture/CameraData.h"
@@ -308,13 +309,19 @@ int main(int argc, char** argv)
     }
 
     bool met = true;
-    if (only.isEmpty() || only == "idle")
-        met = idleCase(seconds, rounds) <= idleTarget && met;
+    if (only.isEmpty() || only == "idle") {
+        const double worst = idleCase(seconds, rounds);
+        met = reportResult("idle station / bare pipeline (worst round)", worst, "<=", idleTarget, "%.2f ×",
+                  worst <= idleTarget)
+            && met;
+    }
     if (only.isEmpty() || only == "broadcasting") {
         const double worst = broadcastingCase(seconds, rounds);
         if (worst < 0)
             return 2;
-        met = worst <= broadcastingTarget && met;
+        met = reportResult("broadcasting station / bare pipeline (worst round)", worst,
+                  "<=", broadcastingTarget, "%.2f ×", worst <= broadcastingTarget)
+            && met;
     }
     std::printf("frame handler swap: %.1f ns\n", swapNanoseconds());
     std::printf("%s\n", met ? "target met" : "TARGET MISSED");
