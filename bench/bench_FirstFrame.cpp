@@ -3,6 +3,7 @@
 // signed in with the test pattern camera, against the station service over
 // loopback. The clock runs from the program's start until the service has
 // counted a live frame (polled every 2 ms). Median of the runs.
+#include "BenchResult.h"
 #include "StationServiceProcess.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
     const double median = times[times.size() / 2];
     std::printf("start to first live frame: median %.3f s over %d runs (target <= %.2f s)\n", median, runs,
         targetSeconds);
+    reportResult(
+        "start to first live frame (median)", median, "<=", targetSeconds, "%.3f s", median <= targetSeconds);
     std::printf("%s\n", median <= targetSeconds ? "target met" : "TARGET MISSED");
     return median <= targetSeconds ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Grab + JPEG of one camera frame against a bare tjCompress2 of the same
 // frame, with and without the timestamp band. Medians of interleaved runs.
+#include "BenchResult.h"
+
 #include "app/Defaults.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameGrabber.h"
@@ -121,7 +123,11 @@ int main(int argc, char** argv)
         grabMedian / bareMedian);
     std::printf("grab + stamp + JPEG:     %7.1f us  (%.2f x bare, target <= 1.40)\n", stampMedian,
         stampMedian / bareMedian);
-    const bool met = grabMedian <= 1.1 * bareMedian && stampMedian <= 1.4 * bareMedian;
+    bool met = reportResult("grab + JPEG / bare encode", grabMedian / bareMedian, "<=", 1.10, "%.2f ×",
+        grabMedian <= 1.1 * bareMedian);
+    met = reportResult("grab + stamp + JPEG / bare encode", stampMedian / bareMedian, "<=", 1.40, "%.2f ×",
+              stampMedian <= 1.4 * bareMedian)
+        && met;
     std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
     return met ? 0 : 1;
 }

@@ -1,12 +1,21 @@
-// CPU of an idle station against the bare GStreamer pipeline, measured side
-// by side, and the cost of the frame handler's swap.
+// bench-needs: testsupport
+// CPU of the station against the bare GStreamer pipeline, measured side by
+// side: idle, and broadcasting at the 5 frames a second the grab delay allows.
+// Also the cost of the frame handler's swap.
 //
-//   bench_IdleStation [seconds per round] [rounds]      (default 10 s, 3 rounds)
+//   bench_IdleStation [seconds per round] [rounds] [idle|broadcasting]
+//       (default 30 s, 3 rounds, both cases)
 //
-// The station is the real program on a settings file with the built-in test
-// camera saved: 30 frames a second, the preview shown, nobody asking for
-// frames (not signed in, so no service starts). Both processes run at once
-// and their user+system CPU is read from /proc over the same window.
+// The station is the real program with the built-in test camera saved: 30
+// frames a second through the capture session, the frame handler and the main
+// window's preview (shown offscreen when there is no display). Idle, it is not
+// signed in, so no service starts and nobody asks for frames. Broadcasting, it
+// is signed in to the station service on loopback, and a viewer keeps asking
+// for its live frame, so the service keeps it broadcasting. Both processes run
+// at once and their user+system CPU is read from /proc over the same window.
+#include "BenchResult.h"
+#include "StationServiceProcess.h"
+
 #include "capture/CameraData.h"
 #include "capture/CurrentFrame.h"
 #include "platform/Keys.h"
@@ -15,20 +24,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
-constexpr double allowedRatio = 1.5;
+constexpr double idleTarget = 1.5;
+constexpr double broadcastingTarget = 1.15;
+constexpr int startUpSeconds = 3;
 
 // utime + stime of a process, in seconds.
 double cpuSeconds(qint64 pid)
@@ -44,27 +59,227 @@ double cpuSeconds(qint64 pid)
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-QString prepareSettings(const QTemporaryDir& directory)
+// Runs the event loop for `ms`, so the service's output is read meanwhile.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString idleSettings(const QTemporaryDir& directory)
 {
     const QString file = directory.filePath(QStringLiteral("Zelvanor.conf"));
     SettingsStore settings(file);
     settings.setValue(Keys::SETTS_DEVICES, QStringList { QStringLiteral("My Cam") });
     settings.setValue(Keys::SETTS_DEVICE_STATES, QStringList { QStringLiteral("0") });
-    settings.setValue(Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ GstCaptureDevices::testPattern() }));
+    settings.setValue(
+        Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ GstCaptureDevices::testPattern() }));
     settings.setBool(Keys::SETTS_FIRST_RUN, false);
     settings.flush();
     return file;
 }
 
+// A station signed in to `service` with the test camera, as a user leaves it.
+QString signedInSettings(
+    const QTemporaryDir& directory, const StationServiceProcess& service, const QStringList& account)
+{
+    const QString file = directory.filePath(QStringLiteral("Zelvanor.conf"));
+    QProcess script;
+    script.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
+        { "--out", file, "--service-host", service.serviceHost(), "--user", "bench", "--password", "pw42",
+            "--user-id", account.value(1), "--folder", account.value(2), "--camera-id", account.value(3),
+            "--test-camera", "--xmpp-port", QString::number(service.ports().xmpp), "--xmpp-ca",
+            service.caFile() });
+    if (!script.waitForFinished(60000) || script.exitCode() != 0) {
+        std::fprintf(stderr, "cannot write the station's settings\n");
+        std::exit(2);
+    }
+    return file;
+}
+
 void start(QProcess& process, const QString& program, const QStringList& arguments)
 {
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
     if (!process.waitForStarted()) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
         std::exit(2);
     }
+}
+
+void startStation(QProcess& station, const QTemporaryDir& directory, const QString& settings, bool signedIn)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("DISPLAY")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No keyring is asked: the password stays in memory for the run.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    station.setProcessEnvironment(environment);
+    QStringList arguments { QStringLiteral("--test-camera"), QStringLiteral("--no-port-mapping"),
+        QStringLiteral("--settings"), settings, QStringLiteral("--log-dir"),
+        directory.filePath(QStringLiteral("logs")) };
+    if (!signedIn)
+        arguments << QStringLiteral("--service-host") << QStringLiteral("127.0.0.1:1");
+    // Its log is in the log folder; what it writes to the terminal would hide the table.
+    station.setStandardErrorFile(QProcess::nullDevice());
+    start(station, QStringLiteral(ZELVANOR_PROGRAM), arguments);
+}
+
+void startBare(QProcess& bare)
+{
+    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start(bare, QStringLiteral("gst-launch-1.0"),
+        { QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"),
+            QStringLiteral("!"), QStringLiteral("video/x-raw,width=320,height=240,framerate=30/1"),
+            QStringLiteral("!"), QStringLiteral("fakesink") });
+}
+
+void stop(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+struct Window {
+    double bare = 0;
+    double station = 0;
+    double ratio() const { return bare > 0 ? station / bare : 0; }
+};
+
+// Both processes' CPU over the same `seconds`; `meanwhile` runs every second.
+Window measure(
+    const QProcess& station, const QProcess& bare, int seconds, const std::function<void()>& meanwhile)
+{
+    const double stationBefore = cpuSeconds(station.processId());
+    const double bareBefore = cpuSeconds(bare.processId());
+    QElapsedTimer clock;
+    clock.start();
+    for (int second = 1; second <= seconds; ++second) {
+        runFor(int(std::max<qint64>(0, second * 1000 - clock.elapsed())));
+        if (meanwhile && second < seconds)
+            meanwhile();
+    }
+    const double elapsed = clock.nsecsElapsed() / 1e9;
+    return Window { (cpuSeconds(bare.processId()) - bareBefore) / elapsed * 100,
+        (cpuSeconds(station.processId()) - stationBefore) / elapsed * 100 };
+}
+
+void printRow(int round, int seconds, const Window& window, const QString& extra = {})
+{
+    std::printf("| %d | %d s | %.2f %% | %.2f %% | %.2f × |%s\n", round, seconds, window.bare, window.station,
+        window.ratio(), qPrintable(extra));
+    std::fflush(stdout);
+}
+
+// The worst ratio over the rounds.
+double idleCase(int seconds, int rounds)
+{
+    QTemporaryDir directory;
+    QProcess station, bare;
+    startStation(station, directory, idleSettings(directory), false);
+    startBare(bare);
+    runFor(startUpSeconds * 1000); // start-up is not idling
+    std::printf("Idle station (not signed in):\n\n| round | window | bare pipeline | idle station | ratio |\n"
+                "|---|---|---|---|---|\n");
+    double worst = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const Window window = measure(station, bare, seconds, {});
+        worst = std::max(worst, window.ratio());
+        printRow(round, seconds, window);
+    }
+    stop(station);
+    stop(bare);
+    std::printf("idle ratio: at most %.2f × (target <= %.2f ×)\n\n", worst, idleTarget);
+    return worst;
+}
+
+int liveFrames(const StationServiceProcess& service)
+{
+    const QJsonArray stations = service.state().value(QStringLiteral("stations")).toArray();
+    return stations.isEmpty() ? 0
+                              : stations.first().toObject().value("live").toObject().value("frames").toInt();
+}
+
+// The worst ratio over the rounds, or a negative value when the station did not broadcast.
+double broadcastingCase(int seconds, int rounds)
+{
+    StationServiceProcess service;
+    if (!service.start()) {
+        std::fprintf(stderr, "station service: %s\n", qPrintable(service.error()));
+        return -1;
+    }
+    const QStringList account = service.registerAndSignIn(QStringLiteral("bench"), QStringLiteral("pw42"));
+    if (account.size() != 4) {
+        std::fprintf(stderr, "cannot sign in at the station service\n");
+        return -1;
+    }
+    QTemporaryDir directory;
+    const QString settings = signedInSettings(directory, service, account);
+    // A viewer on the station's page: watching keeps the station broadcasting.
+    const QString watch = QStringLiteral("/api/watch?cam=%1").arg(account.value(3));
+    QElapsedTimer sinceWatch;
+    const auto keepWatching = [&] {
+        if (sinceWatch.isValid() && sinceWatch.elapsed() < 5000)
+            return;
+        service.get(watch);
+        sinceWatch.start();
+    };
+    QProcess station, bare;
+    startStation(station, directory, settings, true);
+    startBare(bare);
+    keepWatching();
+    // The first frame goes up at sign-in; the loop runs once the viewer's
+    // start command has reached the station over XMPP.
+    QElapsedTimer waited;
+    waited.start();
+    int counted = liveFrames(service);
+    for (;;) {
+        runFor(1000);
+        keepWatching();
+        const int frames = liveFrames(service);
+        if (frames - counted >= 4)
+            break;
+        counted = frames;
+        if (waited.elapsed() > 30000) {
+            std::fprintf(stderr, "the station did not start broadcasting within 30 s\n");
+            return -1;
+        }
+    }
+    for (int second = 0; second < startUpSeconds; ++second) {
+        runFor(1000);
+        keepWatching();
+    }
+    std::printf("Broadcasting station (live loop, main window shown%s):\n\n"
+                "| round | window | bare pipeline | broadcasting station | ratio | live frames a second |\n"
+                "|---|---|---|---|---|---|\n",
+        qEnvironmentVariableIsSet("DISPLAY") ? "" : " offscreen");
+    double worst = 0;
+    double slowest = 1e9;
+    for (int round = 1; round <= rounds; ++round) {
+        const int framesBefore = liveFrames(service);
+        QElapsedTimer clock;
+        clock.start();
+        const Window window = measure(station, bare, seconds, keepWatching);
+        const double rate = (liveFrames(service) - framesBefore) / (clock.nsecsElapsed() / 1e9);
+        worst = std::max(worst, window.ratio());
+        slowest = std::min(slowest, rate);
+        printRow(round, seconds, window, QStringLiteral(" %1 |").arg(rate, 0, 'f', 2));
+    }
+    stop(station);
+    stop(bare);
+    std::printf(
+        "broadcasting ratio: at most %.2f × (target <= %.2f ×), at least %.2f live frames a second\n\n",
+        worst, broadcastingTarget, slowest);
+    // A station that does not broadcast at the full rate is no measure of broadcasting.
+    if (slowest < 4.5) {
+        std::fprintf(stderr, "the station broadcast too slowly to be measured\n");
+        return -1;
+    }
+    return worst;
 }
 
 double swapNanoseconds()
@@ -85,48 +300,30 @@ double swapNanoseconds()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 10;
+    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 30;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-
-    QTemporaryDir directory;
-    const QString settingsFile = prepareSettings(directory);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!environment.contains(QStringLiteral("DISPLAY")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-
-    QProcess station, bare;
-    station.setProcessEnvironment(environment);
-    start(station, QStringLiteral(ZELVANOR_PROGRAM),
-          { QStringLiteral("--test-camera"), QStringLiteral("--no-port-mapping"), QStringLiteral("--settings"),
-            settingsFile, QStringLiteral("--log-dir"), directory.filePath(QStringLiteral("logs")),
-            QStringLiteral("--service-host"), QStringLiteral("127.0.0.1:1") });
-    start(bare, QStringLiteral("gst-launch-1.0"),
-          { QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"), QStringLiteral("!"),
-            QStringLiteral("video/x-raw,width=320,height=240,framerate=30/1"), QStringLiteral("!"),
-            QStringLiteral("fakesink") });
-    QThread::sleep(3); // start-up is not idling
-
-    std::printf("| round | window | bare pipeline | idle station | ratio |\n|---|---|---|---|---|\n");
-    double worst = 0;
-    for (int round = 1; round <= rounds; ++round) {
-        const double stationBefore = cpuSeconds(station.processId());
-        const double bareBefore = cpuSeconds(bare.processId());
-        QThread::sleep(seconds);
-        const double stationCpu = (cpuSeconds(station.processId()) - stationBefore) / seconds * 100;
-        const double bareCpu = (cpuSeconds(bare.processId()) - bareBefore) / seconds * 100;
-        const double ratio = bareCpu > 0 ? stationCpu / bareCpu : 0;
-        worst = std::max(worst, ratio);
-        std::printf("| %d | %d s | %.2f %% | %.2f %% | %.2f × |\n", round, seconds, bareCpu, stationCpu, ratio);
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (!only.isEmpty() && only != "idle" && only != "broadcasting") {
+        std::fprintf(stderr, "usage: bench_IdleStation [seconds per round] [rounds] [idle|broadcasting]\n");
+        return 2;
     }
-    station.terminate();
-    bare.terminate();
-    station.waitForFinished(10000);
-    bare.waitForFinished(10000);
 
-    std::printf("\nframe handler swap: %.1f ns\n", swapNanoseconds());
-    if (worst > allowedRatio) {
-        std::printf("idle station above %.1f × the bare pipeline\n", allowedRatio);
-        return 1;
+    bool met = true;
+    if (only.isEmpty() || only == "idle") {
+        const double worst = idleCase(seconds, rounds);
+        met = reportResult("idle station / bare pipeline (worst round)", worst, "<=", idleTarget, "%.2f ×",
+                  worst <= idleTarget)
+            && met;
     }
-    return 0;
+    if (only.isEmpty() || only == "broadcasting") {
+        const double worst = broadcastingCase(seconds, rounds);
+        if (worst < 0)
+            return 2;
+        met = reportResult("broadcasting station / bare pipeline (worst round)", worst,
+                  "<=", broadcastingTarget, "%.2f ×", worst <= broadcastingTarget)
+            && met;
+    }
+    std::printf("frame handler swap: %.1f ns\n", swapNanoseconds());
+    std::printf("%s\n", met ? "target met" : "TARGET MISSED");
+    return met ? 0 : 1;
 }

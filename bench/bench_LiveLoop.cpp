@@ -2,6 +2,7 @@
 // Frames a second of the live-image loop against the station service over
 // loopback: real timers (the 0.2 s grab delay caps the loop at 5), the real
 // HTTP client, the grabber's JPEGs at 320 x 240.
+#include "BenchResult.h"
 #include "FrameChannel.h"
 #include "StationServiceProcess.h"
 
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot sign in at the station service\n");
         return 2;
     }
-    FrameChannel channel(1, FrameChannel::loopback(service.ports().image, service.ports().archive), account.value(2));
+    FrameChannel channel(
+        1, FrameChannel::loopback(service.ports().image, service.ports().archive), account.value(2));
     channel.test.settings->setBool(Keys::SETTS_STAMP, stamp);
     channel.timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
     channel.live.startReflector();
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
     const double rate = frames / elapsed;
     std::printf("%s: %d frames in %.1f s = %.2f frames/s (errors %d, target >= 4.75)\n",
         stamp ? "stamped" : "unstamped", frames, elapsed, rate, channel.live.errorCount());
+    reportResult(stamp ? "live frames a second, stamped" : "live frames a second", rate, ">=", 4.75, "%.2f",
+        rate >= 4.75);
     std::printf("%s\n", rate >= 4.75 ? "target met" : "TARGET MISSED");
     return rate >= 4.75 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // keep-alive clients, then 1000 (counting only good answers, with the
 // station's memory watched); then 1000 clients that never finish their request
 // head while an ordinary client asks for "/test.cgi".
+#include "BenchResult.h"
 #include "LoadPeers.h"
 
 #include "app/Defaults.h"
@@ -118,7 +119,16 @@ struct Station {
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.port()); }
 };
 
-bool keepAliveRun(const Station& station, StaticNginx& nginx)
+// The worst of each figure over the runs.
+struct Worst {
+    double keepAliveRatio = 1e9;
+    double crowdRatio = 1e9;
+    double rssGrowthMb = 0;
+    double rssAfterMb = 0;
+    double probeMs = 0;
+};
+
+bool keepAliveRun(const Station& station, StaticNginx& nginx, Worst& worst)
 {
     const std::size_t framesBefore = station.framesSwapped;
     const WrkFigures ours = runWrk(keepAliveLoad, station.url());
@@ -130,10 +140,11 @@ bool keepAliveRun(const Station& station, StaticNginx& nginx)
         ours.goodPerSecond(), frames, theirs.goodPerSecond(), ratio, keepAliveTarget,
         ours.errors.isEmpty() ? "" : qPrintable(" station socket errors " + ours.errors),
         ours.notOk ? qPrintable(QStringLiteral(" station non-2xx %1").arg(ours.notOk)) : "");
+    worst.keepAliveRatio = std::min(worst.keepAliveRatio, ratio);
     return ratio >= keepAliveTarget;
 }
 
-bool crowdRun(const Station& station, StaticNginx& nginx)
+bool crowdRun(const Station& station, StaticNginx& nginx, Worst& worst)
 {
     const double before = residentMb();
     double peak = before;
@@ -153,11 +164,14 @@ bool crowdRun(const Station& station, StaticNginx& nginx)
     std::printf("1000 clients: station RSS %.1f MB before, %.1f MB at most (+%.1f), %.1f MB after (%+.1f) "
                 "(target: at most +%.0f, after within %.0f)\n",
         before, peak, peak - before, after, after - before, rssGrowthTargetMb, rssSettleToleranceMb);
+    worst.crowdRatio = std::min(worst.crowdRatio, ratio);
+    worst.rssGrowthMb = std::max(worst.rssGrowthMb, peak - before);
+    worst.rssAfterMb = std::max(worst.rssAfterMb, after - before);
     return ratio >= crowdTarget && peak - before <= rssGrowthTargetMb
         && after - before <= rssSettleToleranceMb;
 }
 
-bool slowCrowdRun(const Station& station)
+bool slowCrowdRun(const Station& station, Worst& worst)
 {
     const quint16 port = station.server.port();
     SlowCrowd crowd(port, slowClients);
@@ -184,6 +198,7 @@ bool slowCrowdRun(const Station& station)
                 "%.1f ms median, %.1f ms at most over %d tries%s (target: at most %.0f ms)\n",
         waiting, closedForRoom, median, times.back(), probes, allAnswered ? "" : ", SOME UNANSWERED",
         probeTargetMs);
+    worst.probeMs = std::max(worst.probeMs, allAnswered ? times.back() : 1e9);
     return allAnswered && times.back() <= probeTargetMs;
 }
 } // namespace
@@ -233,12 +248,23 @@ int main(int argc, char** argv)
         frameIntervalMs, qPrintable(keepAliveLoad.join(' ')), qPrintable(crowdLoad.join(' ')));
     const Station station { *server, next };
     bool met = true;
+    Worst worst;
     for (int run = 0; run < runs; ++run) {
         std::printf("run %d\n", run + 1);
-        met = keepAliveRun(station, nginx) && met;
-        met = crowdRun(station, nginx) && met;
-        met = slowCrowdRun(station) && met;
+        met = keepAliveRun(station, nginx, worst) && met;
+        met = crowdRun(station, nginx, worst) && met;
+        met = slowCrowdRun(station, worst) && met;
     }
+    reportResult("local server, 32 keep-alive clients / nginx", worst.keepAliveRatio, ">=", keepAliveTarget,
+        "%.2f ×", worst.keepAliveRatio >= keepAliveTarget);
+    reportResult("local server, 1000 clients' good answers / nginx", worst.crowdRatio, ">=", crowdTarget,
+        "%.2f ×", worst.crowdRatio >= crowdTarget);
+    reportResult("local server, memory growth under 1000 clients", worst.rssGrowthMb, "<=", rssGrowthTargetMb,
+        "%.1f MB", worst.rssGrowthMb <= rssGrowthTargetMb);
+    reportResult("local server, memory kept after them", worst.rssAfterMb, "<=", rssSettleToleranceMb,
+        "%.1f MB", worst.rssAfterMb <= rssSettleToleranceMb);
+    reportResult("local server, /test.cgi beside 1000 slow clients (longest)", worst.probeMs,
+        "<=", probeTargetMs, "%.1f ms", worst.probeMs <= probeTargetMs);
     std::printf(
         "targets: 32 keep-alive >= %.2f x nginx, 1000 clients >= %.2f x nginx with RSS growth <= %.0f MB and "
         "back within %.0f MB, /test.cgi within %.0f ms beside %d slow clients: %s\n",

@@ -360,6 +360,7 @@ void SettingsStore::setValue(const QString& key, const QVariant& newValue)
         }
     }
     setSecret(newValue.toString());
+    ++changes;
 }
 
 void SettingsStore::setBool(const QString& key, bool newValue)

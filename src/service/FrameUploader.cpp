@@ -1,20 +1,18 @@
 #include "service/FrameUploader.h"
 
 #include "platform/Keys.h"
-#include "platform/SettingsStore.h"
 #include "service/AnswerStatus.h"
 
 FrameUploader::FrameUploader(HttpClient& http, const SettingsStore& settings)
     : http(http)
-    , settings(settings)
+    , folder(settings, QString::fromLatin1(Keys::SETTS_FOLDER))
 {
 }
 
 void FrameUploader::send(const QUrl& url, const QByteArray& jpeg, HttpCallbacks callbacks)
 {
-    const QString folder = settings.text(QString::fromLatin1(Keys::SETTS_FOLDER));
     request = http.postMultipart(
-        url, form(folder, jpeg), timeout, AnswerStatus::successOnly2xx(std::move(callbacks)));
+        url, form(folder.value(), jpeg), timeout, AnswerStatus::successOnly2xx(std::move(callbacks)));
 }
 
 MultipartForm FrameUploader::form(const QString& folder, const QByteArray& jpeg)

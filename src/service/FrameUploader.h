@@ -4,6 +4,7 @@
 // Main thread. Owned by its client.
 #pragma once
 
+#include "platform/SettingsText.h"
 #include "platform/http/HttpClient.h"
 
 #include <QByteArray>
@@ -30,6 +31,7 @@ public:
 
 private:
     HttpClient& http;
-    const SettingsStore& settings;
+    // The station's folder id, looked up again only after the settings change.
+    SettingsText folder;
     HttpRequestPtr request;
 };

@@ -91,6 +91,40 @@ GType registerType(GType parent, const char* name, guint classSize, GClassInitFu
     return g_type_register_static(parent, name, &info, GTypeFlags(0));
 }
 
+// The raw modes among a camera's listed ones; null when it lists no sizes.
+GstCaps* rawModes(GstDevice* device)
+{
+    GstCapsHandle listed(gst_device_get_caps(device));
+    GstCaps* raw = gst_caps_new_empty();
+    for (guint i = 0; listed && i < gst_caps_get_size(listed.get()); ++i) {
+        const GstStructure* mode = gst_caps_get_structure(listed.get(), i);
+        if (gst_structure_has_name(mode, "video/x-raw") && gst_structure_has_field(mode, "width"))
+            gst_caps_append_structure(raw, gst_structure_copy(mode));
+    }
+    if (gst_caps_is_empty(raw)) {
+        gst_caps_unref(raw);
+        return nullptr;
+    }
+    return raw;
+}
+
+// A camera that lists its modes delivers only those (its raw ones), as a
+// real one does; else whatever is asked of it.
+GstElement* restrictToModes(GstElement* source, GstDevice* device, const gchar* name)
+{
+    GstCapsHandle modes(rawModes(device));
+    if (!modes)
+        return source;
+    GstElement* bin = gst_bin_new(name);
+    GstElement* filter = gst_element_factory_make("capsfilter", "modes");
+    g_object_set(filter, "caps", modes.get(), nullptr);
+    gst_bin_add_many(GST_BIN(bin), source, filter, nullptr);
+    gst_element_link(source, filter);
+    GstHandle<GstPad> pad(gst_element_get_static_pad(filter, "src"));
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad.get()));
+    return bin;
+}
+
 GstElement* createCameraElement(GstDevice* device, const gchar* name)
 {
     {
@@ -116,7 +150,7 @@ GstElement* createCameraElement(GstDevice* device, const gchar* name)
     g_object_weak_ref(G_OBJECT(source), forgetElement, device);
     // The element keeps its camera alive, as the probe and the list refer to it.
     g_object_set_data_full(G_OBJECT(source), "zelvanor-fake-camera", gst_object_ref(device), gst_object_unref);
-    return source;
+    return restrictToModes(source, device, name);
 }
 
 void fakeCameraClassInit(gpointer klass, gpointer)
@@ -168,10 +202,12 @@ void FakeGstDeviceProvider::registerOnce()
                                             "zelvanor", "https://zelvanor.example/");
 }
 
-GstDevice* FakeGstDeviceProvider::plug(const QString& displayName, const QString& serial, bool muxed)
+GstDevice* FakeGstDeviceProvider::plug(const QString& displayName, const QString& serial, bool muxed,
+                                       const char* caps)
 {
     registerOnce();
-    GstCapsHandle deviceCaps(gst_caps_from_string(muxed ? "video/mpegts, systemstream=(boolean)true" : "video/x-raw"));
+    const char* offered = caps ? caps : muxed ? "video/mpegts, systemstream=(boolean)true" : "video/x-raw";
+    GstCapsHandle deviceCaps(gst_caps_from_string(offered));
     GstStructure* properties
         = gst_structure_new("fake-camera", "device.serial", G_TYPE_STRING, serial.toUtf8().constData(), nullptr);
     auto* device = GST_DEVICE(g_object_new(fakeCameraType(), "display-name", displayName.toUtf8().constData(),

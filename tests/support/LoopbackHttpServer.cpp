@@ -25,9 +25,22 @@ QByteArray LoopbackHttpServer::response(int status, const QByteArray& body, cons
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+QByteArray LoopbackHttpServer::keptResponse(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + contentType
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+void LoopbackHttpServer::closeConnections()
+{
+    for (QTcpSocket* socket : buffers.keys())
+        socket->disconnectFromHost();
+}
+
 void LoopbackHttpServer::accept()
 {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
+        ++accepted;
         socket->setParent(this);
         buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
@@ -42,27 +55,33 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
 {
     QByteArray& buffer = buffers[socket];
     buffer += socket->readAll();
-    Received request;
-    if (!parse(buffer, request))
-        return;
-    buffer.clear();
-    received.push_back(request);
-    const QByteArray answer = responder(request);
-    if (answer.isEmpty())
-        return;
-    if (answer == hangUp()) {
-        socket->abort();
-        return;
+    for (;;) {
+        Received request;
+        const int length = parse(buffer, request);
+        if (length == 0)
+            return;
+        buffer.remove(0, length);
+        received.push_back(request);
+        const QByteArray answer = responder(request);
+        if (answer.isEmpty())
+            continue;
+        if (answer == hangUp()) {
+            socket->abort();
+            return;
+        }
+        socket->write(answer);
+        if (!keepAlive || answer.contains("Connection: close")) {
+            socket->disconnectFromHost();
+            return;
+        }
     }
-    socket->write(answer);
-    socket->disconnectFromHost();
 }
 
-bool LoopbackHttpServer::parse(const QByteArray& data, Received& request)
+int LoopbackHttpServer::parse(const QByteArray& data, Received& request)
 {
     const int headerEnd = data.indexOf("\r\n\r\n");
     if (headerEnd < 0)
-        return false;
+        return 0;
     const QList<QByteArray> lines = data.left(headerEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
@@ -75,7 +94,7 @@ bool LoopbackHttpServer::parse(const QByteArray& data, Received& request)
     }
     const int length = request.headers.value("content-length", "0").toInt();
     if (data.size() < headerEnd + 4 + length)
-        return false;
+        return 0;
     request.body = data.mid(headerEnd + 4, length);
-    return true;
+    return headerEnd + 4 + length;
 }

@@ -37,8 +37,17 @@ public:
     // A whole HTTP/1.1 response that closes the connection.
     static QByteArray response(
         int status, const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"));
+    // The same without closing: the connection stays open for the next
+    // request when keep-alive is on.
+    static QByteArray keptResponse(
+        int status, const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"));
+    // Off by default: every connection is closed after its answer.
+    void setKeepAlive(bool on) { keepAlive = on; }
+    // Closes every connection, as a server does with its idle ones.
+    void closeConnections();
 
     int openConnections() const { return buffers.size(); }
+    int acceptedConnections() const { return accepted; }
 
     std::vector<Received> received;
 
@@ -46,8 +55,11 @@ private:
     QTcpServer server;
     Responder responder;
     QMap<QTcpSocket*, QByteArray> buffers;
+    bool keepAlive = false;
+    int accepted = 0;
 
     void accept();
     void readFrom(QTcpSocket* socket);
-    static bool parse(const QByteArray& data, Received& request);
+    // The length of the first whole request in `data`, or 0 while it is not whole.
+    static int parse(const QByteArray& data, Received& request);
 };

@@ -42,13 +42,15 @@ GstCaptureSession::GstCaptureSession()
     : pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("capture"))))
 {
     ensureGstInitialised();
-    convert = addElement(pipeline.get(), "videoconvert");
-    GstElement* scale = addElement(pipeline.get(), "videoscale");
+    // Scaled in the camera's own format first, so the conversion to BGRA
+    // works on the small picture.
+    head = addElement(pipeline.get(), "videoscale");
+    GstElement* convert = addElement(pipeline.get(), "videoconvert");
     sink = addElement(pipeline.get(), "appsink");
     GstCapsHandle caps(gst_caps_from_string(frameCaps));
     g_object_set(sink, "caps", caps.get(), "max-buffers", 1, "drop", TRUE, "sync", FALSE, "emit-signals", FALSE,
                  "enable-last-sample", FALSE, nullptr);
-    gst_element_link_many(convert, scale, sink, nullptr);
+    gst_element_link_many(head, convert, sink, nullptr);
     GstAppSinkCallbacks callbacks {};
     callbacks.new_sample = &GstCaptureSession::onNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
@@ -78,7 +80,7 @@ bool GstCaptureSession::addInput(CaptureDevice& device, QString* error)
     }
     GstElement* bin = camera->element();
     gst_bin_add(GST_BIN(pipeline.get()), GST_ELEMENT(gst_object_ref(bin)));
-    if (!gst_element_link(bin, convert)) {
+    if (!gst_element_link(bin, head)) {
         gst_bin_remove(GST_BIN(pipeline.get()), bin);
         if (error)
             *error = QStringLiteral("The camera “%1” delivers no picture the station can use.")
@@ -94,7 +96,7 @@ void GstCaptureSession::removeInput()
     if (!input)
         return;
     stopRunning();
-    gst_element_unlink(input, convert);
+    gst_element_unlink(input, head);
     // The pipeline's reference goes; the device keeps its own.
     gst_bin_remove(GST_BIN(pipeline.get()), input);
     input = nullptr;

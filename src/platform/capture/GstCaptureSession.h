@@ -1,5 +1,5 @@
-// The capture session over a GStreamer pipeline: [camera bin] ! videoconvert !
-// videoscale ! appsink (320 x 240 BGRA, latest frame only, never waiting).
+// The capture session over a GStreamer pipeline: [camera bin] ! videoscale !
+// videoconvert ! appsink (320 x 240 BGRA, latest frame only, never waiting).
 // Calls on the main thread; frames arrive on the streaming thread; pipeline
 // errors are carried to the main thread. Owned by the capture control.
 #pragma once
@@ -34,7 +34,7 @@ public:
 
 private:
     GstHandle<GstElement> pipeline;
-    GstElement* convert = nullptr; // owned by the pipeline
+    GstElement* head = nullptr; // the scaler the camera links to; owned by the pipeline
     GstElement* sink = nullptr;
     GstElement* input = nullptr; // the camera bin while it is linked
     bool running = false;

@@ -1,6 +1,10 @@
 #include "platform/capture/GstSourceBins.h"
 
+#include "platform/capture/GstCameraModes.h"
 #include "platform/capture/GstHandles.h"
+
+#include <ctime>
+#include <memory>
 
 namespace {
 // The pattern's own format, so no conversion or scaling is needed downstream.
@@ -12,19 +16,50 @@ GstElement* makeElement(const char* factory, const char* name)
     return gst_element_factory_make(factory, name);
 }
 
-// The clock overlay is optional: without the text plugins the pattern still runs.
+// The time of day on the pattern: a text overlay whose text is set again when
+// the second changes, on the streaming thread just before the overlay draws
+// the frame. (The clock overlay asks the C library to look the time zone up
+// again for every frame: a file status call 30 times a second.)
+struct ClockText {
+    GstElement* overlay = nullptr; // owns the pad the probe is on
+    std::time_t shown = -1;
+    std::time_t zoneRead = 0;
+};
+
+GstPadProbeReturn showTimeOfDay(GstPad*, GstPadProbeInfo*, gpointer data)
+{
+    auto* clock = static_cast<ClockText*>(data);
+    const std::time_t now = std::time(nullptr);
+    if (now == clock->shown)
+        return GST_PAD_PROBE_OK;
+    // A change of the system's time zone shows within a minute.
+    if (now - clock->zoneRead >= 60) {
+        tzset();
+        clock->zoneRead = now;
+    }
+    std::tm local {};
+    char text[16];
+    if (localtime_r(&now, &local) && std::strftime(text, sizeof text, "%H:%M:%S", &local) > 0)
+        g_object_set(clock->overlay, "text", text, nullptr);
+    clock->shown = now;
+    return GST_PAD_PROBE_OK;
+}
+
+// The clock is optional: without the text plugins the pattern still runs.
 GstElement* makeClock()
 {
-    if (GstElement* clock = makeElement("clockoverlay", "clock")) {
-        g_object_set(clock, "halignment", 2 /* right */, "valignment", 2 /* top */, "shaded-background", TRUE,
-                     "font-desc", "Sans 10", nullptr);
-        return clock;
-    }
-    if (GstElement* overlay = makeElement("timeoverlay", "clock")) {
-        g_object_set(overlay, "halignment", 2, "valignment", 2, "shaded-background", TRUE, nullptr);
-        return overlay;
-    }
-    return nullptr;
+    GstElement* overlay = makeElement("textoverlay", "clock");
+    if (!overlay)
+        return nullptr;
+    g_object_set(overlay, "halignment", 2 /* right */, "valignment", 2 /* top */, "shaded-background", TRUE,
+        "font-desc", "Sans 10", nullptr);
+    GstHandle<GstPad> pad(gst_element_get_static_pad(overlay, "video_sink"));
+    auto clock = std::make_unique<ClockText>();
+    clock->overlay = overlay;
+    // The probe owns its state from here on.
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, showTimeOfDay, clock.release(),
+        [](gpointer data) { delete static_cast<ClockText*>(data); });
+    return overlay;
 }
 
 void exposeSource(GstElement* bin, GstElement* last)
@@ -42,6 +77,19 @@ bool isVideoPad(GstPad* pad)
         return false;
     const gchar* name = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
     return g_str_has_prefix(name, "video/");
+}
+
+// The camera's own mode for a 320 x 240 picture; null when it lists none.
+GstElement* modeFilter(GstDevice* device)
+{
+    GstCapsHandle offered(gst_device_get_caps(device));
+    GstCapsHandle chosen(GstCameraModes::choose(offered.get()));
+    if (!chosen)
+        return nullptr;
+    GstElement* filter = makeElement("capsfilter", "mode");
+    if (filter)
+        g_object_set(filter, "caps", chosen.get(), nullptr);
+    return filter;
 }
 
 // decodebin names its pads only once it knows the stream; the first video
@@ -92,7 +140,13 @@ GstElement* GstSourceBins::forDevice(GstDevice* device)
     }
     GstElement* bin = gst_bin_new("camera");
     gst_bin_add_many(GST_BIN(bin), source, decode, nullptr);
-    gst_element_link(source, decode);
+    GstElement* last = source;
+    if (GstElement* mode = modeFilter(device)) {
+        gst_bin_add(GST_BIN(bin), mode);
+        gst_element_link(source, mode);
+        last = mode;
+    }
+    gst_element_link(last, decode);
     GstPad* output = gst_ghost_pad_new_no_target("src", GST_PAD_SRC);
     gst_element_add_pad(bin, output);
     g_signal_connect(decode, "pad-added", G_CALLBACK(onDecodedPad), output);

@@ -8,8 +8,9 @@ namespace GstSourceBins {
 // The built-in camera: a live moving test pattern with the time of day
 // drawn on it, at 320 x 240 BGRA and 30 frames a second.
 GstElement* testPattern();
-// A real camera from the device monitor, decoded to raw video whatever it
-// delivers (raw, JPEG, a multiplexed stream). Null when the device cannot
-// make its element.
+// A real camera from the device monitor, asked for the mode that suits a
+// 320 x 240 picture best (GstCameraModes) when it lists its modes, and
+// decoded to raw video whatever it delivers (raw, JPEG, a multiplexed
+// stream). Null when the device cannot make its element.
 GstElement* forDevice(GstDevice* device);
 } // namespace GstSourceBins

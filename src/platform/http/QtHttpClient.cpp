@@ -1,12 +1,13 @@
 #include "platform/http/QtHttpClient.h"
 
-#include <QHttpMultiPart>
+#include "platform/http/BodyText.h"
+#include "platform/http/KeptAlivePosts.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTextCodec>
 
 namespace {
 // Letters and digits only, so the boundary needs no quoting anywhere.
@@ -75,7 +76,7 @@ private:
         if (status.isValid() && !transportFailed(error)) {
             const QByteArray body = done->readAll();
             HttpResponse response { status.toInt(), body,
-                QtHttpClient::decodeBody(body, done->rawHeader("Content-Type")) };
+                BodyText::decode(body, done->rawHeader("Content-Type")) };
             if (run.onFinished)
                 run.onFinished(response);
             return;
@@ -88,25 +89,11 @@ private:
     }
 };
 
-QByteArray charsetOf(const QByteArray& contentType)
-{
-    const QList<QByteArray> parameters = contentType.split(';');
-    for (int i = 1; i < parameters.size(); ++i) {
-        const QByteArray parameter = parameters.at(i).trimmed();
-        const int equals = parameter.indexOf('=');
-        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset")
-            continue;
-        QByteArray value = parameter.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
 } // namespace
 
 QtHttpClient::QtHttpClient()
     : manager(std::make_unique<QNetworkAccessManager>())
+    , keptAlive(std::make_unique<KeptAlivePosts>())
 {
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -122,16 +109,6 @@ QByteArray QtHttpClient::encodeForm(const FormFields& fields)
         body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
     }
     return body;
-}
-
-QString QtHttpClient::decodeBody(const QByteArray& body, const QByteArray& contentType)
-{
-    const QByteArray charset = charsetOf(contentType);
-    if (!charset.isEmpty()) {
-        if (QTextCodec* codec = QTextCodec::codecForName(charset))
-            return codec->toUnicode(body);
-    }
-    return QString::fromLatin1(body);
 }
 
 QNetworkRequest QtHttpClient::makeRequest(const QUrl& url, std::chrono::milliseconds timeout) const
@@ -160,37 +137,55 @@ HttpRequestPtr QtHttpClient::postForm(
     return track(manager->post(request, encodeForm(fields)), std::move(callbacks));
 }
 
+QByteArray QtHttpClient::encodeMultipart(const MultipartForm& form, const QByteArray& boundary)
+{
+    qsizetype size = 0;
+    for (const HttpFilePart& file : form.files)
+        size += file.data.size() + 256;
+    QByteArray body;
+    body.reserve(int(size + 128 * qsizetype(form.fields.size()) + 64));
+    const auto startPart = [&](const QByteArray& disposition) {
+        body += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+    };
+    for (const auto& [name, value] : form.fields) {
+        startPart("form-data; name=\"" + name.toUtf8() + '"');
+        body += "\r\n" + value.toUtf8() + "\r\n";
+    }
+    for (const HttpFilePart& file : form.files) {
+        startPart("form-data; name=\"" + file.fieldName.toUtf8() + "\"; filename=\"" + file.fileName.toUtf8()
+            + '"');
+        body += "Content-Type: " + file.contentType.toUtf8() + "\r\n\r\n";
+        body += file.data;
+        body += "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return body;
+}
+
 HttpRequestPtr QtHttpClient::postMultipart(
     const QUrl& url, const MultipartForm& form, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
-    // Parented to the reply below, which sends it and then releases it.
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    multipart->setBoundary(multipartBoundary());
-    for (const auto& [name, value] : form.fields) {
-        QHttpPart part;
-        part.setHeader(
-            QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
-    for (const HttpFilePart& file : form.files) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.fieldName, file.fileName));
-        part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
-        part.setBody(file.data);
-        multipart->append(part);
-    }
+    const QByteArray boundary = multipartBoundary();
+    // Unquoted: not every form parser strips a quoted boundary's quotes.
+    const QByteArray contentType = QByteArrayLiteral("multipart/form-data; boundary=") + boundary;
+    const QByteArray body = encodeMultipart(form, boundary);
+    if (!KeptAlivePosts::carries(url))
+        return postThroughQt(url, contentType, body, timeout, std::move(callbacks));
+    // Qt follows redirects by its policy: a redirected post is sent again through it.
+    return keptAlive->post(url, contentType, body, timeout, std::move(callbacks),
+        [this, url, contentType, body, timeout](HttpCallbacks handed) {
+            return postThroughQt(url, contentType, body, timeout, std::move(handed));
+        });
+}
+
+HttpRequestPtr QtHttpClient::postThroughQt(const QUrl& url, const QByteArray& contentType,
+    const QByteArray& body, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
+{
     QNetworkRequest request = makeRequest(url, timeout);
-    // Qt quotes its boundary in the header; not every form parser strips the
-    // quotes, so the header is written here, unquoted (Qt keeps a set header).
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("multipart/form-data; boundary=") + multipart->boundary());
-    // Frames go up several times a second. On a kept-alive connection Qt sends
-    // the body as a second small segment, which Nagle's algorithm holds until
-    // the server's delayed ACK (40 ms here); a fresh connection does not wait.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    // On a kept-alive connection Qt sends the body as a second small segment,
+    // which Nagle's algorithm holds until the server's delayed ACK (40 ms on
+    // loopback); a fresh connection does not wait.
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
-    QNetworkReply* reply = manager->post(request, multipart.get());
-    multipart.release()->setParent(reply);
-    return track(reply, std::move(callbacks));
+    return track(manager->post(request, body), std::move(callbacks));
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class KeptAlivePosts;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QNetworkReply;
@@ -23,12 +24,16 @@ public:
 
     // The body of a URL-encoded form: UTF-8, percent-encoded, fields in order.
     static QByteArray encodeForm(const FormFields& fields);
-    // The body as text in the charset the Content-Type names, else ISO Latin-1.
-    static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
+    // The body of a multipart form: the fields, then the files, between `boundary` lines.
+    static QByteArray encodeMultipart(const MultipartForm& form, const QByteArray& boundary);
 
 private:
     std::unique_ptr<QNetworkAccessManager> manager;
+    // Multipart posts to plain HTTP servers (the frame uploads).
+    std::unique_ptr<KeptAlivePosts> keptAlive;
 
     QNetworkRequest makeRequest(const QUrl& url, std::chrono::milliseconds timeout) const;
     HttpRequestPtr track(QNetworkReply* reply, HttpCallbacks callbacks);
+    HttpRequestPtr postThroughQt(const QUrl& url, const QByteArray& contentType, const QByteArray& body,
+        std::chrono::milliseconds timeout, HttpCallbacks callbacks);
 };

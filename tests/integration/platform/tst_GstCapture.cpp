@@ -9,6 +9,7 @@
 #include "platform/Keys.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/CaptureSession.h"
+#include "platform/capture/GstCaptureDevice.h"
 #include "platform/capture/GstCaptureDevices.h"
 
 #include <QtTest>
@@ -51,6 +52,45 @@ public:
     QStringList names;
     CameraData cameras;
 };
+
+QString padCaps(GstElement* element, const char* padName)
+{
+    GstHandle<GstPad> pad(gst_element_get_static_pad(element, padName));
+    GstCapsHandle caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    if (!caps)
+        return {};
+    // Only the picture's own fields: the rest depends on the plugins' versions.
+    GstStructure* structure = gst_caps_get_structure(caps.get(), 0);
+    GstStructure* picture = gst_structure_new_empty(gst_structure_get_name(structure));
+    for (const char* field : { "format", "width", "height", "framerate" }) {
+        if (const GValue* value = gst_structure_get_value(structure, field))
+            gst_structure_set_value(picture, field, value);
+    }
+    GCharHandle text(gst_structure_to_string(picture));
+    gst_structure_free(picture);
+    // Newer GStreamer ends a structure's text with ';'.
+    QString result = QString::fromUtf8(text.get());
+    if (result.endsWith(QLatin1Char(';')))
+        result.chop(1);
+    return result;
+}
+
+// The caps on the "src" pad of the named element inside `bin`.
+QString currentCaps(GstElement* bin, const char* name)
+{
+    GstHandle<GstElement> element(gst_bin_get_by_name(GST_BIN(bin), name));
+    return element ? padCaps(element.get(), "src") : QString();
+}
+
+GstElement* elementMadeBy(GstBin* bin, const char* factory)
+{
+    for (GList* item = GST_BIN_CHILDREN(bin); item; item = item->next) {
+        GstElementFactory* made = gst_element_get_factory(GST_ELEMENT(item->data));
+        if (made && g_strcmp0(GST_OBJECT_NAME(made), factory) == 0)
+            return GST_ELEMENT(item->data);
+    }
+    return nullptr;
+}
 
 QStringList namesOf(const DeviceMonikerList& list)
 {
@@ -96,7 +136,8 @@ private slots:
         GstCaptureDevices devices(test->bus, true);
         GstDevice* plugged = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-1"));
         const QString video = QString::fromLatin1(CaptureDevices::videoKind);
-        QTRY_VERIFY_WITH_TIMEOUT(namesOf(devices.inputDevices(video)).contains(QStringLiteral("Desk Cam")), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            namesOf(devices.inputDevices(video)).contains(QStringLiteral("Desk Cam")), waitMs);
         const DeviceMonikerList list = devices.inputDevices(video);
         QCOMPARE(list.back(), GstCaptureDevices::testPattern());
         QCOMPARE(list.back().displayName, QStringLiteral("Test Pattern"));
@@ -111,6 +152,39 @@ private slots:
         GstCaptureDevices devices(test->bus, true);
         runCamera(devices, GstCaptureDevices::testPattern());
         runCamera(devices, GstCaptureDevices::testPattern());
+    }
+
+    // The pattern shows the time of day, set again as the seconds go by.
+    void theTestPatternShowsTheTimeOfDay()
+    {
+        GstCaptureDevices devices(test->bus, true);
+        QString error;
+        auto camera = devices.open(GstCaptureDevices::testPattern(), &error);
+        QVERIFY2(camera, qPrintable(error));
+        auto session = devices.createSession();
+        FrameCounter counter;
+        session->setFrameHandler(counter.handler());
+        QVERIFY(session->addInput(*camera, &error));
+        session->startRunning();
+        GstHandle<GstElement> clock(
+            gst_bin_get_by_name(GST_BIN(static_cast<GstCaptureDevice*>(camera.get())->element()), "clock"));
+        QVERIFY(clock);
+        const auto shown = [&] {
+            gchar* text = nullptr;
+            g_object_get(clock.get(), "text", &text, nullptr);
+            GCharHandle owned(text);
+            return QTime::fromString(QString::fromUtf8(text ? text : ""), QStringLiteral("HH:mm:ss"));
+        };
+        const auto nearNow = [&] {
+            const QTime time = shown();
+            return time.isValid() && std::abs(time.secsTo(QTime::currentTime())) <= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 3 && nearNow(), waitMs);
+        const QTime first = shown();
+        QTRY_VERIFY_WITH_TIMEOUT(shown() != first && nearNow(), waitMs);
+        session->stopRunning();
+        session->removeInput();
+        camera->close();
     }
 
     void aPluggedCameraOpensThroughItsDeviceElement()
@@ -128,7 +202,8 @@ private slots:
     void anUnpluggedCameraStopsTheSessionAndTellsWhyOnTheMainThread()
     {
         GstCaptureDevices devices(test->bus, false);
-        GstDevice* plugged = FakeGstDeviceProvider::plug(QStringLiteral("USB Cam"), QStringLiteral("SN-PULL"));
+        GstDevice* plugged
+            = FakeGstDeviceProvider::plug(QStringLiteral("USB Cam"), QStringLiteral("SN-PULL"));
         const QString video = QString::fromLatin1(CaptureDevices::videoKind);
         QTRY_VERIFY_WITH_TIMEOUT(devices.inputDevices(video).size() == 1, waitMs);
         QString error;
@@ -148,13 +223,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, waitMs);
 
         FakeGstDeviceProvider::unplug(plugged);
-        QTRY_COMPARE_WITH_TIMEOUT(failures, QStringList { QStringLiteral("Could not read from resource.") }, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            failures, QStringList { QStringLiteral("Could not read from resource.") }, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(devices.inputDevices(video).isEmpty(), waitMs);
         const int delivered = counter.frames;
         QTest::qWait(100);
         QCOMPARE(counter.frames.load(), delivered);
         session->removeInput();
         camera->close();
+    }
+
+    void aCameraIsAskedForItsSmallestRawModeAndScaledBeforeItIsConverted()
+    {
+        GstCaptureDevices devices(test->bus, false);
+        GstDevice* plugged
+            = FakeGstDeviceProvider::plug(QStringLiteral("HD Cam"), QStringLiteral("SN-HD"), false,
+                "video/x-raw, format=YUY2, width=1280, height=720, framerate=30/1; "
+                "video/x-raw, format=YUY2, width=640, height=480, framerate={ 60/1, 30/1 }; "
+                "image/jpeg, width=1280, height=720, framerate=30/1; image/jpeg, width=640, height=480, "
+                "framerate=30/1");
+        const QString video = QString::fromLatin1(CaptureDevices::videoKind);
+        QTRY_VERIFY_WITH_TIMEOUT(devices.inputDevices(video).size() == 1, waitMs);
+        QString error;
+        auto camera = devices.open(devices.inputDevices(video).front(), &error);
+        QVERIFY2(camera, qPrintable(error));
+        auto session = devices.createSession();
+        FrameCounter counter;
+        session->setFrameHandler(counter.handler());
+        QVERIFY(session->addInput(*camera, &error));
+        session->startRunning();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 3, waitMs);
+        QVERIFY(counter.wellFormed);
+
+        GstElement* bin = static_cast<GstCaptureDevice*>(camera.get())->element();
+        QCOMPARE(currentCaps(bin, "source"),
+            QStringLiteral("video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, "
+                           "framerate=(fraction)30/1"));
+        // The pipeline's scaler takes the camera's picture as it comes and
+        // passes it on, still YUY2, at 320 x 240 for the conversion.
+        GstHandle<GstObject> pipeline(gst_element_get_parent(bin));
+        GstElement* scaler = elementMadeBy(GST_BIN(pipeline.get()), "videoscale");
+        QVERIFY(scaler);
+        QVERIFY(padCaps(scaler, "sink")
+                    .startsWith("video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480"));
+        QVERIFY(padCaps(scaler, "src")
+                    .startsWith("video/x-raw, format=(string)YUY2, width=(int)320, height=(int)240"));
+        session->stopRunning();
+        session->removeInput();
+        camera->close();
+        FakeGstDeviceProvider::unplug(plugged);
     }
 
     void anAbsentCameraFailsWithADescription()
@@ -171,19 +288,26 @@ private slots:
     {
         GstCaptureDevices devices(test->bus, false);
         QList<QPair<QString, DeviceMoniker>> events;
-        test->bus.addObserver(this, Keys::CAPTURE_DEVICE_CONNECTED, [&](const Notification& n) {
-            QCOMPARE(QThread::currentThread(), qApp->thread());
-            events.append({ n.name, n.object.value<DeviceMoniker>() });
-        }, static_cast<const CaptureDevices*>(&devices));
-        test->bus.addObserver(this, Keys::CAPTURE_DEVICE_DISCONNECTED, [&](const Notification& n) {
-            events.append({ n.name, n.object.value<DeviceMoniker>() });
-        }, static_cast<const CaptureDevices*>(&devices));
+        test->bus.addObserver(
+            this, Keys::CAPTURE_DEVICE_CONNECTED,
+            [&](const Notification& n) {
+                QCOMPARE(QThread::currentThread(), qApp->thread());
+                events.append({ n.name, n.object.value<DeviceMoniker>() });
+            },
+            static_cast<const CaptureDevices*>(&devices));
+        test->bus.addObserver(
+            this, Keys::CAPTURE_DEVICE_DISCONNECTED,
+            [&](const Notification& n) {
+                events.append({ n.name, n.object.value<DeviceMoniker>() });
+            },
+            static_cast<const CaptureDevices*>(&devices));
 
         GstDevice* dv = FakeGstDeviceProvider::plug(QStringLiteral("DV Cam"), QStringLiteral("SN-DV"), true);
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, waitMs);
         QCOMPARE(events.front().first, QString::fromLatin1(Keys::CAPTURE_DEVICE_CONNECTED));
         QCOMPARE(events.front().second.kind, QStringLiteral("muxed"));
-        QCOMPARE(namesOf(devices.inputDevices(QStringLiteral("muxed"))), QStringList { QStringLiteral("DV Cam") });
+        QCOMPARE(
+            namesOf(devices.inputDevices(QStringLiteral("muxed"))), QStringList { QStringLiteral("DV Cam") });
         QVERIFY(devices.inputDevices(QStringLiteral("video")).isEmpty());
 
         FakeGstDeviceProvider::unplug(dv);

@@ -1,9 +1,11 @@
 #include "LoopbackHttpServer.h"
 
+#include "platform/http/KeptAlivePosts.h"
 #include "platform/http/QtHttpClient.h"
 
-#include <QTcpServer>
+#include <QNetworkProxy>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <optional>
@@ -28,7 +30,29 @@ struct Outcome {
             } };
     }
 };
+
+enum class Kind { Get, Post };
+
+HttpRequestPtr send(QtHttpClient& client, Kind kind, const QUrl& url, std::chrono::milliseconds timeout,
+    HttpCallbacks callbacks)
+{
+    if (kind == Kind::Get)
+        return client.get(url, timeout, std::move(callbacks));
+    MultipartForm form;
+    form.fields = { { "id", "42" } };
+    form.files = { { "frame", "frame.jpg", "image/jpeg", QByteArray("\xff\xd8\x00jpeg\xff\xd9", 9) } };
+    return client.postMultipart(url, form, timeout, std::move(callbacks));
+}
+
+void bothKinds()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("get") << Kind::Get;
+    QTest::newRow("post") << Kind::Post;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class TestQtHttpClient : public QObject {
     Q_OBJECT
@@ -129,8 +153,10 @@ private slots:
         const QByteArray type = sent.headers.value("content-type");
         QVERIFY2(type.startsWith("multipart/form-data; boundary="), type.constData());
         // An unquoted boundary of letters and digits, which every form parser reads.
-        QVERIFY2(QRegularExpression("^multipart/form-data; boundary=[A-Za-z0-9]+$").match(QString::fromLatin1(type)).hasMatch(),
-                 type.constData());
+        QVERIFY2(QRegularExpression("^multipart/form-data; boundary=[A-Za-z0-9]+$")
+                     .match(QString::fromLatin1(type))
+                     .hasMatch(),
+            type.constData());
         const QByteArray boundary = "--" + type.mid(type.indexOf('=') + 1);
         const int id = sent.body.indexOf("Content-Disposition: form-data; name=\"id\"\r\n\r\n42\r\n");
         const int path = sent.body.indexOf("Content-Disposition: form-data; name=\"path\"\r\n\r\ncams/7\r\n");
@@ -142,51 +168,67 @@ private slots:
 
     void failsOnlyWhenNoResponseArrives_data()
     {
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("closed before any reply") << LoopbackHttpServer::hangUp();
-        QTest::newRow("body cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort");
-        QTest::newRow("corrupt compressed body")
-            << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 10\r\n\r\nnotgzipped");
+        for (const Kind kind : { Kind::Get, Kind::Post }) {
+            const char* name = kind == Kind::Get ? "get" : "post";
+            QTest::addRow("%s: closed before any reply", name) << kind << LoopbackHttpServer::hangUp();
+            QTest::addRow("%s: body cut short", name)
+                << kind << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort");
+        }
+        // Qt asks for compressed answers and unpacks them; the posts ask for none.
+        QTest::newRow("get: corrupt compressed body")
+            << Kind::Get
+            << QByteArray(
+                   "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 10\r\n\r\nnotgzipped");
     }
     void failsOnlyWhenNoResponseArrives()
     {
+        QFETCH(Kind, kind);
         QFETCH(QByteArray, answer);
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([&](const auto&) { return answer; });
         QtHttpClient client;
         Outcome outcome;
-        auto request = client.get(server.url("/"), 5s, outcome.callbacks());
+        auto request = send(client, kind, server.url("/"), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
         QCOMPARE(outcome.calls, 1);
         QVERIFY(outcome.error);
         QVERIFY(!outcome.error->timedOut);
         QVERIFY(!outcome.error->description.isEmpty());
+        // A post's fresh connection lost is not tried again (Qt tries once more).
+        if (kind == Kind::Post)
+            QCOMPARE(server.received.size(), size_t(1));
     }
 
+    void refusedConnectionFails_data() { bothKinds(); }
     void refusedConnectionFails()
     {
+        QFETCH(Kind, kind);
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
         QtHttpClient client;
         Outcome outcome;
-        auto request
-            = client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), 5s, outcome.callbacks());
+        auto request = send(
+            client, kind, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->description, QString("Connection refused"));
     }
 
+    void silentServerTimesOut_data() { bothKinds(); }
     void silentServerTimesOut()
     {
+        QFETCH(Kind, kind);
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([](const auto&) { return QByteArray(); });
         QtHttpClient client;
         Outcome outcome;
-        auto request = client.get(server.url("/hb.php?"), 200ms, outcome.callbacks());
+        auto request = send(client, kind, server.url("/hb.php?"), 200ms, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
         QCOMPARE(outcome.calls, 1);
         QVERIFY(outcome.error);
@@ -194,14 +236,16 @@ private slots:
         QCOMPARE(outcome.error->description, QString("The request timed out"));
     }
 
+    void destroyingTheRequestDetachesIt_data() { bothKinds(); }
     void destroyingTheRequestDetachesIt()
     {
+        QFETCH(Kind, kind);
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([](const auto&) { return QByteArray(); });
         QtHttpClient client;
         Outcome outcome;
-        auto request = client.get(server.url("/getServers.php?id=1"), 5s, outcome.callbacks());
+        auto request = send(client, kind, server.url("/getServers.php?id=1"), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(!server.received.empty(), 10000);
         request.reset();
         QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() == 0, 10000);
@@ -209,14 +253,16 @@ private slots:
         QCOMPARE(outcome.calls, 0);
     }
 
+    void callbackMayDestroyItsRequest_data() { bothKinds(); }
     void callbackMayDestroyItsRequest()
     {
+        QFETCH(Kind, kind);
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         QtHttpClient client;
         HttpRequestPtr request;
         bool finished = false;
-        request = client.get(server.url("/"), 5s,
+        request = send(client, kind, server.url("/"), 5s,
             HttpCallbacks { [&](const HttpResponse&) {
                                request.reset();
                                finished = true;
@@ -226,8 +272,10 @@ private slots:
         QVERIFY(!request);
     }
 
+    void requestMayOutliveItsClient_data() { bothKinds(); }
     void requestMayOutliveItsClient()
     {
+        QFETCH(Kind, kind);
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([](const auto&) { return QByteArray(); });
@@ -235,11 +283,118 @@ private slots:
         HttpRequestPtr request;
         {
             QtHttpClient client;
-            request = client.get(server.url("/"), 5s, outcome.callbacks());
+            request = send(client, kind, server.url("/"), 5s, outcome.callbacks());
             QTRY_VERIFY_WITH_TIMEOUT(!server.received.empty(), 10000);
         }
         request.reset();
+        QCoreApplication::processEvents();
         QCOMPARE(outcome.calls, 0);
+    }
+
+    // Frames go up several times a second: one connection carries them all.
+    void successivePostsShareOneConnection()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.setKeepAlive(true);
+        server.setResponder([](const auto&) { return LoopbackHttpServer::keptResponse(200, "OK"); });
+        QtHttpClient client;
+        for (int frame = 0; frame < 3; ++frame) {
+            Outcome outcome;
+            auto request
+                = send(client, Kind::Post, server.url("/webcams2/Reflector"), 5s, outcome.callbacks());
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+            QVERIFY(outcome.response);
+            QCOMPARE(outcome.response->status, 200);
+            QCOMPARE(outcome.response->text, QString("OK"));
+        }
+        QCOMPARE(server.received.size(), size_t(3));
+        QCOMPARE(server.acceptedConnections(), 1);
+        for (const auto& sent : server.received)
+            QVERIFY(sent.body.contains("\xff\xd8\x00jpeg\xff\xd9"));
+    }
+
+    // The server may close a kept connection while it lies idle, or just as
+    // the next request goes out: the request goes once more on a fresh one.
+    void aPostLostOnAKeptConnectionIsSentOnceMore_data()
+    {
+        QTest::addColumn<bool>("closedWhileIdle");
+        QTest::addColumn<size_t>("requestsSeen");
+        QTest::newRow("closed while idle") << true << size_t(2);
+        QTest::newRow("closed as the next request came") << false << size_t(3);
+    }
+    void aPostLostOnAKeptConnectionIsSentOnceMore()
+    {
+        QFETCH(bool, closedWhileIdle);
+        QFETCH(size_t, requestsSeen);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.setKeepAlive(true);
+        server.setResponder([&](const auto&) {
+            const bool hangUp = !closedWhileIdle && server.received.size() == 2;
+            return hangUp ? LoopbackHttpServer::hangUp() : LoopbackHttpServer::keptResponse(200, "OK");
+        });
+        QtHttpClient client;
+        Outcome first;
+        auto request = send(client, Kind::Post, server.url("/"), 5s, first.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(first.done(), 10000);
+        QVERIFY(first.response);
+        if (closedWhileIdle) {
+            server.closeConnections();
+            QTest::qWait(50);
+        }
+        Outcome second;
+        request = send(client, Kind::Post, server.url("/"), 5s, second.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(second.done(), 10000);
+        QVERIFY2(second.response, second.error ? qPrintable(second.error->description) : "");
+        QCOMPARE(second.response->status, 200);
+        QCOMPARE(server.received.size(), requestsSeen);
+        QCOMPARE(server.acceptedConnections(), 2);
+    }
+
+    // Qt's policy decides on redirects, as for every other request.
+    void aRedirectedPostFollowsQtsPolicy()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponder([&](const LoopbackHttpServer::Received& request) {
+            if (request.target == "/moved")
+                return LoopbackHttpServer::response(200, "there");
+            return QByteArray("HTTP/1.1 307 Temporary Redirect\r\nLocation: /moved\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n");
+        });
+        QtHttpClient client;
+        Outcome outcome;
+        auto request = send(client, Kind::Post, server.url("/webcams2/Reflector"), 5s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(outcome.response);
+        QCOMPARE(outcome.response->text, QString("there"));
+        QCOMPARE(server.received.back().method, QByteArray("POST"));
+        QVERIFY(server.received.back().body.contains("\xff\xd8\x00jpeg\xff\xd9"));
+    }
+
+    void postsOfTheirOwnOnlyWhereQtWouldGoStraight_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("proxied");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("plain") << "http://img.example:8080/webcams2/Reflector" << false << true;
+        QTest::newRow("TLS") << "https://img.example/webcams2/Reflector" << false << false;
+        QTest::newRow("a user in the URL") << "http://u:p@img.example/webcams2/Reflector" << false << false;
+        QTest::newRow("through a proxy") << "http://img.example/webcams2/Reflector" << true << false;
+    }
+    void postsOfTheirOwnOnlyWhereQtWouldGoStraight()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, proxied);
+        QFETCH(bool, carried);
+        const QNetworkProxy before = QNetworkProxy::applicationProxy();
+        if (proxied)
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", 3128));
+        const bool result = KeptAlivePosts::carries(QUrl(url));
+        QNetworkProxy::setApplicationProxy(before);
+        QCOMPARE(result, carried);
     }
 };
 

@@ -12,8 +12,8 @@ void verifyFrameUpload(const LoopbackHttpServer::Received& request, const QByteA
 {
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.target, path);
-    // A fresh connection per frame: no wait for a delayed ACK on a kept-alive one.
-    QCOMPARE(request.headers.value("connection").toLower(), QByteArray("close"));
+    // Kept alive: the frames share a connection where the server keeps it.
+    QCOMPARE(request.headers.value("connection").toLower(), QByteArray("keep-alive"));
     const auto parts = multipartParts(request.headers.value("content-type"), request.body);
     QCOMPARE(parts.size(), 3);
     QCOMPARE(parts[0].name, QByteArray("id"));
@@ -34,6 +34,8 @@ private slots:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
+        server.setKeepAlive(true);
+        server.setResponder([](const auto&) { return LoopbackHttpServer::keptResponse(200, "OK"); });
         FrameChannel channel(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         // A camera of another size: the pictures are scaled on the way.
         channel.frame().swap(TestFrames::gradient(640, 480));
@@ -49,6 +51,7 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(server.received.size(), uploads);
         QCOMPARE(channel.live.errorCount(), 0);
+        QCOMPARE(server.acceptedConnections(), 1);
     }
     void archiveFramesArriveOnTheBeat()
     {

@@ -5,11 +5,13 @@
 #include "platform/SecretStore.h"
 #include "platform/SettingsFlag.h"
 #include "platform/SettingsStore.h"
+#include "platform/SettingsText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,24 @@ private slots:
         QVERIFY(!settings.value(SETTS_CAM_ID).isValid());
         QCOMPARE(settings.text(SETTS_USER_ID), QString());
         QVERIFY(!QFile::exists(path()));
+    }
+
+    void theRevisionMovesWithChangesOnly()
+    {
+        SettingsStore settings(path());
+        quint64 seen = settings.revision();
+        const std::vector<std::function<void()>> changes { [&] { settings.registerDefaults(Defaults::registered()); },
+            [&] { settings.setBool(SETTS_STAMP, true); }, [&] { settings.setValue(SETTS_CAM_NAME, "Harbour"); },
+            [&] { settings.remove(SETTS_CAM_NAME); } };
+        for (const auto& change : changes) {
+            change();
+            QVERIFY(settings.revision() > seen);
+            seen = settings.revision();
+            // Reads change nothing.
+            settings.boolValue(SETTS_STAMP);
+            settings.text(SETTS_CAM_NAME);
+            QCOMPARE(settings.revision(), seen);
+        }
     }
 
     void typesSurviveARestart()
@@ -259,6 +279,33 @@ private slots:
             changes[i].second();
             QVERIFY2(stamp.value() == expected[i], changes[i].first);
             QCOMPARE(stamp.value(), settings.boolValue(SETTS_STAMP));
+        }
+    }
+
+    void aTextReadsWhatTheStoreHoldsAfterEveryKindOfChange()
+    {
+        SettingsStore settings(path());
+        settings.remove(SETTS_FOLDER);
+        const SettingsText folder(settings, SETTS_FOLDER);
+        SettingsStore otherWriter(path());
+        const std::vector<std::pair<const char*, std::function<void()>>> changes {
+            { "nothing yet", [] {} },
+            { "set", [&] { settings.setValue(SETTS_FOLDER, QStringLiteral("f1")); } },
+            { "set again", [&] { settings.setValue(SETTS_FOLDER, QStringLiteral("f2")); } },
+            { "removed", [&] { settings.remove(SETTS_FOLDER); } },
+            { "a new default", [&] { settings.registerDefaults({ { SETTS_FOLDER, QStringLiteral("f3") } }); } },
+            { "written by another store and read back",
+                [&] {
+                    otherWriter.setValue(SETTS_FOLDER, QStringLiteral("f4"));
+                    QVERIFY(otherWriter.flush());
+                    QVERIFY(settings.flush());
+                } },
+        };
+        const QStringList expected { QString(), "f1", "f2", QString(), "f3", "f4" };
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            changes[i].second();
+            QVERIFY2(folder.value() == expected[int(i)], changes[i].first);
+            QCOMPARE(folder.value(), settings.text(SETTS_FOLDER));
         }
     }
 };
