@@ -1,41 +1,14 @@
 #include "XmppService.h"
 
+#include "AccountPasswordChecker.h"
 #include "TlsFiles.h"
 
 #include "platform/Log.h"
 
 #include <QTcpServer>
 #include <QXmppMessage.h>
-#include <QXmppPasswordChecker.h>
 #include <QXmppServer.h>
 #include <QXmppUtils.h>
-
-namespace {
-// Checks the plain password of a sign-in against the account's hash; no
-// digest mechanism is offered, since the service keeps no password in clear.
-class AccountPasswordChecker : public QXmppPasswordChecker {
-public:
-    explicit AccountPasswordChecker(const AccountStore& accountStore)
-        : accounts(accountStore)
-    {
-    }
-    QXmppPasswordReply* checkPassword(const QXmppPasswordRequest& request) override
-    {
-        auto* reply = new QXmppPasswordReply;
-        const bool known = accounts.signIn(request.username(), request.password()) != nullptr;
-        if (!known)
-            Log::warning(
-                QStringLiteral("XmppService: checkPassword: refused sign-in of %1").arg(request.username()));
-        reply->setError(known ? QXmppPasswordReply::NoError : QXmppPasswordReply::AuthorizationError);
-        reply->finishLater();
-        return reply;
-    }
-    bool hasGetPassword() const override { return false; }
-
-private:
-    const AccountStore& accounts;
-};
-} // namespace
 
 XmppService::XmppService(const AccountStore& accounts, QString domain, QObject* parent)
     : QObject(parent)

@@ -13,8 +13,8 @@
 
 #include <memory>
 
+class AccountPasswordChecker;
 class QXmppServer;
-class QXmppPasswordChecker;
 
 class XmppService : public QObject {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
 
 private:
     QString xmppDomain;
-    std::unique_ptr<QXmppPasswordChecker> checker;
+    std::unique_ptr<AccountPasswordChecker> checker;
     std::unique_ptr<QXmppServer> server;
     // Streams per full address: a station that signs in again before the
     // service noticed its old stream was cut has two for a while.
