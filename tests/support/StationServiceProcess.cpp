@@ -2,13 +2,19 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTcpServer>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int requestTimeoutMs = 10000;
@@ -50,6 +56,29 @@ QStringList StationServiceProcess::samePortsArguments() const
     return { "--listen", QStringLiteral("127.0.0.1:%1").arg(bound.web), "--image-port",
         QString::number(bound.image), "--archive-port", QString::number(bound.archive), "--xmpp-port",
         QString::number(bound.xmpp) };
+}
+
+QStringList StationServiceProcess::portsOutsideEphemeralRange()
+{
+    int ephemeralLow = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const int low = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt();
+        if (low > 12000)
+            ephemeralLow = low;
+    }
+    std::vector<quint16> ports;
+    auto* random = QRandomGenerator::global();
+    while (ports.size() < 4) {
+        const auto port = static_cast<quint16>(random->bounded(10000, ephemeralLow));
+        if (std::find(ports.begin(), ports.end(), port) != ports.end())
+            continue;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            ports.push_back(port);
+    }
+    return { "--listen", QStringLiteral("127.0.0.1:%1").arg(ports[0]), "--image-port", QString::number(ports[1]),
+        "--archive-port", QString::number(ports[2]), "--xmpp-port", QString::number(ports[3]) };
 }
 
 bool StationServiceProcess::isRunning() const

@@ -46,6 +46,10 @@ public:
     Ports ports() const { return bound; }
     // Arguments for start() that bind the ports of the last start again.
     QStringList samePortsArguments() const;
+    // Arguments for start() with four ports free now and below the kernel's
+    // ephemeral range, for a test that stops the service and starts it again on
+    // the same ports: meanwhile no other test's port-0 listener is given one.
+    static QStringList portsOutsideEphemeralRange();
     // "127.0.0.1:PORT" (or "https://localhost:PORT" with web TLS), the station's --service-host.
     QString serviceHost() const;
     QString xmppDomain() const { return QStringLiteral("localhost"); }

@@ -99,7 +99,7 @@ private slots:
     {
         QFETCH(bool, networkChange);
         StationServiceProcess service;
-        QVERIFY2(service.start(), qPrintable(service.error()));
+        QVERIFY2(service.start(StationServiceProcess::portsOutsideEphemeralRange()), qPrintable(service.error()));
         const QStringList account
             = service.registerAndSignIn(QStringLiteral("early"), QStringLiteral("pw42"));
         QCOMPARE(account.size(), 4);

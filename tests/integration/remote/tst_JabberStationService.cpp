@@ -38,7 +38,8 @@ class TestJabberStationService : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(service.start(), qPrintable(service.error()));
+        // Restarted on its XMPP port later: a port no other test is given meanwhile.
+        QVERIFY2(service.start(StationServiceProcess::portsOutsideEphemeralRange()), qPrintable(service.error()));
         account = service.registerAndSignIn(QStringLiteral("kim"), QStringLiteral("pw42"));
         QCOMPARE(account.size(), 4);
     }
