@@ -1,8 +1,6 @@
 #include "StationBinary.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include <csignal>
@@ -29,17 +27,21 @@ QString StationBinary::binaryPath()
     return binaryDirectory + QStringLiteral("/zelvanor");
 }
 
-bool StationBinary::start(const QStringList& extraArguments)
+QProcessEnvironment StationBinary::noDesktop()
 {
-    const QString folder = QFileInfo(settingsFile).absolutePath();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Neither the keyring nor the machine's logind is reached.
-    const QString nowhere = QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("no-bus"));
+    const QString nowhere = QStringLiteral("unix:path=/nonexistent/zelvanor-test-bus");
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nowhere);
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" })
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+bool StationBinary::start(const QStringList& extraArguments)
+{
+    QProcessEnvironment environment = noDesktop();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     outputText.clear();
     process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);

@@ -34,6 +34,9 @@ public:
     QString output() const { return outputText; }
 
     static QString binaryPath();
+    // This machine's environment without its desktop: no display, and D-Bus
+    // addresses that lead nowhere, so neither the keyring nor logind is reached.
+    static QProcessEnvironment noDesktop();
 
 private:
     const QString settingsFile;

@@ -23,23 +23,18 @@ struct HttpRequestParser::Callbacks {
     static int onHeaderField(http_parser* parser, const char* at, size_t length)
     {
         HttpRequestParser& me = self(parser);
-        if (me.readingValue)
-            me.finishHeader();
-        me.headerName.append(at, static_cast<int>(length));
+        me.headerLines.nameAt(at, length, me.building.headers);
         return 0;
     }
     static int onHeaderValue(http_parser* parser, const char* at, size_t length)
     {
-        HttpRequestParser& me = self(parser);
-        me.readingValue = true;
-        me.headerValue.append(at, static_cast<int>(length));
+        self(parser).headerLines.valueAt(at, length);
         return 0;
     }
     static int onHeadersComplete(http_parser* parser)
     {
         HttpRequestParser& me = self(parser);
-        if (me.readingValue || !me.headerName.isEmpty())
-            me.finishHeader();
+        me.headerLines.end(me.building.headers);
         me.headComplete = true;
         me.building.method = http_method_str(static_cast<http_method>(parser->method));
         if ((parser->flags & F_CONTENTLENGTH)
@@ -104,19 +99,9 @@ HttpRequestParser::~HttpRequestParser() = default;
 void HttpRequestParser::resetMessage()
 {
     building = HttpServerRequest();
-    headerName.clear();
-    headerValue.clear();
-    readingValue = false;
+    headerLines.clear();
     headComplete = false;
     continueWanted = false;
-}
-
-void HttpRequestParser::finishHeader()
-{
-    building.headers.emplace_back(headerName, headerValue.trimmed());
-    headerName.clear();
-    headerValue.clear();
-    readingValue = false;
 }
 
 void HttpRequestParser::fail(int status, const QByteArray& text)

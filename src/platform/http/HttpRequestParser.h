@@ -3,6 +3,7 @@
 // its connection (or a test). Pure: no sockets, no clock.
 #pragma once
 
+#include "platform/http/HttpHeaderLines.h"
 #include "platform/http/HttpServerRequest.h"
 
 #include <QByteArray>
@@ -48,9 +49,7 @@ private:
     std::unique_ptr<http_parser> parser;
     State current = State::NeedMore;
     HttpServerRequest building;
-    QByteArray headerName;
-    QByteArray headerValue;
-    bool readingValue = false;
+    HttpHeaderLines headerLines;
     bool headComplete = false;
     bool continueWanted = false;
     std::size_t headBytes = 0;
@@ -58,7 +57,6 @@ private:
     QByteArray failureText;
 
     void resetMessage();
-    void finishHeader();
     void fail(int status, const QByteArray& text);
     std::size_t execute(const char* data, std::size_t size);
 };

@@ -16,23 +16,18 @@ struct HttpResponseParser::Callbacks {
     static int onHeaderField(http_parser* parser, const char* at, size_t length)
     {
         HttpResponseParser& me = self(parser);
-        if (me.readingValue)
-            me.finishHeader();
-        me.headerName.append(at, static_cast<int>(length));
+        me.headerLines.nameAt(at, length, me.headers);
         return 0;
     }
     static int onHeaderValue(http_parser* parser, const char* at, size_t length)
     {
-        HttpResponseParser& me = self(parser);
-        me.readingValue = true;
-        me.headerValue.append(at, static_cast<int>(length));
+        self(parser).headerLines.valueAt(at, length);
         return 0;
     }
     static int onHeadersComplete(http_parser* parser)
     {
         HttpResponseParser& me = self(parser);
-        if (me.readingValue || !me.headerName.isEmpty())
-            me.finishHeader();
+        me.headerLines.end(me.headers);
         me.statusCode = static_cast<int>(parser->status_code);
         if ((parser->flags & F_CONTENTLENGTH)
             && parser->content_length > static_cast<uint64_t>(maxBodyBytes)) {
@@ -102,19 +97,9 @@ void HttpResponseParser::startMessage()
 {
     statusCode = 0;
     headers.clear();
-    headerName.clear();
-    headerValue.clear();
-    readingValue = false;
+    headerLines.clear();
     content.clear();
     reusable = false;
-}
-
-void HttpResponseParser::finishHeader()
-{
-    headers.emplace_back(headerName, headerValue.trimmed());
-    headerName.clear();
-    headerValue.clear();
-    readingValue = false;
 }
 
 void HttpResponseParser::fail(const QByteArray& text)

@@ -4,6 +4,8 @@
 // answers. Any thread; owned by its connection (or a test). Pure: no sockets.
 #pragma once
 
+#include "platform/http/HttpHeaderLines.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -51,15 +53,12 @@ private:
     bool begun = false;
     int statusCode = 0;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray headerName;
-    QByteArray headerValue;
-    bool readingValue = false;
+    HttpHeaderLines headerLines;
     QByteArray content;
     bool reusable = false;
     QByteArray failure;
 
     void startMessage();
-    void finishHeader();
     void fail(const QByteArray& text);
     std::size_t execute(const char* data, std::size_t size);
 };

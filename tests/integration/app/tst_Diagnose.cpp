@@ -2,6 +2,7 @@
 // against the station service: XMPP up or its port closed, the saved camera
 // present or not. The report has one line per area in a fixed order and the
 // status says whether any line failed.
+#include "StationBinary.h"
 #include "StationServiceProcess.h"
 
 #include "platform/Keys.h"
@@ -19,20 +20,12 @@ struct Run {
     QString err;
 };
 
-QProcessEnvironment noDesktop()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
-        environment.remove(QString::fromLatin1(name));
-    return environment;
-}
-
 QString program() { return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor"); }
 
 Run run(const QStringList& arguments)
 {
     QProcess process;
-    process.setProcessEnvironment(noDesktop());
+    process.setProcessEnvironment(StationBinary::noDesktop());
     process.start(program(), arguments);
     Run result;
     // The verb promises to end within 45 s.
@@ -114,7 +107,7 @@ private slots:
             fixture.flush();
         }
         QProcess useCamera;
-        useCamera.setProcessEnvironment(noDesktop());
+        useCamera.setProcessEnvironment(StationBinary::noDesktop());
         useCamera.start(program(), { "--use-camera", "Test Pattern", "--test-camera", "--settings", settingsFile() });
         QVERIFY(useCamera.waitForFinished(20000));
         QCOMPARE(useCamera.exitCode(), 0);

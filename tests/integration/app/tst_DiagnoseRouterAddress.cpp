@@ -100,13 +100,7 @@ private slots:
             fixture.setValue(Keys::SETTS_HTTP_PORT, port);
             fixture.flush();
         }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Neither the keyring nor a desktop is reached.
-        const QString nowhere = QStringLiteral("unix:path=") + directory.filePath(QStringLiteral("no-bus"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nowhere);
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-            environment.remove(QString::fromLatin1(name));
+        const QProcessEnvironment environment = StationBinary::noDesktop();
         QProcess diagnose;
         diagnose.setProcessEnvironment(environment);
         const QStringList command = lab.inLan(StationBinary::binaryPath(),

@@ -2,6 +2,7 @@
 // set-up verbs, the refusals of a password file, and a headless station that
 // signs in to XMPP and sends heartbeats with the password from its file while
 // the settings file never holds it.
+#include "StationBinary.h"
 #include "StationServiceProcess.h"
 
 #include "platform/Keys.h"
@@ -23,14 +24,6 @@ struct Run {
     QString err;
 };
 
-QProcessEnvironment noDesktop()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
-        environment.remove(QString::fromLatin1(name));
-    return environment;
-}
-
 QString program()
 {
     return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor");
@@ -39,7 +32,7 @@ QString program()
 Run run(const QStringList& arguments, int timeoutMs = 20000)
 {
     QProcess process;
-    process.setProcessEnvironment(noDesktop());
+    process.setProcessEnvironment(StationBinary::noDesktop());
     process.start(program(), arguments);
     Run result;
     if (!process.waitForFinished(timeoutMs)) {
@@ -184,7 +177,7 @@ private slots:
         QCOMPARE(run(common() << "--use-camera" << "Test Pattern").status, 0);
 
         QProcess station;
-        station.setProcessEnvironment(noDesktop());
+        station.setProcessEnvironment(StationBinary::noDesktop());
         station.setProcessChannelMode(QProcess::MergedChannels);
         station.start(program(), common() << "--password-file" << passwordFile);
         QVERIFY(station.waitForStarted());
