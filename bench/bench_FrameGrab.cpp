@@ -4,9 +4,10 @@
 
 #include "app/Defaults.h"
 #include "capture/CurrentFrame.h"
-#include "capture/FrameGrabber.h"
+#include "capture/FrameSource.h"
 #include "capture/TimestampText.h"
 #include "platform/Keys.h"
+#include "platform/NotificationBus.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
 
@@ -75,15 +76,13 @@ int main(int argc, char** argv)
     SettingsStore settings(directory.filePath(QStringLiteral("bench.conf")));
     settings.registerDefaults(Defaults::registered());
     QtScheduler scheduler;
-    CurrentFrame current;
+    NotificationBus bus;
     TimestampText timestamp;
     timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
     const FramePtr frame = cameraLikeFrame();
-    current.swap(frame);
-
-    FrameGrabber grabber(current, settings, scheduler, timestamp, QRectF(0, 0, 320, 240));
+    FrameSource source(FrameSource::Environment { settings, bus, scheduler, timestamp, QRectF(0, 0, 320, 240) });
+    source.currentFrame().swap(frame);
     size_t delivered = 0;
-    grabber.setLiveImageSink([&](const QByteArray& jpeg) { delivered += static_cast<size_t>(jpeg.size()); });
 
     tjhandle bare = tjInitCompress();
     unsigned long capacity = tjBufSize(320, 240, TJSAMP_420);
@@ -96,7 +95,7 @@ int main(int argc, char** argv)
     };
     auto grab = [&](bool stamp) {
         settings.setBool(Keys::SETTS_STAMP, stamp);
-        return micros([&] { grabber.captureFrame(false); });
+        return micros([&] { delivered += static_cast<size_t>(source.uploadJpeg().size()); });
     };
 
     std::vector<double> bareTimes, grabTimes, stampTimes;

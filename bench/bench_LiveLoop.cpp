@@ -1,7 +1,7 @@
 // bench-needs: testsupport
 // Frames a second of the live-image loop against the station service over
 // loopback: real timers (the 0.2 s grab delay caps the loop at 5), the real
-// HTTP client, the grabber's JPEGs at 320 x 240.
+// HTTP client, the frame source's JPEGs at 320 x 240.
 #include "BenchResult.h"
 #include "FrameChannel.h"
 #include "StationServiceProcess.h"

@@ -9,13 +9,12 @@
 
 #include "app/Defaults.h"
 #include "capture/CurrentFrame.h"
-#include "capture/FrameGrabber.h"
+#include "capture/FrameSource.h"
 #include "capture/TimestampText.h"
 #include "platform/Configuration.h"
 #include "platform/NotificationBus.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
-#include "remote/ImageDataSource.h"
 #include "remote/MyHTTPServer.h"
 
 #include <QCoreApplication>
@@ -42,7 +41,7 @@ const QStringList keepAliveLoad { "-t4", "-c32", "-d10s" };
 const QStringList crowdLoad { "-t4", "-c1000", "-d8s" };
 
 // Noisy camera-like frames; each tick wraps one in a new frame object, which
-// the grabber sees as a frame it has not encoded yet.
+// the frame source sees as a frame it has not encoded yet.
 std::vector<std::shared_ptr<std::vector<quint32>>> noisyPictures(int count)
 {
     constexpr int width = 320, height = 240;
@@ -73,16 +72,6 @@ FramePtr wrap(const std::shared_ptr<std::vector<quint32>>& pixels)
     frame->storage = pixels;
     return frame;
 }
-
-class GrabberSource : public ImageDataSource {
-public:
-    explicit GrabberSource(FrameGrabber& grabber)
-        : grabber(grabber)
-    {
-    }
-    std::optional<QByteArray> captureImageData() override { return grabber.captureImageData(); }
-    FrameGrabber& grabber;
-};
 
 double residentMb()
 {
@@ -214,16 +203,15 @@ int main(int argc, char** argv)
     NotificationBus bus;
     Configuration config;
     QtScheduler scheduler;
-    CurrentFrame current;
     TimestampText timestamp;
-    FrameGrabber grabber(current, settings, scheduler, timestamp, QRectF(0, 0, 320, 240));
-    GrabberSource source(grabber);
+    FrameSource source(FrameSource::Environment { settings, bus, scheduler, timestamp, QRectF(0, 0, 320, 240) });
+    CurrentFrame& current = source.currentFrame();
 
     const auto pictures = noisyPictures(16);
     current.swap(wrap(pictures[0]));
-    const std::optional<QByteArray> sample = grabber.captureImageData();
+    const std::optional<QByteArray> sample = source.currentJpeg();
     if (!sample) {
-        std::printf("no JPEG from the grabber\n");
+        std::printf("no JPEG from the frame source\n");
         return 1;
     }
     std::size_t next = 1;
@@ -232,8 +220,7 @@ int main(int argc, char** argv)
         &camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
     camera.start(frameIntervalMs);
 
-    std::unique_ptr<MyHTTPServer> server = MyHTTPServer::create(settings, bus, config);
-    server->setController(&source);
+    std::unique_ptr<MyHTTPServer> server = MyHTTPServer::create(settings, bus, config, source);
     QString error;
     if (!server->start(&error)) {
         std::printf("server did not start: %s\n", qPrintable(error));

@@ -3,6 +3,7 @@
 #include "app/StationHealth.h"
 #include "capture/CameraData.h"
 #include "capture/CameraStatus.h"
+#include "capture/FrameSource.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
@@ -126,7 +127,9 @@ void Diagnose::firstFrame()
 
 void Diagnose::checkLocalServerAndRouter()
 {
-    localServer = MyHTTPServer::create(platform.settings, platform.bus, platform.config);
+    noFrames = std::make_unique<FrameSource>(
+        FrameSource::Environment { platform.settings, platform.bus, platform.scheduler, noTimestamp, QRectF() });
+    localServer = MyHTTPServer::create(platform.settings, platform.bus, platform.config, *noFrames);
     QString error;
     if (!localServer || !localServer->start(&error)) {
         health.set(Area::Router, { State::Warn, notChecked(QStringLiteral("the local server is not listening")) });

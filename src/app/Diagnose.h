@@ -5,6 +5,7 @@
 // heartbeat, no upload. Main thread; owned by the terminal command.
 #pragma once
 
+#include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "service/ServerDetails.h"
@@ -17,6 +18,7 @@
 
 class CaptureDevice;
 class CaptureSession;
+class FrameSource;
 class GetServers;
 class Jabber;
 class MyHTTPServer;
@@ -47,6 +49,9 @@ private:
     std::unique_ptr<Jabber> jabber;
     std::unique_ptr<CaptureSession> session;
     std::unique_ptr<CaptureDevice> camera;
+    // The local server is only bound: its "/" has no camera frame to serve.
+    TimestampText noTimestamp;
+    std::unique_ptr<FrameSource> noFrames;
     std::unique_ptr<MyHTTPServer> localServer;
     std::unique_ptr<RemoteCheck> remoteCheck;
     PortMapping* mapping = nullptr;

@@ -21,6 +21,16 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto tickInterval = 1000ms;
+
+std::unique_ptr<FrameSource> makeFrameSource(const MainController::Environment& env, const TimestampText& timestamp)
+{
+    // The stamps have the preview's natural size, the pictures' size: the view
+    // itself is resized with the window and not laid out yet at this point.
+    const QRectF stampRect
+        = env.view.captureViewFrame().isNull() ? QRectF() : QRectF(QPointF(), FrameSource::pictureSize);
+    return std::make_unique<FrameSource>(FrameSource::Environment {
+        env.platform.settings, env.platform.bus, env.platform.scheduler, timestamp, stampRect });
+}
 } // namespace
 
 MainController::MainController(Environment environment)
@@ -28,6 +38,7 @@ MainController::MainController(Environment environment)
     , settings(env.platform.settings)
     , bus(env.platform.bus)
     , state(env.state)
+    , frames(makeFrameSource(env, timestampText))
     , commandHost(std::make_unique<ControllerCommandHost>(
           ControllerCommandHost::Links { state, env.view, env.windows, [this] { return liveImage.get(); },
               [this] { return static_cast<int>(cameraList->videoDevices().size()); },
@@ -37,7 +48,7 @@ MainController::MainController(Environment environment)
     if (!env.portMapper)
         ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
     direct = std::make_unique<DirectAccess>(DirectAccess::Environment {
-        env.platform, [this] { return env.services.createRemoteCheck(); }, env.portMapper ? *env.portMapper : *ownPortMapper, *this, this });
+        env.platform, [this] { return env.services.createRemoteCheck(); }, env.portMapper ? *env.portMapper : *ownPortMapper, *this, *frames });
 }
 
 MainController::~MainController()
@@ -77,27 +88,11 @@ void MainController::awakeFromNib()
 
 void MainController::setUpCapture()
 {
-    // The stamps have the preview's natural size, the pictures' size: the view
-    // itself is resized with the window and not laid out yet at this point.
-    const QRectF stampRect = env.view.captureViewFrame().isNull() ? QRectF()
-                                                                   : QRectF(QPointF(), FrameGrabber::pictureSize);
-    FramePath::Sinks sinks;
-    sinks.liveImage = [this](const QByteArray& jpeg) {
-        if (liveImage)
-            liveImage->sendImage(jpeg);
-    };
-    sinks.archive = [this](const QByteArray& jpeg) {
-        if (archiver)
-            archiver->sendImage(jpeg);
-    };
-    frames = std::make_unique<FramePath>(
-        FramePath::Environment { settings, bus, env.platform.scheduler, timestampText, stampRect },
-        std::move(sinks));
     if (!env.platform.capture)
         return;
     capture = std::make_unique<CaptureControl>(
         static_cast<CaptureHost&>(*this), env.platform, *env.platform.capture, frames->currentFrame());
-    // Streaming thread: the preview shows each frame through the grabber's display hook.
+    // Streaming thread: the preview shows each frame through the source's display hook.
     capture->setPreviewHandler(
         [this](FramePtr frame) { env.view.setPreviewImage(frames->previewImage(frame)); });
 }
@@ -246,13 +241,13 @@ void MainController::firstFullStart()
     heartbeatClient->sendHeartbeat();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
-    liveImage = env.services.createLiveImage();
+    liveImage = env.services.createLiveImage(*frames);
     liveImage->setServerDetails(details);
     liveImage->setLiveHandler([this](bool live) { env.view.setLiveMark(live); });
     liveImage->startReflector();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: init archive"));
-    archiver = env.services.createArchive();
+    archiver = env.services.createArchive(*frames);
     archiver->setServerDetails(details);
     archiver->initArchive();
     if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
@@ -325,9 +320,3 @@ void MainController::saveSettingsHeartbeat()
         heartbeatClient->saveSettingsHeartbeat();
 }
 
-std::optional<QByteArray> MainController::captureImageData()
-{
-    if (!frames)
-        return std::nullopt;
-    return frames->captureImageData();
-}

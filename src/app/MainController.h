@@ -8,12 +8,11 @@
 #include "app/MainWindowView.h"
 #include "app/StationState.h"
 #include "capture/CaptureHost.h"
-#include "capture/FramePath.h"
+#include "capture/FrameSource.h"
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "remote/DirectAccessHost.h"
-#include "remote/ImageDataSource.h"
 #include "service/ServerDetails.h"
 
 #include <QDateTime>
@@ -51,7 +50,6 @@ class WindowFactory;
 // The public accessors of the same names also serve CameraListHost.
 class MainController : private MainWindowEvents,
                        private DirectAccessHost,
-                       private ImageDataSource,
                        private CaptureHost,
                        private CameraListHost {
 public:
@@ -98,9 +96,9 @@ public:
     CameraList& cameras() const { return *cameraList; }
     QString timestamp() const { return timestampText.get(); }
     TimestampText& timestampSource() { return timestampText; }
-    // The current frame and its way to the uploads, the local server and the
-    // preview; null before awakeFromNib.
-    FramePath* framePath() const { return frames.get(); }
+    // The current frame and the one way out for its pictures: the uploads,
+    // the local server and the preview hold it directly.
+    FrameSource& frameSource() { return *frames; }
 
     // The service objects; null until created.
     JabberApi* jabber() const { return jabberSession.get(); }
@@ -118,15 +116,15 @@ private:
     StationState& state;
 
     ServerDetails details;
+    TimestampText timestampText;
+    std::unique_ptr<FrameSource> frames;
     std::unique_ptr<CameraList> cameraList;
     std::unique_ptr<ArchiveApi> archiver;
     std::unique_ptr<HeartbeatApi> heartbeatClient;
     std::unique_ptr<LiveImageApi> liveImage;
     std::unique_ptr<GetServersApi> serverDiscovery;
     std::unique_ptr<JabberApi> jabberSession;
-    TimestampText timestampText;
     Timer tickTimer;
-    std::unique_ptr<FramePath> frames;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
     // After the frame path, so the camera closes before the frame goes.
@@ -153,5 +151,4 @@ private:
     void showOffline() override;
     void setDirectStatusLamp(bool on) override;
     void saveSettingsHeartbeat() override;
-    std::optional<QByteArray> captureImageData() override;
 };

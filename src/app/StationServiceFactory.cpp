@@ -24,9 +24,15 @@ std::unique_ptr<HeartbeatApi> StationServiceFactory::createHeartbeat()
     return std::make_unique<Heartbeat>(platform);
 }
 
-std::unique_ptr<LiveImageApi> StationServiceFactory::createLiveImage() { return std::make_unique<LiveImage>(platform); }
+std::unique_ptr<LiveImageApi> StationServiceFactory::createLiveImage(FrameSource& frames)
+{
+    return std::make_unique<LiveImage>(platform, frames);
+}
 
-std::unique_ptr<ArchiveApi> StationServiceFactory::createArchive() { return std::make_unique<Archive>(platform); }
+std::unique_ptr<ArchiveApi> StationServiceFactory::createArchive(FrameSource& frames)
+{
+    return std::make_unique<Archive>(platform, frames);
+}
 
 std::unique_ptr<RemoteCheckApi> StationServiceFactory::createRemoteCheck()
 {

@@ -13,8 +13,8 @@ public:
 
     std::unique_ptr<GetServersApi> createGetServers() override;
     std::unique_ptr<HeartbeatApi> createHeartbeat() override;
-    std::unique_ptr<LiveImageApi> createLiveImage() override;
-    std::unique_ptr<ArchiveApi> createArchive() override;
+    std::unique_ptr<LiveImageApi> createLiveImage(FrameSource& frames) override;
+    std::unique_ptr<ArchiveApi> createArchive(FrameSource& frames) override;
     std::unique_ptr<RemoteCheckApi> createRemoteCheck() override;
     std::unique_ptr<JabberApi> createJabber() override;
 

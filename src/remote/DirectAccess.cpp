@@ -54,9 +54,9 @@ MyHTTPServer& DirectAccess::sharedServer()
 {
     // The first use makes the single instance, which reads its port then.
     if (!MyHTTPServer::sharedInstance())
-        ownedServer = MyHTTPServer::create(env.platform.settings, env.platform.bus, env.platform.config);
+        ownedServer
+            = MyHTTPServer::create(env.platform.settings, env.platform.bus, env.platform.config, env.frames);
     server = MyHTTPServer::sharedInstance();
-    server->setController(env.frames);
     return *server;
 }
 

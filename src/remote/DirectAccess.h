@@ -19,7 +19,7 @@
 #include <vector>
 
 class DirectAccessHost;
-class ImageDataSource;
+class FrameSource;
 class MyHTTPServer;
 class PortMapper;
 class PortMapping;
@@ -36,8 +36,8 @@ public:
         std::function<std::unique_ptr<RemoteCheckApi>()> createRemoteCheck;
         PortMapper& portMapper;
         DirectAccessHost& host;
-        // The server's link back to the controller, for the current frame.
-        ImageDataSource* frames = nullptr;
+        // What the local server's "/" serves.
+        FrameSource& frames;
         // The interfaces with IPv4 addresses, in order; tests replace it.
         std::function<std::vector<InterfaceAddresses>()> interfaces = &NetworkInterfaces::ipv4Interfaces;
     };

@@ -1,12 +1,12 @@
 #include "remote/MyHTTPConnection.h"
 
+#include "capture/FrameSource.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "platform/http/BasicAuth.h"
-#include "remote/ImageDataSource.h"
 
 namespace {
 const QByteArray probeTarget = QByteArrayLiteral("/test.cgi");
@@ -46,7 +46,7 @@ std::optional<QByteArray> percentDecode(const QByteArray& text)
 }
 } // namespace
 
-MyHTTPConnection::MyHTTPConnection(ImageDataSource& frames, SettingsStore& settings, NotificationBus& bus,
+MyHTTPConnection::MyHTTPConnection(FrameSource& frames, SettingsStore& settings, NotificationBus& bus,
                                    const Configuration& config)
     : frames(frames)
     , settings(settings)
@@ -95,7 +95,7 @@ HttpServerResponse MyHTTPConnection::httpResponseForURI(const QByteArray& target
             Log::warning(QStringLiteral("MyHTTPConnection: httpResponseForURI: command without a readable query ignored."));
         return HttpServerResponse::data(QByteArrayLiteral("OK"));
     }
-    return HttpServerResponse::data(frames.captureImageData().value_or(QByteArray()));
+    return HttpServerResponse::data(frames.currentJpeg().value_or(QByteArray()));
 }
 
 std::optional<QString> MyHTTPConnection::commandFromTarget(const QByteArray& target)

@@ -12,14 +12,15 @@
 
 #include <optional>
 
-class ImageDataSource;
+class FrameSource;
 class NotificationBus;
 class SettingsStore;
 struct Configuration;
 
 class MyHTTPConnection {
 public:
-    MyHTTPConnection(ImageDataSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
+    // "/" answers the current picture of `frames`, which outlives the server.
+    MyHTTPConnection(FrameSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
 
     // The whole answer: a 401 challenge when the credentials do not pass,
     // else the entry's answer.
@@ -37,7 +38,7 @@ public:
     static std::optional<QString> commandFromTarget(const QByteArray& target);
 
 private:
-    ImageDataSource& frames;
+    FrameSource& frames;
     SettingsStore& settings;
     NotificationBus& bus;
     const Configuration& config;

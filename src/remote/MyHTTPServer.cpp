@@ -3,7 +3,6 @@
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "remote/ImageDataSource.h"
 
 namespace {
 MyHTTPServer* instance = nullptr;
@@ -15,20 +14,21 @@ quint16 portSetting(const SettingsStore& settings)
 }
 } // namespace
 
-std::unique_ptr<MyHTTPServer> MyHTTPServer::create(SettingsStore& settings, NotificationBus& bus,
-                                                   const Configuration& config)
+std::unique_ptr<MyHTTPServer> MyHTTPServer::create(
+    SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames)
 {
     if (instance)
         return nullptr;
-    return std::unique_ptr<MyHTTPServer>(new MyHTTPServer(settings, bus, config));
+    return std::unique_ptr<MyHTTPServer>(new MyHTTPServer(settings, bus, config, frames));
 }
 
 MyHTTPServer* MyHTTPServer::sharedInstance() { return instance; }
 
-MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config)
+MyHTTPServer::MyHTTPServer(
+    SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames)
     : bus(bus)
     , listenPort(portSetting(settings))
-    , handler(*this, settings, bus, config)
+    , handler(frames, settings, bus, config)
     , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
 {
     instance = this;
@@ -38,13 +38,6 @@ MyHTTPServer::~MyHTTPServer()
 {
     if (instance == this)
         instance = nullptr;
-}
-
-std::optional<QByteArray> MyHTTPServer::captureImageData()
-{
-    if (!link)
-        return std::nullopt;
-    return link->captureImageData();
 }
 
 bool MyHTTPServer::start(QString* error)

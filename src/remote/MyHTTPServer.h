@@ -5,34 +5,28 @@
 
 #include "platform/http/HttpServer.h"
 #include "remote/MyHTTPConnection.h"
-#include "remote/ImageDataSource.h"
 
 #include <QByteArray>
 
 #include <memory>
 #include <optional>
 
+class FrameSource;
 class NotificationBus;
 class SettingsStore;
 struct Configuration;
 
-class MyHTTPServer : public ImageDataSource {
+class MyHTTPServer {
 public:
     // The single instance, reading its port from SETTS_HTTP_PORT; nothing
-    // while an instance exists.
-    static std::unique_ptr<MyHTTPServer> create(SettingsStore& settings, NotificationBus& bus,
-                                                const Configuration& config);
+    // while an instance exists. "/" serves the current picture of `frames`.
+    static std::unique_ptr<MyHTTPServer> create(
+        SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames);
     // The live instance, or null.
     static MyHTTPServer* sharedInstance();
-    ~MyHTTPServer() override;
+    ~MyHTTPServer();
     MyHTTPServer(const MyHTTPServer&) = delete;
     MyHTTPServer& operator=(const MyHTTPServer&) = delete;
-
-    // The main controller link; not owned.
-    ImageDataSource* controller() const { return link; }
-    void setController(ImageDataSource* controller) { link = controller; }
-    // The current frame as JPEG, or nothing when no frame is held.
-    std::optional<QByteArray> captureImageData() override;
 
     // The port to listen on; after a successful start, the port bound.
     quint16 port() const { return listenPort; }
@@ -45,10 +39,9 @@ public:
     HttpServer& embeddedServer() { return server; }
 
 private:
-    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config);
+    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames);
 
     NotificationBus& bus;
-    ImageDataSource* link = nullptr;
     quint16 listenPort = 0;
     MyHTTPConnection handler;
     HttpServer server;

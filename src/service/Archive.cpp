@@ -1,5 +1,6 @@
 #include "service/Archive.h"
 
+#include "capture/FrameSource.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
@@ -7,15 +8,17 @@
 #include "service/FrameUploader.h"
 #include "service/ServiceUrls.h"
 
-Archive::Archive(const Platform& platform)
+Archive::Archive(const Platform& platform, FrameSource& frames)
     : settings(platform.settings)
     , bus(platform.bus)
     , scheduler(platform.scheduler)
+    , frames(frames)
     , uploader(platform.http, platform.settings)
 {
 }
 
-// The uploader cancels the upload in flight and detaches its handlers.
+// The frame request and the uploader cancel what is in flight and detach
+// their handlers.
 Archive::~Archive() = default;
 
 void Archive::initArchive()
@@ -60,7 +63,10 @@ void Archive::beat()
 void Archive::requestImage()
 {
     Log::verbose(QStringLiteral("Archive: requestImage: request archive image data from Main Controller."));
+    // Announced for whoever listens; the frame itself comes from the source.
     bus.post(QString::fromLatin1(Keys::NOTIF_REQ_ARC_IMG), {}, this);
+    frameRequest = frames.requestJpeg(
+        FrameSource::Consumer::Archive, [this](const QByteArray& jpeg) { sendImage(jpeg); });
 }
 
 void Archive::sendImage(const QByteArray& jpeg)

@@ -3,6 +3,7 @@
 // Main thread. Owned by the main controller.
 #pragma once
 
+#include "capture/FrameRequest.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "service/FrameUploader.h"
@@ -10,11 +11,14 @@
 
 #include <QUrl>
 
+class FrameSource;
+
 class Archive : public ArchiveApi {
 public:
     static constexpr std::chrono::seconds beatInterval { 60 };
 
-    explicit Archive(const Platform& platform);
+    // Frames come from `frames`, which outlives the client.
+    Archive(const Platform& platform, FrameSource& frames);
     ~Archive() override;
 
     void setServerDetails(const ServerDetails& details) override { this->details = details; }
@@ -22,7 +26,8 @@ public:
     void startArchive() override;
     void stopArchive() override;
     bool broadcasting() const override { return archiving; }
-    void sendImage(const QByteArray& jpeg) override;
+    // Uploads one frame, once; the beat calls it with the JPEG it was handed.
+    void sendImage(const QByteArray& jpeg);
 
     const ServerDetails& serverDetails() const { return details; }
     QUrl archiveURL() const { return url; }
@@ -33,6 +38,8 @@ private:
     const SettingsStore& settings;
     NotificationBus& bus;
     Scheduler& scheduler;
+    FrameSource& frames;
+    FrameRequest frameRequest;
     FrameUploader uploader;
     ServerDetails details;
     QUrl url;

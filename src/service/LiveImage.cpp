@@ -1,19 +1,22 @@
 #include "service/LiveImage.h"
 
+#include "capture/FrameSource.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
 #include "service/FrameUploader.h"
 #include "service/ServiceUrls.h"
 
-LiveImage::LiveImage(const Platform& platform)
+LiveImage::LiveImage(const Platform& platform, FrameSource& frames)
     : bus(platform.bus)
     , scheduler(platform.scheduler)
+    , frames(frames)
     , uploader(platform.http, platform.settings)
 {
 }
 
-// The uploader cancels the upload in flight and detaches its handlers.
+// The frame request and the uploader cancel what is in flight and detach
+// their handlers.
 LiveImage::~LiveImage() = default;
 
 void LiveImage::startReflector()
@@ -39,7 +42,10 @@ void LiveImage::requestImage()
 {
     looping = true;
     Log::verbose(QStringLiteral("LiveImage: requestImage: request image data from Main Controller."));
+    // Announced for whoever listens; the frame itself comes from the source.
     bus.post(QString::fromLatin1(Keys::NOTIF_REQ_IMG), {}, this);
+    frameRequest = frames.requestJpeg(
+        FrameSource::Consumer::LiveImage, [this](const QByteArray& jpeg) { sendImage(jpeg); });
 }
 
 void LiveImage::sendImage(const QByteArray& jpeg)

@@ -3,6 +3,7 @@
 // Main thread. Owned by the main controller.
 #pragma once
 
+#include "capture/FrameRequest.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "service/FrameUploader.h"
@@ -10,18 +11,22 @@
 
 #include <QUrl>
 
+class FrameSource;
+
 class LiveImage : public LiveImageApi {
 public:
     static constexpr std::chrono::seconds statusInterval { 60 };
 
-    explicit LiveImage(const Platform& platform);
+    // Frames come from `frames`, which outlives the client.
+    LiveImage(const Platform& platform, FrameSource& frames);
     ~LiveImage() override;
 
     void setServerDetails(const ServerDetails& details) override { this->details = details; }
     void startReflector() override;
     void setStatus(bool status) override;
     bool broadcasting() const override { return live; }
-    void sendImage(const QByteArray& jpeg) override;
+    // Uploads one frame; the loop calls it with each JPEG it was handed.
+    void sendImage(const QByteArray& jpeg);
     void setLiveHandler(std::function<void(bool live)> handler) override { liveHandler = std::move(handler); }
 
     const ServerDetails& serverDetails() const { return details; }
@@ -35,6 +40,8 @@ public:
 private:
     NotificationBus& bus;
     Scheduler& scheduler;
+    FrameSource& frames;
+    FrameRequest frameRequest;
     FrameUploader uploader;
     ServerDetails details;
     QUrl url;

@@ -4,8 +4,6 @@
 
 #include "service/ServerDetails.h"
 
-#include <QByteArray>
-
 #include <functional>
 
 class CameraData;
@@ -40,7 +38,6 @@ public:
     virtual void startReflector() = 0;
     virtual void setStatus(bool broadcasting) = 0;
     virtual bool broadcasting() const = 0;
-    virtual void sendImage(const QByteArray& jpeg) = 0;
     // Told true once frames go up in a broadcast, false when they stop.
     virtual void setLiveHandler(std::function<void(bool live)> handler) { (void)handler; }
 };
@@ -53,7 +50,6 @@ public:
     virtual void startArchive() = 0;
     virtual void stopArchive() = 0;
     virtual bool broadcasting() const = 0;
-    virtual void sendImage(const QByteArray& jpeg) = 0;
 };
 
 class RemoteCheckApi {

@@ -73,17 +73,13 @@ public:
         journal.calls << QStringLiteral("LiveImage.setStatus(%1)").arg(value ? 1 : 0);
     }
     bool broadcasting() const override { return status; }
-    void sendImage(const QByteArray& jpeg) override
-    {
-        images << jpeg;
-        journal.calls << QStringLiteral("LiveImage.sendImage");
-    }
     void setLiveHandler(std::function<void(bool)> handler) override { liveHandler = std::move(handler); }
 
     ServiceJournal& journal;
     ServerDetails details;
     bool status = false;
-    QList<QByteArray> images;
+    // The frame source the controller handed it.
+    FrameSource* frames = nullptr;
     std::function<void(bool)> liveHandler;
 };
 
@@ -107,16 +103,12 @@ public:
         journal.calls << QStringLiteral("Archive.stopArchive");
     }
     bool broadcasting() const override { return running; }
-    void sendImage(const QByteArray& jpeg) override
-    {
-        images << jpeg;
-        journal.calls << QStringLiteral("Archive.sendImage");
-    }
 
     ServiceJournal& journal;
     ServerDetails details;
     bool running = false;
-    QList<QByteArray> images;
+    // The frame source the controller handed it.
+    FrameSource* frames = nullptr;
 };
 
 class FakeRemoteCheck : public RemoteCheckApi {
@@ -152,17 +144,24 @@ public:
     FakeRemoteCheck* lastRemoteCheck = nullptr;
     FakeJabber* lastJabber = nullptr;
     // Makes the live-image client instead of a fake when set (a real one).
-    std::function<std::unique_ptr<LiveImageApi>()> liveImageMaker;
+    std::function<std::unique_ptr<LiveImageApi>(FrameSource&)> liveImageMaker;
 
     std::unique_ptr<GetServersApi> createGetServers() override { return make(lastGetServers, "GetServers"); }
     std::unique_ptr<HeartbeatApi> createHeartbeat() override { return make(lastHeartbeat, "Heartbeat"); }
-    std::unique_ptr<LiveImageApi> createLiveImage() override
+    std::unique_ptr<LiveImageApi> createLiveImage(FrameSource& frames) override
     {
         if (liveImageMaker)
-            return liveImageMaker();
-        return make(lastLiveImage, "LiveImage");
+            return liveImageMaker(frames);
+        auto made = make(lastLiveImage, "LiveImage");
+        made->frames = &frames;
+        return made;
     }
-    std::unique_ptr<ArchiveApi> createArchive() override { return make(lastArchive, "Archive"); }
+    std::unique_ptr<ArchiveApi> createArchive(FrameSource& frames) override
+    {
+        auto made = make(lastArchive, "Archive");
+        made->frames = &frames;
+        return made;
+    }
     std::unique_ptr<RemoteCheckApi> createRemoteCheck() override { return make(lastRemoteCheck, "RemoteCheck"); }
     std::unique_ptr<JabberApi> createJabber() override { return make(lastJabber, "Jabber"); }
 

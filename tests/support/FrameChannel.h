@@ -1,14 +1,13 @@
 // The channel of a frame as the station wires it: the capture side's frame
-// path, answering the bus's frame requests, with its sinks on the live-image
-// and archive clients over the real HTTP client and run-loop timers (sped up
-// by `speedUp`). Main thread.
+// source, held directly by the live-image and archive clients over the real
+// HTTP client and run-loop timers (sped up by `speedUp`). Main thread.
 #pragma once
 
 #include "ScaledScheduler.h"
 #include "TestFrames.h"
 #include "TestPlatform.h"
 
-#include "capture/FramePath.h"
+#include "capture/FrameSource.h"
 #include "capture/TimestampText.h"
 #include "platform/Keys.h"
 #include "platform/http/QtHttpClient.h"
@@ -20,21 +19,18 @@ struct FrameChannel {
     ScaledScheduler scheduler;
     QtHttpClient http;
     TimestampText timestamp;
+    // Before the clients that hold it.
+    FrameSource frames;
     LiveImage live;
     Archive archive;
-    // After the clients, so its grabs stop before they go.
-    FramePath path;
     // Frames asked for by the live-image client.
     int liveRequests = 0;
 
     FrameChannel(int speedUp, const ServerDetails& details, const QString& folder)
         : scheduler(speedUp)
-        , live(platform())
-        , archive(platform())
-        , path(FramePath::Environment { *test.settings, test.bus, scheduler, timestamp,
-                   QRectF(0, 0, 320, 240) },
-              FramePath::Sinks { [this](const QByteArray& jpeg) { live.sendImage(jpeg); },
-                  [this](const QByteArray& jpeg) { archive.sendImage(jpeg); } })
+        , frames(FrameSource::Environment { *test.settings, test.bus, scheduler, timestamp, QRectF(0, 0, 320, 240) })
+        , live(platform(), frames)
+        , archive(platform(), frames)
     {
         live.setServerDetails(details);
         archive.setServerDetails(details);
@@ -43,7 +39,7 @@ struct FrameChannel {
         frame().swap(TestFrames::gradient(320, 240));
     }
     ~FrameChannel() { test.bus.removeObserver(this); }
-    CurrentFrame& frame() { return path.currentFrame(); }
+    CurrentFrame& frame() { return frames.currentFrame(); }
     Platform platform()
     {
         return Platform { *test.settings, test.bus, scheduler, http, test.alerts, test.browser, test.config };

@@ -46,9 +46,10 @@ struct Station {
         reflector.setResponder([](const LoopbackHttpServer::Received&) {
             return LoopbackHttpServer::response(200, "OK");
         });
-        h.services.liveImageMaker = [this] {
+        h.services.liveImageMaker = [this](FrameSource& frames) {
             return std::make_unique<LiveImage>(Platform { h.settings(), h.test.bus, h.test.scheduler, http,
-                h.test.alerts, h.test.browser, h.test.config });
+                                                   h.test.alerts, h.test.browser, h.test.config },
+                frames);
         };
         h.settings().setBool(Keys::SETTS_UPNP, false);
         h.settings().setValue(Keys::SETTS_FOLDER, QStringLiteral("cam42"));
@@ -91,7 +92,7 @@ struct Station {
                 QString::number(reflector.port()), QStringLiteral("localhost") }));
     }
 
-    bool holdsAFrame() { return h.controller->framePath()->currentFrame().take() != nullptr; }
+    bool holdsAFrame() { return h.controller->frameSource().currentFrame().take() != nullptr; }
     int uploads() const { return int(reflector.received.size()); }
 
     // Runs the event loop, moving virtual time `step` a round, until `done`.

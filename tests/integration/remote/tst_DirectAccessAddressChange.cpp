@@ -5,6 +5,7 @@
 // reports each finished work cycle and each settings heartbeat on its output.
 #include "FakeServices.h"
 #include "RouterLab.h"
+#include "TestFrameSource.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
@@ -43,6 +44,7 @@ int runChild(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TestPlatform test;
+    TestFrameSource frames { test };
     test.settings->setValue(Keys::SETTS_HTTP_PORT, QString::fromLocal8Bit(argv[argc - 1]).toInt());
     FakeServiceFactory services;
     ReportingHost host;
@@ -51,7 +53,7 @@ int runChild(int argc, char** argv)
     RouterPortMapper mapper(RouterPortMapper::defaultProtocols(), options);
     PortMapperNotifications::postOnBus(mapper, test.bus);
     DirectAccess access(DirectAccess::Environment {
-        test.platform(), [&services] { return services.createRemoteCheck(); }, mapper, host });
+        test.platform(), [&services] { return services.createRemoteCheck(); }, mapper, host, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
     test.bus.addObserver(
         &access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });

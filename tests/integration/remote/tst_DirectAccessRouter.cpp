@@ -4,6 +4,7 @@
 // server and DirectAccess, reporting on its output and stopping when told.
 #include "FakeServices.h"
 #include "RouterLab.h"
+#include "TestFrameSource.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
@@ -49,6 +50,7 @@ int runChild(int argc, char** argv)
         },
         nullptr);
     TestPlatform test;
+    TestFrameSource frames { test };
     test.settings->setValue(Keys::SETTS_HTTP_PORT, QString::fromLocal8Bit(argv[argc - 1]).toInt());
     FakeServiceFactory services;
     ReportingHost host;
@@ -59,7 +61,7 @@ int runChild(int argc, char** argv)
         return services.createRemoteCheck();
     };
     // Hears the mapper's events itself, before the report below.
-    DirectAccess access(DirectAccess::Environment { test.platform(), createCheck, mapper, host });
+    DirectAccess access(DirectAccess::Environment { test.platform(), createCheck, mapper, host, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
     int reporter = 0;
     test.bus.addObserver(

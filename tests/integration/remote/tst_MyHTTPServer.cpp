@@ -1,34 +1,26 @@
 // The station's own server over real loopback connections: what a viewer or
 // the service's probe sees on the wire.
 #include "RawHttpClient.h"
+#include "TestFrameSource.h"
+#include "TestFrames.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
-#include "remote/ImageDataSource.h"
 #include "remote/MyHTTPServer.h"
 
 #include <QtTest>
 
-namespace {
-class HeldFrame : public ImageDataSource {
-public:
-    std::optional<QByteArray> frame;
-    std::optional<QByteArray> captureImageData() override { return frame; }
-};
-} // namespace
-
 class TestMyHTTPServer : public QObject {
     Q_OBJECT
     TestPlatform test;
-    HeldFrame frames;
+    TestFrameSource frames { test };
     std::unique_ptr<MyHTTPServer> server;
     QStringList posted;
 
 private slots:
     void init()
     {
-        server = MyHTTPServer::create(*test.settings, test.bus, test.config);
-        server->setController(&frames);
+        server = MyHTTPServer::create(*test.settings, test.bus, test.config, frames.source);
         QString error;
         QVERIFY2(server->start(&error), qPrintable(error));
         QVERIFY(server->port() != 0);
@@ -44,7 +36,7 @@ private slots:
 
     void servesProbeCommandAndFrameOnOneConnection()
     {
-        frames.frame = QByteArrayLiteral("\xFF\xD8jpeg\xFF\xD9");
+        frames.frame().swap(TestFrames::gradient(320, 240));
         RawHttpClient client(server->port());
         const QByteArray probe = client.get("/test.cgi");
         QVERIFY2(probe.startsWith("HTTP/1.1 200 "), probe.constData());
@@ -55,9 +47,9 @@ private slots:
         QCOMPARE(posted, QStringList { "stopbroadcasting|5" });
         const QByteArray frame = client.get("/");
         QVERIFY(frame.startsWith("HTTP/1.1 200 "));
-        QVERIFY(frame.endsWith("\r\n\r\n" + *frames.frame));
+        QVERIFY(frame.endsWith("\r\n\r\n" + *frames.source.currentJpeg()));
         QVERIFY(!frame.toLower().contains("content-type"));
-        frames.frame.reset();
+        frames.frame().swap(nullptr);
         QVERIFY(client.get("/anything.jpg").startsWith("HTTP/1.1 404 "));
     }
 

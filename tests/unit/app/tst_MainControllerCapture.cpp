@@ -80,7 +80,7 @@ private slots:
 
         h.capture.session->deliver(blackFrame());
         QCOMPARE(h.view.previewImages.load(), 1);
-        QVERIFY(h.controller->framePath()->currentFrame().take());
+        QVERIFY(h.controller->frameSource().currentFrame().take());
 
         h.view.closeWindow();
         QVERIFY(!h.capture.session->isRunning());

@@ -3,6 +3,7 @@
 // serves the controller's frame.
 #include "ControllerHarness.h"
 #include "LogCapture.h"
+#include "RawHttpClient.h"
 #include "TestFrames.h"
 
 #include "platform/Keys.h"
@@ -112,10 +113,11 @@ private slots:
         harness->settings().setBool(Keys::SETTS_UPNP, false);
         harness->controller->directAccess().startHTTPServer();
         MyHTTPServer* server = harness->controller->directAccess().httpServer();
-        QVERIFY(!server->captureImageData());
-        harness->controller->framePath()->currentFrame().swap(TestFrames::gradient(320, 240));
-        const std::optional<QByteArray> jpeg = server->captureImageData();
-        QVERIFY(jpeg && jpeg->startsWith("\xFF\xD8"));
+        RawHttpClient viewer(server->port());
+        QVERIFY(viewer.get("/").startsWith("HTTP/1.1 404 "));
+        FrameSource& frames = harness->controller->frameSource();
+        frames.currentFrame().swap(TestFrames::gradient(320, 240));
+        QVERIFY(viewer.get("/").endsWith("\r\n\r\n" + *frames.currentJpeg()));
     }
 };
 

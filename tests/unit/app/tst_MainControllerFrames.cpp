@@ -10,18 +10,13 @@ using namespace std::chrono_literals;
 class TestMainControllerFrames : public QObject {
     Q_OBJECT
 private slots:
-    void frameRequestsReachTheirClientAsJpegs()
+    void theUploadsHoldTheControllersOneFrameSource()
     {
         ControllerHarness h;
         h.startServices();
-        h.controller->framePath()->currentFrame().swap(TestFrames::gradient(320, 240));
-        h.post(Keys::NOTIF_REQ_IMG);
-        h.post(Keys::NOTIF_REQ_ARC_IMG);
-        h.test.scheduler.advance(200ms);
-        QCOMPARE(h.services.lastLiveImage->images.size(), 1);
-        QCOMPARE(h.services.lastArchive->images.size(), 1);
-        QCOMPARE(TestFrames::decodeJpeg(h.services.lastLiveImage->images.at(0)).size(), QSize(320, 240));
-        QCOMPARE(h.services.lastArchive->images.at(0), h.services.lastLiveImage->images.at(0));
+        FrameSource* frames = &h.controller->frameSource();
+        QCOMPARE(h.services.lastLiveImage->frames, frames);
+        QCOMPARE(h.services.lastArchive->frames, frames);
     }
     void stampsHaveThePicturesSizeWhenThereIsAPreview_data()
     {
@@ -39,10 +34,10 @@ private slots:
         h.view.captureFrame = preview;
         h.startServices();
         const FramePtr frame = TestFrames::gradient(320, 240);
-        h.controller->framePath()->currentFrame().swap(frame);
-        const QByteArray plain = *h.controller->framePath()->captureImageData();
+        h.controller->frameSource().currentFrame().swap(frame);
+        const QByteArray plain = *h.controller->frameSource().currentJpeg();
         h.settings().setBool(Keys::SETTS_STAMP, true);
-        const QImage picture = TestFrames::decodeJpeg(*h.controller->framePath()->captureImageData());
+        const QImage picture = TestFrames::decodeJpeg(*h.controller->frameSource().currentJpeg());
         // A band across the whole top edge, or none.
         QCOMPARE(qGray(picture.pixel(310, 5)) < qGray(picture.pixel(310, 30)) - 30, stamped);
         QCOMPARE(qGray(picture.pixel(10, 230)), qGray(TestFrames::decodeJpeg(plain).pixel(10, 230)));

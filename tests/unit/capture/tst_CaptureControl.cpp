@@ -6,7 +6,7 @@
 #include "capture/CaptureControl.h"
 #include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
-#include "capture/FrameGrabber.h"
+#include "capture/FrameSource.h"
 #include "platform/Keys.h"
 
 #include <QtTest>
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(control->cameraStatus().reason, QStringLiteral("Could not read from resource."));
         // The preview's last picture says the camera is unavailable.
         QCOMPARE(previewed.size(), 2);
-        const QImage shown = FrameGrabber::wrap(previewed.last());
+        const QImage shown = FrameSource::wrap(previewed.last());
         QCOMPARE(shown.size(), QSize(320, 240));
         QCOMPARE(shown.pixel(5, 5), qRgb(0x20, 0x22, 0x26));
         QVERIFY(test->alerts.shown.empty());

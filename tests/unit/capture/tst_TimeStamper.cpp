@@ -1,4 +1,4 @@
-#include "capture/FrameGrabber.h"
+#include "capture/FrameSource.h"
 #include "capture/TimeStamper.h"
 
 #include "LogCapture.h"
@@ -18,7 +18,7 @@ private slots:
     {
         TimeStamper stamper(QRectF(0, 0, 320, 240), QStringLiteral("addTimeStamp3"));
         const FramePtr frame = TestFrames::solid(320, 240, grey);
-        const QImage stamped = stamper.stamp(FrameGrabber::wrap(frame), QString());
+        const QImage stamped = stamper.stamp(FrameSource::wrap(frame), QString());
         QCOMPARE(stamped.size(), QSize(320, 240));
         for (int y = 0; y < 240; ++y) {
             for (int x = 0; x < 320; x += 13) {
@@ -44,7 +44,7 @@ private slots:
         QFETCH(QSizeF, stampSize);
         TimeStamper stamper(QRectF(QPointF(), stampSize), QStringLiteral("addTimeStamp3"));
         const QImage stamped
-            = stamper.stamp(FrameGrabber::wrap(TestFrames::solid(320, 240, grey)), QString());
+            = stamper.stamp(FrameSource::wrap(TestFrames::solid(320, 240, grey)), QString());
         QVERIFY(qRed(stamped.pixel(10, 0)) < 100);
         QVERIFY(qRed(stamped.pixel(10, 19)) < 100);
         QCOMPARE(stamped.pixel(10, 20), grey | 0xff000000u);
@@ -54,7 +54,7 @@ private slots:
     {
         const QString text = QStringLiteral("Jan 5, 2010 2:07:09 PM \u00c9gjpq");
         TimeStamper stamper(QRectF(0, 0, 320, 240), QStringLiteral("addTimeStamp3"));
-        const QImage frame = FrameGrabber::wrap(TestFrames::gradient(320, 240));
+        const QImage frame = FrameSource::wrap(TestFrames::gradient(320, 240));
         const QImage stamped = stamper.stamp(frame, text);
 
         QImage whole = frame.copy();
@@ -67,7 +67,7 @@ private slots:
     void noTextLeavesTheFrameAsItIs()
     {
         TimeStamper stamper(QRectF(0, 0, 320, 240), QStringLiteral("addTimeStamp"));
-        const QImage frame = FrameGrabber::wrap(TestFrames::solid(320, 240, grey));
+        const QImage frame = FrameSource::wrap(TestFrames::solid(320, 240, grey));
         QCOMPARE(stamper.stamp(frame, std::nullopt).constBits(), frame.constBits());
         TimeStamper empty(QRectF(), QStringLiteral("addTimeStamp"));
         QCOMPARE(empty.stamp(frame, QStringLiteral("now")).constBits(), frame.constBits());

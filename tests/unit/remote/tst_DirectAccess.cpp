@@ -1,6 +1,7 @@
 #include "FakePortMapper.h"
 #include "FakeServices.h"
 #include "LogCapture.h"
+#include "TestFrameSource.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
@@ -28,6 +29,7 @@ const QString prefix = QStringLiteral("MainController: ");
 class TestDirectAccess : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPlatform> test;
+    std::unique_ptr<TestFrameSource> frames;
     std::unique_ptr<FakePortMapper> mapper;
     std::unique_ptr<FakeServiceFactory> services;
     std::unique_ptr<FakeHost> host;
@@ -47,16 +49,19 @@ private slots:
     void init()
     {
         test = std::make_unique<TestPlatform>();
+        frames = std::make_unique<TestFrameSource>(*test);
         mapper = std::make_unique<FakePortMapper>();
         services = std::make_unique<FakeServiceFactory>();
         host = std::make_unique<FakeHost>();
         interfaces = { { "lo", { "127.0.0.1" } }, { "eth0", { "192.168.1.20" } }, { "wlan0", { "10.0.0.5" } } };
         access = std::make_unique<DirectAccess>(DirectAccess::Environment {
-            test->platform(), [this] { return services->createRemoteCheck(); }, *mapper, *host, nullptr, [this] { return interfaces; } });
+            test->platform(), [this] { return services->createRemoteCheck(); }, *mapper, *host, frames->source,
+            [this] { return interfaces; } });
     }
     void cleanup()
     {
         access.reset();
+        frames.reset();
         test.reset();
     }
 

@@ -1,26 +1,17 @@
 #include "LogCapture.h"
+#include "TestFrameSource.h"
+#include "TestFrames.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
-#include "remote/ImageDataSource.h"
 #include "remote/MyHTTPConnection.h"
 #include "remote/MyHTTPServer.h"
 
 #include <QtTest>
 
 namespace {
-class FakeFrames : public ImageDataSource {
-public:
-    std::optional<QByteArray> frame;
-    int requests = 0;
-    std::optional<QByteArray> captureImageData() override
-    {
-        ++requests;
-        return frame;
-    }
-};
-
-const QByteArray jpeg = QByteArrayLiteral("\xFF\xD8 a frame \xFF\xD9");
+// Stands for the current picture in the tables.
+const QByteArray jpeg = QByteArrayLiteral("<the current picture>");
 const QString none = QStringLiteral("<nothing posted>");
 
 QByteArray basic(const QByteArray& userAndPassword) { return "Basic " + userAndPassword.toBase64(); }
@@ -29,8 +20,8 @@ QByteArray basic(const QByteArray& userAndPassword) { return "Basic " + userAndP
 class TestMyHTTPConnection : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPlatform> test;
+    std::unique_ptr<TestFrameSource> frames;
     std::unique_ptr<MyHTTPServer> server;
-    FakeFrames frames;
     QStringList posted;
 
     HttpServerResponse get(const QByteArray& target, const QByteArray& authorization = {})
@@ -40,7 +31,7 @@ class TestMyHTTPConnection : public QObject {
         request.target = target;
         if (!authorization.isEmpty())
             request.headers.emplace_back("Authorization", authorization);
-        MyHTTPConnection connection(*server, *test->settings, test->bus, test->config);
+        MyHTTPConnection connection(frames->source, *test->settings, test->bus, test->config);
         return connection.respond(request);
     }
 
@@ -49,11 +40,10 @@ private slots:
     {
         test = std::make_unique<TestPlatform>();
         test->config.viewerUserName = QStringLiteral("hxiaffqrmrxe");
-        server = MyHTTPServer::create(*test->settings, test->bus, test->config);
+        frames = std::make_unique<TestFrameSource>(*test);
+        frames->frame().swap(TestFrames::gradient(320, 240));
+        server = MyHTTPServer::create(*test->settings, test->bus, test->config, frames->source);
         QVERIFY(server);
-        server->setController(&frames);
-        frames.frame = jpeg;
-        frames.requests = 0;
         posted.clear();
         test->bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS,
                               [this](const Notification& n) { posted << n.object.toString(); });
@@ -61,6 +51,7 @@ private slots:
     void cleanup()
     {
         server.reset();
+        frames.reset();
         test.reset();
     }
 
@@ -102,12 +93,12 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, command);
         if (!frameHeld)
-            frames.frame.reset();
+            frames->frame().swap(nullptr);
         LogCapture log;
         const HttpServerResponse response = get(target);
         QCOMPARE(response.status, status);
         if (status == 200)
-            QCOMPARE(response.body, body);
+            QCOMPARE(response.body, body == jpeg ? *frames->source.currentJpeg() : body);
         QVERIFY(response.headers.empty());
         QCOMPARE(posted, command == none ? QStringList() : QStringList { command });
         if (command == none && target.startsWith("/command.cgi"))
@@ -144,6 +135,8 @@ private slots:
         for (const QByteArray target : { "/test.cgi", "/command.cgi?stopbroadcasting%7C1", "/" }) {
             const HttpServerResponse response = get(target, authorization);
             QCOMPARE(response.status, served ? 200 : 401);
+            if (served && target == "/")
+                QCOMPARE(response.body, *frames->source.currentJpeg());
             if (!served) {
                 const auto challenge = std::find_if(response.headers.begin(), response.headers.end(),
                                                     [](const auto& header) { return header.first == "WWW-Authenticate"; });
@@ -152,7 +145,6 @@ private slots:
             }
         }
         QCOMPARE(posted.size(), served ? 1 : 0);
-        QCOMPARE(frames.requests, served ? 1 : 0);
     }
 
     void settingsAreReadForEveryRequest()
@@ -194,16 +186,14 @@ private slots:
     void singleInstanceTakesItsPortAtConstruction()
     {
         QCOMPARE(MyHTTPServer::sharedInstance(), server.get());
-        QVERIFY(!MyHTTPServer::create(*test->settings, test->bus, test->config));
+        QVERIFY(!MyHTTPServer::create(*test->settings, test->bus, test->config, frames->source));
         server.reset();
         QVERIFY(!MyHTTPServer::sharedInstance());
         test->settings->setValue(Keys::SETTS_HTTP_PORT, 8123);
-        server = MyHTTPServer::create(*test->settings, test->bus, test->config);
+        server = MyHTTPServer::create(*test->settings, test->bus, test->config, frames->source);
         QCOMPARE(server->port(), quint16(8123));
         test->settings->setValue(Keys::SETTS_HTTP_PORT, 9000);
         QCOMPARE(server->port(), quint16(8123));
-        QVERIFY(!server->controller());
-        QVERIFY(!server->captureImageData());
     }
 };
 

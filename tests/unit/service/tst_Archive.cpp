@@ -4,6 +4,8 @@
 #include "service/FrameUploader.h"
 
 #include "LogCapture.h"
+#include "TestFrameSource.h"
+#include "TestFrames.h"
 #include "TestPlatform.h"
 
 #include <QtTest>
@@ -13,13 +15,14 @@ using namespace std::chrono_literals;
 namespace {
 struct Harness {
     TestPlatform test;
+    TestFrameSource frames { test };
     std::unique_ptr<Archive> archive;
     // Virtual minutes at which a frame was asked for.
     QList<int> requestedAt;
 
     Harness()
     {
-        archive = std::make_unique<Archive>(test.platform());
+        archive = std::make_unique<Archive>(test.platform(), frames.source);
         archive->setServerDetails(ServerDetails { "img.test", "8081", "arc.test", "8082", "xmpp.test" });
         archive->initArchive();
         test.bus.addObserver(this, Keys::NOTIF_REQ_ARC_IMG,
@@ -106,6 +109,21 @@ private slots:
         Harness h;
         h.archive->stopArchive();
         QVERIFY(!h.archive->broadcasting());
+    }
+    void beatsWithoutAFrameMakeOneUploadOnceTheCameraIsBack()
+    {
+        Harness h;
+        h.setRate(1);
+        h.archive->startArchive();
+        h.minutes(5);
+        QCOMPARE(h.requestedAt.size(), 5);
+        QCOMPARE(h.frames.source.pendingGrabs(), 1);
+        QCOMPARE(h.test.http.count(), 0);
+        h.frames.frame().swap(TestFrames::gradient(320, 240));
+        h.test.scheduler.advance(FrameSource::grabDelay);
+        QCOMPARE(h.test.http.count(), 1);
+        QCOMPARE(h.test.http.last().form.files.at(0).data, *h.frames.source.currentJpeg());
+        QCOMPARE(h.frames.source.pendingGrabs(), 0);
     }
     void uploadsTheFrameFormToTheArchive()
     {

@@ -4,6 +4,8 @@
 #include "service/FrameUploader.h"
 
 #include "LogCapture.h"
+#include "TestFrameSource.h"
+#include "TestFrames.h"
 #include "TestPlatform.h"
 
 #include <QtTest>
@@ -13,20 +15,21 @@ using namespace std::chrono_literals;
 namespace {
 const QByteArray jpeg("\xff\xd8 jpeg \xff\xd9");
 
-// The client with the controller's side played by the test: every frame
-// request is counted and answered by the test when it chooses.
+// The client over a frame source that holds no frame, so the test answers
+// each counted frame request itself when it chooses.
 struct Harness {
     TestPlatform test;
+    TestFrameSource frames { test };
     std::unique_ptr<LiveImage> live;
     int requests = 0;
 
     Harness()
     {
-        live = std::make_unique<LiveImage>(test.platform());
+        live = std::make_unique<LiveImage>(test.platform(), frames.source);
         live->setServerDetails(ServerDetails { "img.test", "8081", "arc.test", "8082", "xmpp.test" });
         test.bus.addObserver(this, Keys::NOTIF_REQ_IMG, [this](const Notification&) { ++requests; });
     }
-    // Hands the requested frame over, as the controller does 0.2 s later.
+    // Hands the requested frame over, as the source does once it has one.
     void deliver() { live->sendImage(jpeg); }
     void answer() { test.http.finishLast("OK"); }
     void refuse() { test.http.failLast(QStringLiteral("Connection refused")); }
@@ -59,6 +62,26 @@ private slots:
         QCOMPARE(upload.form.files[0].data, jpeg);
         h.test.http.finishLast("stored");
         QVERIFY(log.contains(QStringLiteral("LiveImage: requestFinished: stored")));
+    }
+    void theLoopTakesEachFrameFromTheSourceAfterTheGrabDelay()
+    {
+        Harness h;
+        h.frames.frame().swap(TestFrames::gradient(320, 240));
+        const QByteArray picture = *h.frames.source.currentJpeg();
+        h.live->startReflector();
+        h.live->setStatus(true);
+        for (int upload = 1; upload <= 3; ++upload) {
+            h.test.scheduler.advance(FrameSource::grabDelay - 1ms);
+            QCOMPARE(h.uploads(), upload - 1);
+            h.test.scheduler.advance(1ms);
+            QCOMPARE(h.uploads(), upload);
+            QCOMPARE(h.test.http.last().form.files.at(0).data, picture);
+            h.answer();
+        }
+        QCOMPARE(h.frames.source.pendingGrabs(), 1);
+        // A client that goes leaves no grab behind.
+        h.live.reset();
+        QCOMPARE(h.frames.source.pendingGrabs(), 0);
     }
     void startUploadsOneFrameWithoutACommand()
     {

@@ -1,6 +1,8 @@
-#include "capture/FrameGrabber.h"
+// The frame source: the one way out for a picture, with its grab delay,
+// retries, stamping, encoding and the requests its consumers hold.
+#include "capture/FrameSource.h"
 
-#include "capture/CurrentFrame.h"
+#include "capture/CameraStatus.h"
 #include "capture/TimestampText.h"
 #include "platform/Keys.h"
 
@@ -18,18 +20,34 @@ const QString noImage = QStringLiteral("MainController: captureFrame: no image s
 
 struct Harness {
     TestPlatform test;
-    CurrentFrame frame;
     TimestampText timestamp;
-    std::unique_ptr<FrameGrabber> grabber;
+    std::unique_ptr<FrameSource> source;
     std::vector<QByteArray> live;
     std::vector<QByteArray> archive;
+    FrameRequest liveRequest;
+    FrameRequest archiveRequest;
 
     Harness()
+        : source(std::make_unique<FrameSource>(FrameSource::Environment {
+            *test.settings, test.bus, test.scheduler, timestamp, QRectF(0, 0, 320, 240) }))
     {
-        grabber = std::make_unique<FrameGrabber>(
-            frame, *test.settings, test.scheduler, timestamp, QRectF(0, 0, 320, 240));
-        grabber->setLiveImageSink([this](const QByteArray& jpeg) { live.push_back(jpeg); });
-        grabber->setArchiveSink([this](const QByteArray& jpeg) { archive.push_back(jpeg); });
+    }
+    CurrentFrame& frame() { return source->currentFrame(); }
+    void askLive()
+    {
+        liveRequest = source->requestJpeg(
+            FrameSource::Consumer::LiveImage, [this](const QByteArray& jpeg) { live.push_back(jpeg); });
+    }
+    void askArchive()
+    {
+        archiveRequest = source->requestJpeg(
+            FrameSource::Consumer::Archive, [this](const QByteArray& jpeg) { archive.push_back(jpeg); });
+    }
+    void cameraUnavailable(bool unavailable)
+    {
+        CameraStatus status;
+        status.state = unavailable ? CameraStatus::State::Unavailable : CameraStatus::State::Opening;
+        status.post(test.bus);
     }
     void stampOn(const QString& text = QStringLiteral("Jan 5, 2010 2:07:09 PM"))
     {
@@ -41,7 +59,7 @@ struct Harness {
 QByteArray plainJpeg(const FramePtr& frame)
 {
     JpegEncoder encoder;
-    return encoder.encode(FrameGrabber::wrap(frame));
+    return encoder.encode(FrameSource::wrap(frame));
 }
 
 // Mean red value of a row of a decoded picture.
@@ -59,7 +77,7 @@ bool looksStamped(const QImage& image)
 }
 } // namespace
 
-class TestFrameGrabber : public QObject {
+class TestFrameSource : public QObject {
     Q_OBJECT
 private slots:
     void requestBeforeTheFirstFrameRetriesForItsConsumer_data()
@@ -73,20 +91,20 @@ private slots:
         QFETCH(bool, forArchive);
         LogCapture log;
         Harness h;
-        forArchive ? h.grabber->archiveImageRequest() : h.grabber->imageRequest();
+        forArchive ? h.askArchive() : h.askLive();
         for (int attempt = 1; attempt <= 3; ++attempt) {
             h.test.scheduler.advance(200ms);
             QCOMPARE(log.count(noImage), attempt);
             QCOMPARE(log.flagOf(noImage), Log::Flag::Warning);
-            QCOMPARE(h.grabber->pendingGrabs(), 1);
+            QCOMPARE(h.source->pendingGrabs(), 1);
             QCOMPARE(h.test.scheduler.nextDue(), 200ms);
         }
         QVERIFY(h.live.empty() && h.archive.empty());
-        h.frame.swap(TestFrames::solid(320, 240, grey));
+        h.frame().swap(TestFrames::solid(320, 240, grey));
         h.test.scheduler.advance(200ms);
         QCOMPARE(h.live.size(), size_t(forArchive ? 0 : 1));
         QCOMPARE(h.archive.size(), size_t(forArchive ? 1 : 0));
-        QCOMPARE(h.grabber->pendingGrabs(), 0);
+        QCOMPARE(h.source->pendingGrabs(), 0);
         h.test.scheduler.advance(10s);
         QCOMPARE(h.live.size() + h.archive.size(), size_t(1));
         if (forArchive) {
@@ -102,21 +120,21 @@ private slots:
     {
         LogCapture log;
         Harness h;
-        h.grabber->setCameraUnavailable(true);
-        h.grabber->imageRequest();
-        h.grabber->archiveImageRequest();
+        h.cameraUnavailable(true);
+        h.askLive();
+        h.askArchive();
         h.test.scheduler.advance(60s);
         QCOMPARE(log.count(noImage), 1);
-        QCOMPARE(h.grabber->pendingGrabs(), 2);
+        QCOMPARE(h.source->pendingGrabs(), 2);
         // Not unavailable (opening): every retry says so, two grabs twice each.
-        h.grabber->setCameraUnavailable(false);
+        h.cameraUnavailable(false);
         h.test.scheduler.advance(400ms);
         QCOMPARE(log.count(noImage), 5);
         // Lost again: a new outage is told again, once.
-        h.grabber->setCameraUnavailable(true);
+        h.cameraUnavailable(true);
         h.test.scheduler.advance(10s);
         QCOMPARE(log.count(noImage), 6);
-        h.frame.swap(TestFrames::solid(320, 240, grey));
+        h.frame().swap(TestFrames::solid(320, 240, grey));
         h.test.scheduler.advance(200ms);
         QCOMPARE(h.live.size(), size_t(1));
         QCOMPARE(h.archive.size(), size_t(1));
@@ -126,24 +144,25 @@ private slots:
         LogCapture log;
         Harness h;
         for (int beat = 0; beat < 5; ++beat) {
-            h.grabber->archiveImageRequest();
+            h.askArchive();
             h.test.scheduler.advance(60s);
         }
-        QCOMPARE(h.grabber->pendingGrabs(), 1);
+        QCOMPARE(h.source->pendingGrabs(), 1);
+        QVERIFY(h.archiveRequest.pending());
         QCOMPARE(log.count(QStringLiteral("MainController: archiveImageRequest: archive image requested")), 5);
-        h.frame.swap(TestFrames::solid(320, 240, grey));
+        h.frame().swap(TestFrames::solid(320, 240, grey));
         h.test.scheduler.advance(10s);
         QCOMPARE(h.archive.size(), size_t(1));
         // With a frame there, each request gets its own picture again.
-        h.grabber->archiveImageRequest();
+        h.askArchive();
         h.test.scheduler.advance(200ms);
         QCOMPARE(h.archive.size(), size_t(2));
     }
     void grabWaitsTheDelay()
     {
         Harness h;
-        h.frame.swap(TestFrames::solid(320, 240, grey));
-        h.grabber->imageRequest();
+        h.frame().swap(TestFrames::solid(320, 240, grey));
+        h.askLive();
         h.test.scheduler.advance(199ms);
         QVERIFY(h.live.empty());
         h.test.scheduler.advance(1ms);
@@ -152,24 +171,24 @@ private slots:
     void twoRequestsWithinTheDelayEachGetTheirOwnTimerAndConsumer()
     {
         Harness h;
-        h.frame.swap(TestFrames::solid(320, 240, grey));
-        h.grabber->imageRequest();
+        h.frame().swap(TestFrames::solid(320, 240, grey));
+        h.askLive();
         h.test.scheduler.advance(100ms);
-        h.grabber->archiveImageRequest();
-        QCOMPARE(h.grabber->pendingGrabs(), 2);
+        h.askArchive();
+        QCOMPARE(h.source->pendingGrabs(), 2);
         h.test.scheduler.advance(100ms);
         QCOMPARE(h.live.size(), size_t(1));
         QCOMPARE(h.archive.size(), size_t(0));
         h.test.scheduler.advance(100ms);
         QCOMPARE(h.live.size(), size_t(1));
         QCOMPARE(h.archive.size(), size_t(1));
-        QCOMPARE(h.grabber->pendingGrabs(), 0);
+        QCOMPARE(h.source->pendingGrabs(), 0);
     }
-    void captureImageDataBeforeTheFirstFrameGivesNone()
+    void currentJpegBeforeTheFirstFrameGivesNone()
     {
         LogCapture log;
         Harness h;
-        QVERIFY(!h.grabber->captureImageData());
+        QVERIFY(!h.source->currentJpeg());
         QVERIFY(log.lines().isEmpty());
         QCOMPARE(h.test.scheduler.pendingCount(), 0);
     }
@@ -178,37 +197,36 @@ private slots:
         Harness h;
         h.timestamp.set(QStringLiteral("Jan 5, 2010 2:07:09 PM"));
         const FramePtr frame = TestFrames::gradient(320, 240);
-        h.frame.swap(frame);
-        h.grabber->imageRequest();
-        h.grabber->archiveImageRequest();
+        h.frame().swap(frame);
+        h.askLive();
+        h.askArchive();
         h.test.scheduler.advance(200ms);
         const QByteArray expected = plainJpeg(frame);
         QCOMPARE(h.live.at(0), expected);
         QCOMPARE(h.archive.at(0), expected);
-        QCOMPARE(*h.grabber->captureImageData(), expected);
-        const QImage preview = FrameGrabber::wrap(frame);
-        QCOMPARE(h.grabber->previewImage(preview).constBits(), preview.constBits());
+        QCOMPARE(*h.source->currentJpeg(), expected);
+        QCOMPARE(h.source->previewImage(frame).constBits(), frame->pixels);
     }
     void stampingOnStampsEveryPath()
     {
         Harness h;
         h.stampOn();
-        h.frame.swap(TestFrames::solid(320, 240, grey));
-        h.grabber->imageRequest();
-        h.grabber->archiveImageRequest();
+        h.frame().swap(TestFrames::solid(320, 240, grey));
+        h.askLive();
+        h.askArchive();
         h.test.scheduler.advance(200ms);
         QVERIFY(looksStamped(TestFrames::decodeJpeg(h.live.at(0))));
         QVERIFY(looksStamped(TestFrames::decodeJpeg(h.archive.at(0))));
-        QVERIFY(looksStamped(TestFrames::decodeJpeg(*h.grabber->captureImageData())));
-        QVERIFY(looksStamped(h.grabber->previewImage(FrameGrabber::wrap(TestFrames::solid(320, 240, grey)))));
+        QVERIFY(looksStamped(TestFrames::decodeJpeg(*h.source->currentJpeg())));
+        QVERIFY(looksStamped(h.source->previewImage(TestFrames::solid(320, 240, grey))));
     }
     void stampingOnBeforeTheClockHasRunStampsNothing()
     {
         Harness h;
         h.test.settings->setBool(Keys::SETTS_STAMP, true);
         const FramePtr frame = TestFrames::gradient(320, 240);
-        h.frame.swap(frame);
-        QCOMPARE(*h.grabber->captureImageData(), plainJpeg(frame));
+        h.frame().swap(frame);
+        QCOMPARE(*h.source->currentJpeg(), plainJpeg(frame));
     }
     void picturesAre320x240JpegsWithHalvedChroma_data()
     {
@@ -221,52 +239,76 @@ private slots:
     {
         QFETCH(QSize, frameSize);
         Harness h;
-        h.frame.swap(TestFrames::gradient(frameSize.width(), frameSize.height()));
-        const QByteArray jpeg = *h.grabber->captureImageData();
+        h.frame().swap(TestFrames::gradient(frameSize.width(), frameSize.height()));
+        const QByteArray jpeg = *h.source->currentJpeg();
         QCOMPARE(TestFrames::decodeJpeg(jpeg).size(), QSize(320, 240));
         QCOMPARE(TestFrames::jpegSubsampling(jpeg), int(TJSAMP_420));
     }
     void localServerPictureIsMadeOncePerFrameAndStamp()
     {
         Harness h;
-        h.frame.swap(TestFrames::gradient(320, 240));
-        const QByteArray first = *h.grabber->captureImageData();
+        h.frame().swap(TestFrames::gradient(320, 240));
+        const QByteArray first = *h.source->currentJpeg();
         // The very same bytes again, not a new encoding of them.
-        QCOMPARE(h.grabber->captureImageData()->constData(), first.constData());
+        QCOMPARE(h.source->currentJpeg()->constData(), first.constData());
 
         h.stampOn(QStringLiteral("one"));
-        const QByteArray stampedOne = *h.grabber->captureImageData();
+        const QByteArray stampedOne = *h.source->currentJpeg();
         QVERIFY(stampedOne != first);
-        QCOMPARE(h.grabber->captureImageData()->constData(), stampedOne.constData());
+        QCOMPARE(h.source->currentJpeg()->constData(), stampedOne.constData());
         h.timestamp.set(QStringLiteral("two"));
-        const QByteArray stampedTwo = *h.grabber->captureImageData();
+        const QByteArray stampedTwo = *h.source->currentJpeg();
         QVERIFY(stampedTwo != stampedOne);
 
-        // A fresh grabber encodes the same frame and stamp to the same bytes.
+        // A fresh source encodes the same frame and stamp to the same bytes.
         Harness fresh;
-        fresh.frame.swap(h.frame.take());
+        fresh.frame().swap(h.frame().take());
         fresh.stampOn(QStringLiteral("two"));
-        QCOMPARE(*fresh.grabber->captureImageData(), stampedTwo);
+        QCOMPARE(*fresh.source->currentJpeg(), stampedTwo);
 
         // A new frame is encoded anew, even with the same content.
-        h.frame.swap(TestFrames::gradient(320, 240));
-        QVERIFY(h.grabber->captureImageData()->constData() != stampedTwo.constData());
+        h.frame().swap(TestFrames::gradient(320, 240));
+        QVERIFY(h.source->currentJpeg()->constData() != stampedTwo.constData());
     }
-    void pendingGrabsEndWithTheGrabber()
+    void aDroppedRequestGetsNothing_data()
+    {
+        QTest::addColumn<bool>("forArchive");
+        QTest::newRow("live image") << false;
+        QTest::newRow("archive") << true;
+    }
+    void aDroppedRequestGetsNothing()
+    {
+        QFETCH(bool, forArchive);
+        Harness h;
+        h.frame().swap(TestFrames::solid(320, 240, grey));
+        forArchive ? h.askArchive() : h.askLive();
+        QVERIFY((forArchive ? h.archiveRequest : h.liveRequest).pending());
+        h.liveRequest = FrameRequest();
+        h.archiveRequest = FrameRequest();
+        QCOMPARE(h.source->pendingGrabs(), 0);
+        h.test.scheduler.advance(1s);
+        QVERIFY(h.live.empty() && h.archive.empty());
+    }
+    void grabsEndWithTheSourceAndItsRequestsOutliveIt()
     {
         Harness h;
-        h.frame.swap(TestFrames::solid(320, 240, grey));
-        h.grabber->imageRequest();
-        h.grabber.reset();
+        h.frame().swap(TestFrames::solid(320, 240, grey));
+        h.askLive();
+        h.askArchive();
+        h.source.reset();
         h.test.scheduler.advance(1s);
-        QVERIFY(h.live.empty());
+        QVERIFY(h.live.empty() && h.archive.empty());
+        QVERIFY(!h.liveRequest.pending() && !h.archiveRequest.pending());
+        // Dropping them now touches nothing that is gone.
+        h.liveRequest.cancel();
+        h.archiveRequest = FrameRequest();
     }
     void wrapSharesThePixelsAndKeepsTheFrame()
     {
         FramePtr frame = TestFrames::solid(320, 240, grey);
         const uint8_t* pixels = frame->pixels;
         std::weak_ptr<const Frame> watch = frame;
-        QImage image = FrameGrabber::wrap(frame);
+        QImage image = FrameSource::wrap(frame);
         QCOMPARE(image.constBits(), pixels);
         QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
         frame.reset();
@@ -276,5 +318,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrameGrabber)
-#include "tst_FrameGrabber.moc"
+QTEST_MAIN(TestFrameSource)
+#include "tst_FrameSource.moc"
