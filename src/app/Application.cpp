@@ -127,8 +127,8 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     windowSet = makeWindows(*platform);
     services = std::make_unique<StationServiceFactory>(*platform, networkMonitor.get());
     controller = std::make_unique<MainController>(
-        MainController::Environment { *platform, state, windowSet->mainWindow(), *services,
-            &windowSet->appWindows(), &windowSet->launchWindows(), portMapper.get() });
+        MainController::Environment { *platform, state, windowSet->mainWindow(), *services, *portMapper,
+            &windowSet->appWindows(), &windowSet->launchWindows() });
     controller->awakeFromNib();
     desktop = std::make_unique<DesktopPresence>(*platform, windowSet->appWindows(), [this] { return state.broadcasting; });
     windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });

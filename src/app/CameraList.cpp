@@ -1,8 +1,10 @@
 #include "app/CameraList.h"
 
-#include "app/CameraListHost.h"
 #include "app/MainWindowView.h"
+#include "app/StationStart.h"
 #include "app/StationState.h"
+#include "app/WebServices.h"
+#include "capture/CaptureControl.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
@@ -24,13 +26,10 @@ QString describeList(const QStringList& list)
 } // namespace
 
 CameraList::CameraList(const Links& links)
-    : host(links.host)
-    , state(links.state)
-    , view(links.view)
-    , settings(links.settings)
-    , bus(links.bus)
-    , cameras(links.settings)
+    : links(links)
+    , cameras(links.cameras)
 {
+    NotificationBus& bus = links.bus;
     bus.addObserver(this, Keys::NOTIF_CAM_ADD, [this](const Notification& n) { addToCameraList(n); });
     bus.addObserver(this, Keys::NOTIF_CAM_DELETE, [this](const Notification& n) { deleteFromCameraList(n); });
     bus.addObserver(this, Keys::NOTIF_CAM_EDIT, [this](const Notification& n) { editCameraList(n); });
@@ -38,11 +37,12 @@ CameraList::CameraList(const Links& links)
 
 CameraList::~CameraList()
 {
-    bus.removeObserver(this);
+    links.bus.removeObserver(this);
 }
 
 void CameraList::load()
 {
+    const SettingsStore& settings = links.settings;
     const QStringList storedNames = settings.list(Keys::SETTS_DEVICES);
     Log::warning(QStringLiteral("MainController: awakeFromNib: Devices = %1").arg(describeList(storedNames)));
     cameras.mydevices = storedNames;
@@ -61,6 +61,7 @@ void CameraList::load()
 void CameraList::setVideoDevices(const QStringList& names)
 {
     deviceNames = names;
+    MainWindowView& view = links.view;
     const int selected = view.selectedCameraIndex();
     view.setCameraNames(deviceNames);
     // The pop-up keeps a valid selection whenever it lists a camera.
@@ -84,21 +85,31 @@ void CameraList::addToCameraList(const Notification& notification)
     Log::verbose(QStringLiteral("MainController: addToCameraList: add camera data = %1")
                      .arg(CameraData::describe(payload)));
     Log::verbose(lengthsText());
+    const bool firstCamera = !hasCameras();
     setVideoDevices(deviceNames + QStringList { payload.value(Keys::SETTS_DEV_NAME).toString() });
     cameras.addNewDevice(payload);
     if (!cameras.mydevices.isEmpty())
-        host.setSelectedDevice(0);
+        openSelectedCamera();
     if (cameras.save())
         Log::verbose(QStringLiteral("MainController: addToCameraList: Camera list saved."));
     else
         Log::warning(QStringLiteral("MainController: addToCameraList: Camera list failed to save."));
-    if (state.hasCameras) {
-        if (HeartbeatApi* heartbeat = host.heartbeat())
-            heartbeat->saveSettingsHeartbeat();
-        return;
-    }
-    state.hasCameras = true;
-    host.startWebcamServices();
+    if (firstCamera)
+        links.start.startWebcamServices();
+    else
+        saveSettingsHeartbeat();
+}
+
+void CameraList::openSelectedCamera()
+{
+    if (links.capture)
+        links.capture->setSelectedDevice(links.view.selectedCameraIndex());
+}
+
+void CameraList::saveSettingsHeartbeat()
+{
+    if (links.services.heartbeat)
+        links.services.heartbeat->saveSettingsHeartbeat();
 }
 
 bool CameraList::rowOf(const QVariantMap& payload, const char* operation, int* row) const
@@ -132,24 +143,24 @@ void CameraList::deleteFromCameraList(const Notification& notification)
         lastCameraGone();
         return;
     }
-    if (HeartbeatApi* heartbeat = host.heartbeat())
-        heartbeat->saveSettingsHeartbeat();
+    saveSettingsHeartbeat();
 }
 
 void CameraList::lastCameraGone()
 {
-    state.hasCameras = false;
-    if (HeartbeatApi* heartbeat = host.heartbeat())
-        heartbeat->setStopHB(true);
-    if (JabberApi* jabber = host.jabber())
-        jabber->goOffline();
-    if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
+    WebServices& services = links.services;
+    if (services.heartbeat)
+        services.heartbeat->setStopHB(true);
+    if (services.jabber)
+        services.jabber->goOffline();
+    if (links.settings.boolValue(Keys::SETTS_ARCHIVE)) {
         Log::warning(
             QStringLiteral("MainController: deleteFromCameraList: No camera left, stopping the archive."));
-        if (ArchiveApi* archive = host.archive())
-            archive->stopArchive();
+        if (services.archive)
+            services.archive->stopArchive();
     }
-    host.showOffline();
+    links.state.online = false;
+    links.view.setStatusLamp(false);
 }
 
 void CameraList::editCameraList(const Notification& notification)
@@ -166,6 +177,5 @@ void CameraList::editCameraList(const Notification& notification)
     setVideoDevices(names);
     if (row < cameras.mydevices.size())
         cameras.mydevices[row] = name;
-    if (HeartbeatApi* heartbeat = host.heartbeat())
-        heartbeat->saveSettingsHeartbeat();
+    saveSettingsHeartbeat();
 }

@@ -9,18 +9,27 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class CameraListHost;
+class CaptureControl;
 class MainWindowView;
 class NotificationBus;
 class SettingsStore;
+class StationStart;
 struct Notification;
 struct StationState;
+struct WebServices;
 
 class CameraList {
 public:
     struct Links {
-        CameraListHost& host;
-        // Tells whether a camera is listed.
+        // The stored list; the capture control opens its cameras from it.
+        CameraData& cameras;
+        // Opens an added camera; null without a capture layer.
+        CaptureControl* capture;
+        // The first camera listed lets the services start or resume.
+        StationStart& start;
+        // Suspended when the last camera goes, told of every change.
+        WebServices& services;
+        // The online flag, cleared with the last camera.
         StationState& state;
         // Shows the names in its camera pop-up.
         MainWindowView& view;
@@ -37,6 +46,7 @@ public:
     void load();
 
     const QStringList& videoDevices() const { return deviceNames; }
+    bool hasCameras() const { return !deviceNames.isEmpty(); }
     // Replaces the pop-up's names, announced to the pop-up.
     void setVideoDevices(const QStringList& names);
     CameraData& cameraData() { return cameras; }
@@ -47,15 +57,13 @@ public:
     void editCameraList(const Notification& notification);
 
 private:
-    CameraListHost& host;
-    StationState& state;
-    MainWindowView& view;
-    SettingsStore& settings;
-    NotificationBus& bus;
-    CameraData cameras;
+    Links links;
+    CameraData& cameras;
     QStringList deviceNames;
 
     QString lengthsText() const;
+    void openSelectedCamera();
+    void saveSettingsHeartbeat();
     // The payload's row when it names an entry of the pop-up; logs otherwise.
     bool rowOf(const QVariantMap& payload, const char* operation, int* row) const;
     void lastCameraGone();

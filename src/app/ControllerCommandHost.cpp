@@ -1,9 +1,11 @@
 #include "app/ControllerCommandHost.h"
 
 #include "app/AppWindows.h"
+#include "app/CameraList.h"
 #include "app/MainWindowView.h"
 #include "app/StationState.h"
-#include "service/WebServiceApis.h"
+#include "app/WebServices.h"
+#include "capture/CaptureControl.h"
 
 #include <QCoreApplication>
 
@@ -11,11 +13,11 @@ void ControllerCommandHost::setBroadcasting(bool broadcasting) { links.state.bro
 
 void ControllerCommandHost::setLiveImageStatus(bool broadcasting)
 {
-    if (LiveImageApi* liveImage = links.liveImage())
-        liveImage->setStatus(broadcasting);
+    if (links.services.liveImage)
+        links.services.liveImage->setStatus(broadcasting);
 }
 
-int ControllerCommandHost::cameraCount() const { return links.cameraCount(); }
+int ControllerCommandHost::cameraCount() const { return static_cast<int>(links.cameras.videoDevices().size()); }
 
 int ControllerCommandHost::selectedCameraIndex() const
 {
@@ -24,7 +26,11 @@ int ControllerCommandHost::selectedCameraIndex() const
 
 void ControllerCommandHost::selectCameraIndex(int index) { links.view.selectCamera(index); }
 
-void ControllerCommandHost::setSelectedDevice(int index) { links.openCamera(index); }
+void ControllerCommandHost::setSelectedDevice(int index)
+{
+    if (links.capture)
+        links.capture->setSelectedDevice(index);
+}
 
 void ControllerCommandHost::setBroadcastNameLabel(const QString& name) { links.view.setBroadcastName(name); }
 

@@ -1,15 +1,16 @@
-// The main controller and its windows as the command protocol reaches them.
-// Main thread; owned by MainController, which it must not outlive.
+// The station's objects as the command protocol reaches them: the flags, the
+// main window, the other windows, the live-image client, the camera list and
+// the capture. Main thread; owned by MainController, which it must not outlive.
 #pragma once
 
 #include "remote/CommandHost.h"
 
-#include <functional>
-
 class AppWindows;
-class LiveImageApi;
+class CameraList;
+class CaptureControl;
 class MainWindowView;
 struct StationState;
+struct WebServices;
 
 class ControllerCommandHost : public CommandHost {
 public:
@@ -18,10 +19,11 @@ public:
         MainWindowView& view;
         // The other windows; may be null.
         AppWindows* windows;
-        // The live-image client; null until the services start.
-        std::function<LiveImageApi*()> liveImage;
-        std::function<int()> cameraCount;
-        std::function<void(int)> openCamera;
+        // The live-image client among them is null until the services start.
+        WebServices& services;
+        CameraList& cameras;
+        // Null without a capture layer.
+        CaptureControl* capture;
     };
 
     explicit ControllerCommandHost(Links links)

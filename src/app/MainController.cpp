@@ -11,7 +11,6 @@
 #include "platform/MediumDateTime.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
-#include "platform/portmap/RouterPortMapper.h"
 #include "remote/CommandProtocol.h"
 #include "remote/DirectAccess.h"
 
@@ -39,16 +38,13 @@ MainController::MainController(Environment environment)
     , bus(env.platform.bus)
     , state(env.state)
     , frames(makeFrameSource(env, timestampText))
-    , commandHost(std::make_unique<ControllerCommandHost>(
-          ControllerCommandHost::Links { state, env.view, env.windows, [this] { return liveImage.get(); },
-              [this] { return static_cast<int>(cameraList->videoDevices().size()); },
-              [this](int index) { setSelectedDevice(index); } }))
-    , commands(std::make_unique<CommandProtocol>(env.platform, *commandHost))
+    , start(StationStart::Actions { [this](const char* operation) { startDiscovery(operation); },
+          [this] { firstFullStart(); }, [this] { resumeServices(); },
+          [this] { return cameraList && cameraList->hasCameras(); } })
+    , cameraData(settings)
+    , direct(std::make_unique<DirectAccess>(DirectAccess::Environment {
+          env.platform, [this] { return env.services.createRemoteCheck(); }, env.portMapper, *this, *frames }))
 {
-    if (!env.portMapper)
-        ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
-    direct = std::make_unique<DirectAccess>(DirectAccess::Environment {
-        env.platform, [this] { return env.services.createRemoteCheck(); }, env.portMapper ? *env.portMapper : *ownPortMapper, *this, *frames });
 }
 
 MainController::~MainController()
@@ -70,18 +66,20 @@ void MainController::awakeFromNib()
     env.view.setLiveMark(false);
     env.view.setStatusButtonTitleColor(Qt::white);
 
-    cameraList = std::make_unique<CameraList>(CameraList::Links { *this, state, env.view, settings, bus });
+    setUpCapture();
+    cameraList = std::make_unique<CameraList>(CameraList::Links {
+        cameraData, capture.get(), start, webServices, state, env.view, settings, bus });
     cameraList->load();
-    state.servicesStarted = false;
-    state.hasCameras = !cameraList->videoDevices().isEmpty();
+    commandHost = std::make_unique<ControllerCommandHost>(ControllerCommandHost::Links {
+        state, env.view, env.windows, webServices, *cameraList, capture.get() });
+    commands = std::make_unique<CommandProtocol>(env.platform, *commandHost);
     settings.setBool(Keys::SETTS_STAMP, false);
 
     fire();
     tickTimer = env.platform.scheduler.repeating(tickInterval, [this] { fire(); });
 
-    setUpCapture();
-    if (!cameraList->cameraData().mydevices.isEmpty())
-        openSelectedCamera();
+    if (capture && !cameraData.mydevices.isEmpty())
+        capture->setSelectedDevice(env.view.selectedCameraIndex());
     registerObservers();
     Log::warning(QStringLiteral("MainController: awakeFromNib: Complete"));
 }
@@ -90,19 +88,16 @@ void MainController::setUpCapture()
 {
     if (!env.platform.capture)
         return;
+    CaptureControl::Links links { cameraData, env.view.sheetWindow(),
+        [this] {
+            if (cameraList)
+                cameraList->setVideoDevices({});
+        } };
     capture = std::make_unique<CaptureControl>(
-        static_cast<CaptureHost&>(*this), env.platform, *env.platform.capture, frames->currentFrame());
+        std::move(links), env.platform, *env.platform.capture, frames->currentFrame());
     // Streaming thread: the preview shows each frame through the source's display hook.
     capture->setPreviewHandler(
         [this](FramePtr frame) { env.view.setPreviewImage(frames->previewImage(frame)); });
-}
-
-void MainController::openSelectedCamera() { setSelectedDevice(0); }
-
-void MainController::setSelectedDevice(int index)
-{
-    if (capture)
-        capture->setSelectedDevice(index);
 }
 
 void MainController::closeCamera()
@@ -114,17 +109,11 @@ void MainController::closeCamera()
         capture->stopRunning();
 }
 
-int MainController::selectedCameraIndex() const { return env.view.selectedCameraIndex(); }
-
-QWidget* MainController::sheetWindow() const { return env.view.sheetWindow(); }
-
-void MainController::showOffline()
+void MainController::cameraSelectionChanged(int index)
 {
-    state.online = false;
-    env.view.setStatusLamp(false);
+    if (capture)
+        capture->setSelectedDevice(index);
 }
-
-void MainController::cameraSelectionChanged(int index) { setSelectedDevice(index); }
 
 void MainController::registerObservers()
 {
@@ -145,29 +134,25 @@ void MainController::registerObservers()
 void MainController::appFinishedLoading()
 {
     Log::verbose(QStringLiteral("MainController: appFinishedLoading: If verified get the reflector servers."));
-    if (!state.verified) {
-        state.needsServers = true;
+    if (!start.verified())
         state.online = false;
-        return;
-    }
-    startDiscovery("appFinishedLoading");
+    start.launched();
 }
 
 void MainController::broadcasterVerified()
 {
     Log::verbose(QStringLiteral("MainController: broadcasterVerified: Logged in successfully."));
-    state.verified = true;
     if (settings.boolValue(Keys::SETTS_FIRST_RUN)) {
         settings.setBool(Keys::SETTS_FIRST_RUN, false);
         Log::verbose(QStringLiteral("MainController: broadcasterVerified: Run the first run wizard."));
         if (env.windowFactory)
             env.windowFactory->createFirstRunWizard();
     }
-    if (state.needsServers)
-        startDiscovery("broadcasterVerified");
+    start.accountVerified();
 }
 
-// Starts the local server and asks for the server addresses; once per run.
+// Starts the local server and asks for the server addresses; once per run,
+// after both the sign-in and the launch, in whichever order they came.
 void MainController::startDiscovery(const char* operation)
 {
     const QString prefix = QStringLiteral("MainController: %1: ").arg(QLatin1String(operation));
@@ -176,13 +161,12 @@ void MainController::startDiscovery(const char* operation)
     Log::verbose(prefix + QStringLiteral("get reflector server info"));
     serverDiscovery = env.services.createGetServers();
     serverDiscovery->getServers();
-    state.needsServers = false;
 }
 
 void MainController::broadcasterNotVerified()
 {
     Log::verbose(QStringLiteral("MainController: broadcasterNotVerified: Logged in failed or cancelled."));
-    state.verified = false;
+    start.accountNotVerified();
     env.platform.alerts.show(Alerts::Style::Warning, QStringLiteral("Login Error"),
                              QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
                                             "The app will now close."));
@@ -199,78 +183,58 @@ void MainController::receivedServers(const ServerDetails& received)
     details.archiveDomain = received.archiveDomain;
     details.archivePort = received.archivePort;
     details.xmppDomain = received.xmppDomain;
-    state.hasServerDetails = true;
     Log::warning(QStringLiteral("MainController: receivedServers: Server details = %1").arg(received.output()));
     settings.setValue(Keys::SETTS_ARCHIVE_SERVER, details.archiveDomain);
     settings.setValue(Keys::SETTS_ARCHIVE_PORT, details.archivePort);
-    startWebcamServices();
+    start.serversArrived();
     Log::verbose(QStringLiteral("MainController: receivedServers: release get servers class"));
     serverDiscovery.reset();
-}
-
-void MainController::startWebcamServices()
-{
-    Log::verbose(QStringLiteral("MainController: startWebcamServices: start all services if conditions are ready"));
-    if (!state.verified || state.needsServers || !state.hasCameras)
-        return;
-    if (state.servicesStarted) {
-        resumeServices();
-        return;
-    }
-    // The clients would otherwise be created with empty addresses; the
-    // discovery answer starts them instead.
-    if (!state.hasServerDetails) {
-        Log::verbose(QStringLiteral("MainController: startWebcamServices: waiting for the server details"));
-        return;
-    }
-    firstFullStart();
 }
 
 void MainController::firstFullStart()
 {
     Log::warning(QStringLiteral("MainController: startWebcamServices: start jabber connection"));
-    jabberSession = env.services.createJabber();
-    jabberSession->setServerDetails(details);
-    jabberSession->startJabber();
+    webServices.jabber = env.services.createJabber();
+    webServices.jabber->setServerDetails(details);
+    webServices.jabber->startJabber();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start heartbeat"));
-    heartbeatClient = env.services.createHeartbeat();
-    heartbeatClient->setServerDetails(details);
-    heartbeatClient->setCameraData(&cameraList->cameraData());
-    heartbeatClient->setAnsweredHandler([this](int localPort) { direct->heartbeatAnswered(localPort); });
-    heartbeatClient->sendHeartbeat();
+    webServices.heartbeat = env.services.createHeartbeat();
+    webServices.heartbeat->setServerDetails(details);
+    webServices.heartbeat->setCameraData(&cameraData);
+    webServices.heartbeat->setAnsweredHandler([this](int localPort) { direct->heartbeatAnswered(localPort); });
+    webServices.heartbeat->sendHeartbeat();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
-    liveImage = env.services.createLiveImage(*frames);
-    liveImage->setServerDetails(details);
-    liveImage->setLiveHandler([this](bool live) { env.view.setLiveMark(live); });
-    liveImage->startReflector();
+    webServices.liveImage = env.services.createLiveImage(*frames);
+    webServices.liveImage->setServerDetails(details);
+    webServices.liveImage->setLiveHandler([this](bool live) { env.view.setLiveMark(live); });
+    webServices.liveImage->startReflector();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: init archive"));
-    archiver = env.services.createArchive(*frames);
-    archiver->setServerDetails(details);
-    archiver->initArchive();
+    webServices.archive = env.services.createArchive(*frames);
+    webServices.archive->setServerDetails(details);
+    webServices.archive->initArchive();
     if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
         Log::warning(QStringLiteral("MainController: startWebcamServices: start archive"));
-        archiver->startArchive();
+        webServices.archive->startArchive();
     }
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: services started set online to green"));
     state.online = true;
     env.view.setStatusLamp(true);
-    state.servicesStarted = true;
 }
 
 void MainController::resumeServices()
 {
-    heartbeatClient->setStopHB(false);
+    webServices.heartbeat->setStopHB(false);
     // A chain that ended while suspended would leave the station unlisted.
-    if (!heartbeatClient->chainPending())
-        heartbeatClient->sendHeartbeat();
-    jabberSession->goOnline();
+    if (!webServices.heartbeat->chainPending())
+        webServices.heartbeat->sendHeartbeat();
+    webServices.jabber->goOnline();
     if (settings.boolValue(Keys::SETTS_ARCHIVE)) {
         Log::warning(QStringLiteral("MainController: startWebcamServices: start archive"));
-        archiver->startArchive();
+        webServices.archive->startArchive();
     }
     state.online = true;
     env.view.setStatusLamp(true);
@@ -280,20 +244,20 @@ void MainController::updateArchive()
 {
     Log::verbose(QStringLiteral("MainController: updateArchive: Updated archive settings."));
     const bool archiving = settings.boolValue(Keys::SETTS_ARCHIVE);
-    const bool uploading = archiver && archiver->broadcasting();
+    const bool uploading = webServices.archive && webServices.archive->broadcasting();
     Log::verbose(QStringLiteral("MainController: updateArchive: currently broadcasting = %1").arg(uploading ? 1 : 0));
     if (uploading && !archiving)
-        archiver->stopArchive();
-    else if (!uploading && archiving && archiver)
-        archiver->startArchive();
+        webServices.archive->stopArchive();
+    else if (!uploading && archiving && webServices.archive)
+        webServices.archive->startArchive();
 }
 
 void MainController::updateHeartbeat()
 {
     Log::verbose(QStringLiteral("MainController: updateHeartbeat: Send updated settings to server."));
     env.view.setBroadcastName(settings.text(Keys::SETTS_CAM_NAME));
-    if (heartbeatClient)
-        heartbeatClient->saveSettingsHeartbeat();
+    if (webServices.heartbeat)
+        webServices.heartbeat->saveSettingsHeartbeat();
 }
 
 void MainController::fire() { timestampText.set(MediumDateTime::format(env.now())); }
@@ -309,14 +273,14 @@ void MainController::windowWillClose()
 {
     closeCamera();
     Log::warning(QStringLiteral("MainController: windowWillClose: saving camera data."));
-    cameraList->cameraData().save();
+    cameraData.save();
 }
 
 void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp(on); }
 
 void MainController::saveSettingsHeartbeat()
 {
-    if (heartbeatClient)
-        heartbeatClient->saveSettingsHeartbeat();
+    if (webServices.heartbeat)
+        webServices.heartbeat->saveSettingsHeartbeat();
 }
 

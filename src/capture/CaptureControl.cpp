@@ -2,7 +2,6 @@
 
 #include "capture/CameraData.h"
 #include "capture/CameraStatus.h"
-#include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "capture/UnavailablePicture.h"
 #include "platform/Alerts.h"
@@ -20,9 +19,8 @@ QString nameOf(const std::optional<DeviceMoniker>& device)
 }
 } // namespace
 
-CaptureControl::CaptureControl(CaptureHost& host, const Platform& platform, CaptureDevices& devices,
-                               CurrentFrame& frame)
-    : host(host)
+CaptureControl::CaptureControl(Links links, const Platform& platform, CaptureDevices& devices, CurrentFrame& frame)
+    : links(std::move(links))
     , platform(platform)
     , devices(devices)
     , currentFrame(frame)
@@ -47,30 +45,16 @@ CaptureControl::~CaptureControl()
     watch.reset();
 }
 
-std::optional<QString> CaptureControl::selectedDevice() const
+void CaptureControl::setSelectedDevice(int index)
 {
-    const QStringList& names = host.videoDevices();
-    if (names.isEmpty()) {
-        Log::verbose(QStringLiteral("MainController: selectedDevice: Returning nil"));
-        return std::nullopt;
-    }
-    const int index = host.selectedCameraIndex();
-    Log::verbose(QStringLiteral("MainController: selectedDevice: Returning device at %1").arg(index));
-    if (index < 0 || index >= names.size())
-        return std::nullopt;
-    return names.at(index);
-}
-
-void CaptureControl::setSelectedDevice(int)
-{
-    openAt(host.selectedCameraIndex());
+    openAt(index);
     Log::verbose(QStringLiteral("MainController: setSelectedDevice: sending clear device notification"));
     platform.bus.post(QString::fromLatin1(Keys::NOTIF_CAM_CLEAR));
 }
 
 void CaptureControl::openAt(int index)
 {
-    const auto& monikers = host.cameraData().deviceMonikers;
+    const auto& monikers = links.cameras.deviceMonikers;
     std::optional<DeviceMoniker> moniker;
     // A list that was never set yields no camera; an index outside a set list
     // means the stored camera is lost.
@@ -89,8 +73,9 @@ void CaptureControl::cameraLost(const QString& reason)
 {
     Log::error(QStringLiteral("MainController: setSelectedDevice: Error opening device - %1").arg(reason));
     CameraStatus { CameraStatus::State::Unavailable, {}, reason }.post(platform.bus);
-    CameraData& cameras = host.cameraData();
-    host.setVideoDevices({});
+    CameraData& cameras = links.cameras;
+    if (links.listLost)
+        links.listLost();
     cameras.mydevices.clear();
     cameras.deviceStates.clear();
     cameras.deviceMonikers = DeviceMonikerList();
@@ -99,7 +84,7 @@ void CaptureControl::cameraLost(const QString& reason)
                          QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the "
                                         "Application Preferences. Sorry for the inconvenience. Please contact ")
                              + platform.config.supportEmail + QStringLiteral(" if you require more assistance."),
-                         host.sheetWindow());
+                         links.sheetWindow);
 }
 
 void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& device)
@@ -128,7 +113,7 @@ void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& 
     else
         Log::error(QStringLiteral("MainController: setSelectedVideoDevice: Failed to add device to session - error = %1")
                        .arg(failure->error));
-    platform.alerts.showErrorSheet(failure->error, host.sheetWindow());
+    platform.alerts.showErrorSheet(failure->error, links.sheetWindow);
     watch->failed(failure->error);
 }
 

@@ -15,26 +15,37 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class CameraData;
 class CaptureDevice;
 class CaptureDevices;
-class CaptureHost;
 class CurrentFrame;
+class QWidget;
 
 class CaptureControl {
 public:
+    struct Links {
+        // The stored cameras it opens from.
+        CameraData& cameras;
+        // The window that carries error sheets; may be null.
+        QWidget* sheetWindow = nullptr;
+        // Told when the stored camera list was found lost and emptied, so
+        // the camera pop-up can be emptied too.
+        std::function<void()> listLost;
+    };
+
     // Creates the session with its frame output; opens no camera.
-    CaptureControl(CaptureHost& host, const Platform& platform, CaptureDevices& devices, CurrentFrame& frame);
+    CaptureControl(Links links, const Platform& platform, CaptureDevices& devices, CurrentFrame& frame);
     // Detaches the handlers and closes the camera.
     ~CaptureControl();
     CaptureControl(const CaptureControl&) = delete;
     CaptureControl& operator=(const CaptureControl&) = delete;
 
-    // The pop-up's entry, or nothing when no camera is listed.
-    std::optional<QString> selectedDevice() const;
-    // Opens the pop-up's selection; the index passed is not consulted.
+    // Opens the stored camera at `index`, the camera pop-up's selection; an
+    // index the stored list does not have means the list is lost.
     void setSelectedDevice(int index);
     // The open camera, or null.
     const CaptureDevice* selectedVideoDevice() const { return videoDeviceInput.get(); }
@@ -57,7 +68,7 @@ private:
         QString error;
     };
 
-    CaptureHost& host;
+    Links links;
     Platform platform;
     CaptureDevices& devices;
     CurrentFrame& currentFrame;

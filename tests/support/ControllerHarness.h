@@ -39,7 +39,7 @@ struct ControllerHarness {
         if (withCapture)
             platform.capture = cameras ? cameras : &capture;
         controller = std::make_unique<MainController>(MainController::Environment {
-            platform, state, view, services, &windows, &windowFactory, &portMapper, [this] {
+            platform, state, view, services, portMapper, &windows, &windowFactory, [this] {
                 ++clockReadings;
                 return clock.addSecs(clockReadings - 1);
             } });

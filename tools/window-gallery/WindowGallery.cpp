@@ -12,6 +12,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/http/QtHttpClient.h"
+#include "platform/portmap/RouterPortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/MainWindow.h"
@@ -62,8 +63,10 @@ int main(int argc, char** argv)
     ApplicationWindows windows(platform);
     StationServiceFactory services(platform);
     StationState state;
+    // No router is asked: the gallery only draws the windows.
+    RouterPortMapper noRouter { RouterPortMapper::ProtocolList {} };
     MainController controller(MainController::Environment {
-        platform, state, windows.mainWindow(), services, &windows.appWindows() });
+        platform, state, windows.mainWindow(), services, noRouter, &windows.appWindows() });
     controller.awakeFromNib();
     windows.attach(WindowSetLinks { state, services, nullptr });
     MainWindow& main = windows.mainWindowForm();

@@ -7,6 +7,7 @@
 #include "FakeAlerts.h"
 #include "FakeMainWindowView.h"
 #include "LogCapture.h"
+#include "NoRouterPortMapper.h"
 #include "ScaledScheduler.h"
 #include "StationServiceProcess.h"
 
@@ -42,6 +43,7 @@ struct Station {
     FakeMainWindowView view;
     std::unique_ptr<StationServiceFactory> services;
     StationState state;
+    NoRouterPortMapper portMapper;
     std::unique_ptr<MainController> controller;
 
     Station(const StationServiceProcess& service, const QStringList& account, int timeFactor)
@@ -70,7 +72,7 @@ struct Station {
         const Platform platform { settings, bus, scheduler, http, alerts, browser, config };
         services = std::make_unique<StationServiceFactory>(platform, &network);
         controller
-            = std::make_unique<MainController>(MainController::Environment { platform, state, view, *services });
+            = std::make_unique<MainController>(MainController::Environment { platform, state, view, *services, portMapper });
         controller->awakeFromNib();
         bus.post(QString::fromLatin1(Keys::NOTIF_VERIFIED));
         bus.post(QString::fromLatin1(Keys::NOTIF_LAUNCHED));
@@ -112,7 +114,7 @@ private slots:
         station.launch();
         // Refused while the service is down, and asked again (10 s and 20 s, scaled).
         QTRY_VERIFY_WITH_TIMEOUT(failedDiscoveries(log) >= (networkChange ? 1 : 3), 20000);
-        QVERIFY(!station.state.servicesStarted);
+        QVERIFY(station.controller->startStage() != StationStart::Stage::Running);
 
         QVERIFY2(service.start(samePorts), qPrintable(service.error()));
         QCOMPARE(service.samePortsArguments(), samePorts);
@@ -124,7 +126,7 @@ private slots:
         auto stationState
             = [&service] { return service.state().value("stations").toArray().at(0).toObject(); };
         QTRY_VERIFY_WITH_TIMEOUT(stationState().value("heartbeatCount").toInt() >= 1, 30000);
-        QVERIFY(station.state.servicesStarted);
+        QCOMPARE(station.controller->startStage(), StationStart::Stage::Running);
         // The change, not the 10 s wait, brought the servers.
         if (networkChange)
             QCOMPARE(failedDiscoveries(log), 1);

@@ -4,7 +4,6 @@
 
 #include "capture/CameraData.h"
 #include "capture/CaptureControl.h"
-#include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "platform/Keys.h"
 #include "platform/capture/CaptureDevice.h"
@@ -34,24 +33,15 @@ struct FrameCounter {
     }
 };
 
-class OneCameraHost : public CaptureHost {
-public:
-    OneCameraHost(SettingsStore& settings, const DeviceMoniker& camera)
-        : cameras(settings)
-    {
-        names << camera.displayName;
-        cameras.mydevices << camera.displayName;
-        cameras.deviceStates << QStringLiteral("0");
-        cameras.deviceMonikers = DeviceMonikerList { camera };
-    }
-    int selectedCameraIndex() const override { return 0; }
-    const QStringList& videoDevices() const override { return names; }
-    void setVideoDevices(const QStringList& value) override { names = value; }
-    CameraData& cameraData() override { return cameras; }
-    QWidget* sheetWindow() const override { return nullptr; }
-    QStringList names;
-    CameraData cameras;
-};
+// The test pattern as the one stored camera.
+CameraData oneCamera(SettingsStore& settings, const DeviceMoniker& camera)
+{
+    CameraData cameras(settings);
+    cameras.mydevices << camera.displayName;
+    cameras.deviceStates << QStringLiteral("0");
+    cameras.deviceMonikers = DeviceMonikerList { camera };
+    return cameras;
+}
 
 QString padCaps(GstElement* element, const char* padName)
 {
@@ -320,9 +310,9 @@ private slots:
     void theControlKeepsTheLatestFrameOfTheTestPattern()
     {
         GstCaptureDevices devices(test->bus, true);
-        OneCameraHost host(*test->settings, GstCaptureDevices::testPattern());
+        CameraData cameras = oneCamera(*test->settings, GstCaptureDevices::testPattern());
         CurrentFrame current;
-        CaptureControl control(host, test->platform(), devices, current);
+        CaptureControl control(CaptureControl::Links { cameras }, test->platform(), devices, current);
         control.setSelectedDevice(0);
         QVERIFY(control.isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(current.take() != nullptr, waitMs);

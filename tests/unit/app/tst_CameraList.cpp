@@ -1,49 +1,21 @@
+#include "FakeCapture.h"
 #include "FakeMainWindowView.h"
 #include "FakeServices.h"
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
 #include "app/CameraList.h"
-#include "app/CameraListHost.h"
+#include "app/StationStart.h"
 #include "app/StationState.h"
+#include "app/WebServices.h"
 #include "capture/CameraData.h"
+#include "capture/CaptureControl.h"
+#include "capture/CurrentFrame.h"
 #include "platform/Keys.h"
 
 #include <QtTest>
 
 namespace {
-class Host : public CameraListHost {
-public:
-    explicit Host(ServiceJournal& journal)
-        : journal(journal)
-    {
-    }
-    void setSelectedDevice(int index) override
-    {
-        journal.calls
-            << QStringLiteral("setSelectedDevice %1 of %2").arg(index).arg(list->cameraData().numCams());
-    }
-    HeartbeatApi* heartbeat() const override { return heartbeatClient.get(); }
-    JabberApi* jabber() const override { return jabberClient.get(); }
-    ArchiveApi* archive() const override { return archiveClient.get(); }
-    void startWebcamServices() override { journal.calls << QStringLiteral("startWebcamServices"); }
-    void showOffline() override { journal.calls << QStringLiteral("showOffline"); }
-
-    void startServices()
-    {
-        heartbeatClient = std::make_unique<FakeHeartbeat>(journal);
-        jabberClient = std::make_unique<FakeJabber>(journal);
-        archiveClient = std::make_unique<FakeArchive>(journal);
-    }
-
-    ServiceJournal& journal;
-    // The list served, whose size the journal shows.
-    const CameraList* list = nullptr;
-    std::unique_ptr<FakeHeartbeat> heartbeatClient;
-    std::unique_ptr<FakeJabber> jabberClient;
-    std::unique_ptr<FakeArchive> archiveClient;
-};
-
 // The pop-up, journalling each new set of names.
 class JournalView : public FakeMainWindowView {
 public:
@@ -55,6 +27,11 @@ public:
     {
         FakeMainWindowView::setCameraNames(names);
         journal.calls << QStringLiteral("videoDevices ") + names.join(',');
+    }
+    void setStatusLamp(bool on) override
+    {
+        FakeMainWindowView::setStatusLamp(on);
+        journal.calls << QStringLiteral("statusLamp %1").arg(on ? 1 : 0);
     }
     ServiceJournal& journal;
 };
@@ -82,43 +59,75 @@ class TestCameraList : public QObject {
 
     std::unique_ptr<TestPlatform> test;
     ServiceJournal journal;
-    std::unique_ptr<Host> host;
     std::unique_ptr<JournalView> view;
     StationState state;
+    WebServices services;
+    std::unique_ptr<StationStart> start;
+    std::unique_ptr<CameraData> cameras;
+    std::unique_ptr<FakeCaptureDevices> devices;
+    CurrentFrame frame;
+    std::unique_ptr<CaptureControl> capture;
     std::unique_ptr<CameraList> list;
 
+    // The services as after their first start.
+    void startServices()
+    {
+        services.heartbeat = std::make_unique<FakeHeartbeat>(journal);
+        services.jabber = std::make_unique<FakeJabber>(journal);
+        services.archive = std::make_unique<FakeArchive>(journal);
+    }
     // Three cameras listed and the services running, as after a few additions.
     void listThree()
     {
-        host->startServices();
+        startServices();
         for (const QString name : { "A", "B", "C" })
             list->addToCameraList(added(name, camera(name)));
         journal.calls.clear();
     }
+    QStringList opened() const { return devices->journal.filter(QRegularExpression(QStringLiteral("^open "))); }
 
 private slots:
     void init()
     {
         // The list leaves the previous test's bus before it goes.
         list.reset();
+        capture.reset();
+        services = WebServices {};
         test = std::make_unique<TestPlatform>();
         journal.calls.clear();
-        host = std::make_unique<Host>(journal);
         view = std::make_unique<JournalView>(journal);
         state = StationState {};
-        list = std::make_unique<CameraList>(
-            CameraList::Links { *host, state, *view, *test->settings, test->bus });
-        list->cameraData().deviceMonikers = DeviceMonikerList();
-        host->list = list.get();
+        // Signed in, launched and the server addresses here: a camera is all
+        // the services wait for.
+        start = std::make_unique<StationStart>(StationStart::Actions { [](const char*) {},
+            [this] { journal.calls << QStringLiteral("startServices"); },
+            [this] { journal.calls << QStringLiteral("resumeServices"); }, [this] { return list && list->hasCameras(); } });
+        start->accountVerified();
+        start->launched();
+        start->serversArrived();
+        cameras = std::make_unique<CameraData>(*test->settings);
+        cameras->deviceMonikers = DeviceMonikerList();
+        devices = std::make_unique<FakeCaptureDevices>();
+        for (const QString name : { "A", "B", "C", "Front", "Back" })
+            devices->plug(camera(name));
+        capture = std::make_unique<CaptureControl>(
+            CaptureControl::Links { *cameras }, test->platform(), *devices, frame);
+        list = std::make_unique<CameraList>(CameraList::Links {
+            *cameras, capture.get(), *start, services, state, *view, *test->settings, test->bus });
+    }
+    void cleanup()
+    {
+        list.reset();
+        capture.reset();
     }
 
     void theFirstCameraIsSavedOpenedAndStartsTheServices()
     {
         LogCapture log;
         list->addToCameraList(added(QStringLiteral("My Cam"), camera("Front")));
-        QCOMPARE(journal.calls,
-            (QStringList { "videoDevices My Cam", "setSelectedDevice 0 of 1", "startWebcamServices" }));
-        QVERIFY(state.hasCameras);
+        QCOMPARE(journal.calls, (QStringList { "videoDevices My Cam", "startServices" }));
+        QCOMPARE(opened(), QStringList { "open Front" });
+        QVERIFY(list->hasCameras());
         QCOMPARE(list->cameraData().mydevices, QStringList { "My Cam" });
         QCOMPARE(list->cameraData().deviceStates, QStringList { "0" });
         QCOMPARE(list->cameraData().deviceMonikers->front(), camera("Front"));
@@ -138,13 +147,13 @@ private slots:
     void aSecondCameraSavesReopensAndSendsAHeartbeat()
     {
         list->addToCameraList(added(QStringLiteral("One"), camera("Front")));
-        host->startServices();
+        startServices();
         journal.calls.clear();
         LogCapture log;
         list->addToCameraList(added(QStringLiteral("Two"), camera("Back")));
-        QCOMPARE(journal.calls,
-            (QStringList {
-                "videoDevices One,Two", "setSelectedDevice 0 of 2", "Heartbeat.saveSettingsHeartbeat" }));
+        QCOMPARE(journal.calls, (QStringList { "videoDevices One,Two", "Heartbeat.saveSettingsHeartbeat" }));
+        // The pop-up's selection (the first entry) is opened again.
+        QCOMPARE(opened(), (QStringList { "open Front", "open Front" }));
         QCOMPARE(
             SettingsStore(test->settingsPath()).list(Keys::SETTS_DEVICES), (QStringList { "One", "Two" }));
         QVERIFY(log.contains(QStringLiteral("Array lengths = 1, 1, 1, 1")));
@@ -157,8 +166,8 @@ private slots:
             list->deleteFromCameraList(indexed(Keys::NOTIF_CAM_DELETE, "x", 0));
         journal.calls.clear();
         list->addToCameraList(added(QStringLiteral("Again"), camera("Front")));
-        QCOMPARE(journal.calls.last(), QStringLiteral("startWebcamServices"));
-        QVERIFY(state.hasCameras);
+        QCOMPARE(journal.calls.last(), QStringLiteral("resumeServices"));
+        QVERIFY(list->hasCameras());
     }
 
     void deletingAnEntryKeepsTheOthersInStep()
@@ -184,22 +193,24 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("archive on") << true
                                     << QStringList { "videoDevices ", "Heartbeat.setStopHB(1)",
-                                           "Jabber.goOffline", "Archive.stopArchive", "showOffline" };
+                                           "Jabber.goOffline", "Archive.stopArchive", "statusLamp 0" };
         QTest::newRow("archive off") << false
                                      << QStringList { "videoDevices ", "Heartbeat.setStopHB(1)",
-                                            "Jabber.goOffline", "showOffline" };
+                                            "Jabber.goOffline", "statusLamp 0" };
     }
     void deletingTheLastCameraSuspendsTheServices()
     {
         QFETCH(bool, archiving);
         QFETCH(QStringList, calls);
         test->settings->setBool(Keys::SETTS_ARCHIVE, archiving);
-        host->startServices();
+        startServices();
+        state.online = true;
         list->addToCameraList(added(QStringLiteral("Only"), camera("Front")));
         journal.calls.clear();
         list->deleteFromCameraList(indexed(Keys::NOTIF_CAM_DELETE, "Only", 0));
         QCOMPARE(journal.calls, calls);
-        QVERIFY(!state.hasCameras);
+        QVERIFY(!list->hasCameras());
+        QVERIFY(!state.online);
         QVERIFY(list->cameraData().mydevices.isEmpty());
     }
 
@@ -209,7 +220,7 @@ private slots:
         list->addToCameraList(added(QStringLiteral("Only"), camera("Front")));
         journal.calls.clear();
         list->deleteFromCameraList(indexed(Keys::NOTIF_CAM_DELETE, "Only", 0));
-        QCOMPARE(journal.calls, (QStringList { "videoDevices ", "showOffline" }));
+        QCOMPARE(journal.calls, (QStringList { "videoDevices ", "statusLamp 0" }));
     }
 
     void renamingChangesOnlyMemory()

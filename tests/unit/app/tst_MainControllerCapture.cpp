@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(h.view.selected, 0);
         QVERIFY(h.capture.session->isRunning());
         QCOMPARE(h.capture.session->currentInput()->moniker(), garden);
-        QVERIFY(h.state.hasCameras);
+        QVERIFY(h.controller->cameras().hasCameras());
 
         h.capture.session->deliver(blackFrame());
         QCOMPARE(h.view.previewImages.load(), 1);
@@ -116,7 +116,7 @@ private slots:
         h.post(NOTIF_CAM_ADD, addition(QStringLiteral("Desk"), desk));
         h.post(NOTIF_CAM_DELETE, QVariantMap { { SETTS_DEV_NAME, QStringLiteral("Desk") }, { SETTS_DEV_INDEX, 0 } });
         QVERIFY(h.capture.session->isRunning());
-        QVERIFY(!h.state.hasCameras);
+        QVERIFY(!h.controller->cameras().hasCameras());
         QVERIFY(!h.view.statusLamp());
     }
 };

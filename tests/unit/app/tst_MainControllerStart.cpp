@@ -15,6 +15,15 @@ const QStringList fullStart {
     "create Archive", "Archive.setServerDetails", "Archive.initArchive",
 };
 
+using Stage = StationStart::Stage;
+
+// What the first-run wizard posts for the camera it adds.
+QVariantMap addedCamera()
+{
+    return QVariantMap { { QString::fromLatin1(Keys::SETTS_DEV_NAME), QStringLiteral("My Cam") },
+        { QString::fromLatin1(Keys::SETTS_DEV_MONIKER), QVariant() } };
+}
+
 QStringList withoutDiscovery(const QStringList& calls)
 {
     QStringList rest;
@@ -50,8 +59,8 @@ private slots:
         QCOMPARE(h.view.statusButtonTitle, QColor(Qt::white));
         QCOMPARE(h.view.cameraNames, QStringList { "Front" });
         QCOMPARE(h.view.selected, 0);
-        QVERIFY(h.state.hasCameras);
-        QVERIFY(!h.state.servicesStarted);
+        QVERIFY(h.controller->cameras().hasCameras());
+        QCOMPARE(h.controller->startStage(), Stage::Starting);
     }
 
     void verifiedAtLaunchWithSavedCameras_data()
@@ -69,9 +78,10 @@ private slots:
         h.start();
         h.post(Keys::NOTIF_VERIFIED);
         QCOMPARE(h.services.journal.calls, QStringList {});
+        QCOMPARE(h.controller->startStage(), Stage::WaitingForLaunch);
         h.post(Keys::NOTIF_LAUNCHED);
         QCOMPARE(h.services.journal.calls, (QStringList { "create GetServers", "GetServers.getServers" }));
-        QVERIFY(!h.state.needsServers);
+        QCOMPARE(h.controller->startStage(), Stage::Discovering);
 
         h.services.journal.clear();
         h.answerDiscovery();
@@ -81,7 +91,7 @@ private slots:
         QCOMPARE(h.services.journal.calls, expected);
         QVERIFY(h.state.online);
         QVERIFY(h.view.status);
-        QVERIFY(h.state.servicesStarted);
+        QCOMPARE(h.controller->startStage(), Stage::Running);
         QCOMPARE(h.services.lastJabber->details.xmppDomain, QStringLiteral("xmpp.test"));
         QCOMPARE(h.services.lastHeartbeat->cameraData, &h.controller->cameras().cameraData());
         QCOMPARE(h.services.lastLiveImage->details.imgPort, QStringLiteral("8081"));
@@ -117,11 +127,11 @@ private slots:
         h.answerDiscovery();
         QCOMPARE(withoutDiscovery(h.services.journal.calls), QStringList {});
         QVERIFY(!h.state.online);
+        QCOMPARE(h.controller->startStage(), Stage::WaitingForCamera);
 
-        // What the camera list does when the first camera is added.
-        h.state.hasCameras = true;
-        h.controller->startWebcamServices();
+        h.post(Keys::NOTIF_CAM_ADD, addedCamera());
         QCOMPARE(withoutDiscovery(h.services.journal.calls), fullStart);
+        QCOMPARE(h.controller->startStage(), Stage::Running);
         QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
     }
 
@@ -131,10 +141,11 @@ private slots:
         h.start();
         h.post(Keys::NOTIF_VERIFIED);
         h.post(Keys::NOTIF_LAUNCHED);
-        h.state.hasCameras = true;
-        h.controller->startWebcamServices();
+        LogCapture log;
+        h.post(Keys::NOTIF_CAM_ADD, addedCamera());
         QCOMPARE(withoutDiscovery(h.services.journal.calls), QStringList {});
-        QVERIFY(!h.state.servicesStarted);
+        QCOMPARE(h.controller->startStage(), Stage::Discovering);
+        QVERIFY(log.contains("MainController: startWebcamServices: waiting for the server details"));
 
         h.answerDiscovery();
         QCOMPARE(withoutDiscovery(h.services.journal.calls), fullStart);
@@ -147,18 +158,18 @@ private slots:
         h.saveCameras({ "Front" });
         h.start();
         h.post(Keys::NOTIF_LAUNCHED);
-        QVERIFY(h.state.needsServers);
+        QCOMPARE(h.controller->startStage(), Stage::WaitingForSignIn);
         QVERIFY(!h.state.online);
         QCOMPARE(h.services.journal.calls, QStringList {});
 
         h.post(Keys::NOTIF_VERIFIED);
         QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
-        QVERIFY(!h.state.needsServers);
+        QCOMPARE(h.controller->startStage(), Stage::Discovering);
         h.post(Keys::NOTIF_VERIFIED);
         QCOMPARE(h.services.journal.count("GetServers.getServers"), 1);
 
         h.answerDiscovery();
-        QVERIFY(h.state.servicesStarted);
+        QCOMPARE(h.controller->startStage(), Stage::Running);
     }
 
     void firstSignInOpensTheFirstRunWizardOnce()
@@ -190,7 +201,7 @@ private slots:
         QCOMPARE(h.windows.preferencesClosed, 1);
         QCOMPARE(h.view.closeCount, 1);
         QVERIFY(log.contains("MainController: windowWillClose: saving camera data."));
-        QVERIFY(!h.state.verified);
+        QCOMPARE(h.controller->startStage(), Stage::SignInFailed);
     }
 
     void resumeAfterSuspension_data()
@@ -218,17 +229,15 @@ private slots:
         h.post(Keys::NOTIF_VERIFIED);
         h.post(Keys::NOTIF_LAUNCHED);
         h.answerDiscovery();
-        // What the camera list does when the last camera is deleted.
-        h.state.hasCameras = false;
-        h.state.online = false;
-        h.view.setStatusLamp(false);
-        h.services.lastHeartbeat->setStopHB(true);
+        h.post(Keys::NOTIF_CAM_DELETE, QVariantMap { { QString::fromLatin1(Keys::SETTS_DEV_INDEX), 0 } });
+        QVERIFY(!h.state.online);
+        QVERIFY(!h.view.status);
+        QVERIFY(h.services.lastHeartbeat->stopHB());
         h.services.lastHeartbeat->pending = chainPending;
         h.settings().setBool(Keys::SETTS_ARCHIVE, archiving);
         h.services.journal.clear();
 
-        h.state.hasCameras = true;
-        h.controller->startWebcamServices();
+        h.post(Keys::NOTIF_CAM_ADD, addedCamera());
         QCOMPARE(h.services.journal.calls, expected);
         QVERIFY(h.state.online);
         QVERIFY(h.view.status);
@@ -243,8 +252,7 @@ private slots:
         h.post(Keys::NOTIF_VERIFIED);
         h.post(Keys::NOTIF_LAUNCHED);
         h.post(Keys::NOTIF_GOT_SERVERS, QStringLiteral("garbage"));
-        QVERIFY(!h.state.servicesStarted);
-        QVERIFY(!h.state.hasServerDetails);
+        QCOMPARE(h.controller->startStage(), Stage::Discovering);
         QVERIFY(log.contains("MainController: receivedServers: the notification carries no server details"));
     }
 };

@@ -4,7 +4,6 @@
 
 #include "capture/CameraData.h"
 #include "capture/CaptureControl.h"
-#include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameSource.h"
 #include "platform/Keys.h"
@@ -14,21 +13,20 @@
 using namespace std::chrono_literals;
 
 namespace {
-class FakeHost : public CaptureHost {
+// The stored cameras and the pop-up's names, as the camera list keeps them.
+class ListedCameras {
 public:
-    explicit FakeHost(SettingsStore& settings)
+    explicit ListedCameras(SettingsStore& settings)
         : cameras(settings)
     {
     }
-    int selectedCameraIndex() const override { return selected; }
-    const QStringList& videoDevices() const override { return names; }
-    void setVideoDevices(const QStringList& value) override
+    CaptureControl::Links links()
     {
-        names = value;
-        ++namesAnnounced;
+        return { cameras, nullptr, [this] {
+                    names.clear();
+                    ++namesAnnounced;
+                } };
     }
-    CameraData& cameraData() override { return cameras; }
-    QWidget* sheetWindow() const override { return nullptr; }
 
     // Lists the cameras as the controller would after loading them.
     void list(const DeviceMonikerList& monikers)
@@ -41,7 +39,6 @@ public:
         cameras.deviceMonikers = monikers;
     }
 
-    int selected = 0;
     QStringList names;
     int namesAnnounced = 0;
     CameraData cameras;
@@ -62,7 +59,7 @@ class TestCaptureControl : public QObject {
 
     std::unique_ptr<TestPlatform> test;
     std::unique_ptr<FakeCaptureDevices> devices;
-    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<ListedCameras> listed;
     std::unique_ptr<CurrentFrame> frame;
     std::unique_ptr<CaptureControl> control;
     QStringList posts;
@@ -83,9 +80,9 @@ private slots:
         devices = std::make_unique<FakeCaptureDevices>();
         devices->plug(front);
         devices->plug(back);
-        host = std::make_unique<FakeHost>(*test->settings);
+        listed = std::make_unique<ListedCameras>(*test->settings);
         frame = std::make_unique<CurrentFrame>();
-        control = std::make_unique<CaptureControl>(*host, test->platform(), *devices, *frame);
+        control = std::make_unique<CaptureControl>(listed->links(), test->platform(), *devices, *frame);
         posts.clear();
         test->bus.addObserver(this, Keys::NOTIF_CAM_CLEAR, [this](const Notification& n) {
             posts << n.name + (session().isRunning() ? QStringLiteral(" running") : QString());
@@ -109,10 +106,10 @@ private slots:
     void namesWithoutMonikersLoseTheCamera()
     {
         LogCapture log;
-        host->names = QStringList { QStringLiteral("Front") };
-        host->cameras.mydevices = QStringList { QStringLiteral("Front") };
-        host->cameras.deviceStates = QStringList { QStringLiteral("0") };
-        host->cameras.deviceMonikers = DeviceMonikerList();
+        listed->names = QStringList { QStringLiteral("Front") };
+        listed->cameras.mydevices = QStringList { QStringLiteral("Front") };
+        listed->cameras.deviceStates = QStringList { QStringLiteral("0") };
+        listed->cameras.deviceMonikers = DeviceMonikerList();
 
         control->setSelectedDevice(0);
 
@@ -124,11 +121,11 @@ private slots:
                  QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the Application "
                                 "Preferences. Sorry for the inconvenience. Please contact help@site.test if you "
                                 "require more assistance."));
-        QVERIFY(host->names.isEmpty());
-        QCOMPARE(host->namesAnnounced, 1);
-        QVERIFY(host->cameras.mydevices.isEmpty());
-        QVERIFY(host->cameras.deviceStates.isEmpty());
-        QVERIFY(host->cameras.deviceMonikers && host->cameras.deviceMonikers->isEmpty());
+        QVERIFY(listed->names.isEmpty());
+        QCOMPARE(listed->namesAnnounced, 1);
+        QVERIFY(listed->cameras.mydevices.isEmpty());
+        QVERIFY(listed->cameras.deviceStates.isEmpty());
+        QVERIFY(listed->cameras.deviceMonikers && listed->cameras.deviceMonikers->isEmpty());
         QCOMPARE(posts, QStringList { Keys::NOTIF_CAM_CLEAR });
         QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: show error message")));
         QVERIFY(log.lines().filter(QStringLiteral("MainController: setSelectedDevice: Error opening device - ")).size() == 1);
@@ -140,45 +137,41 @@ private slots:
 
     void noSelectionLosesTheCamera()
     {
-        host->list({ front });
-        host->selected = -1;
-        control->setSelectedDevice(0);
+        listed->list({ front });
+        control->setSelectedDevice(-1);
         QCOMPARE(count(Alerts::Style::Critical, false), 1);
-        QVERIFY(host->names.isEmpty());
+        QVERIFY(listed->names.isEmpty());
         QCOMPARE(posts.size(), 1);
     }
 
     void unsetMonikersOpenNothing()
     {
         LogCapture log;
-        host->names = QStringList { QStringLiteral("Front") };
-        host->cameras.mydevices = QStringList { QStringLiteral("Front") };
-        host->cameras.deviceMonikers.reset();
+        listed->names = QStringList { QStringLiteral("Front") };
+        listed->cameras.mydevices = QStringList { QStringLiteral("Front") };
+        listed->cameras.deviceMonikers.reset();
         control->setSelectedDevice(0);
         QVERIFY(test->alerts.shown.empty());
         QVERIFY(devices->journal.isEmpty());
-        QCOMPARE(host->names, QStringList { QStringLiteral("Front") });
+        QCOMPARE(listed->names, QStringList { QStringLiteral("Front") });
         QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: Opening (null)")));
         QCOMPARE(posts.size(), 1);
     }
 
-    void opensThePopUpSelection_data()
+    void opensTheStoredCameraAtTheIndexGiven_data()
     {
-        QTest::addColumn<int>("selected");
-        QTest::addColumn<int>("passed");
+        QTest::addColumn<int>("index");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("five while the pop-up shows 0") << 0 << 5 << "Front";
-        QTest::newRow("zero while the pop-up shows 1") << 1 << 0 << "Back";
+        QTest::newRow("first") << 0 << "Front";
+        QTest::newRow("second") << 1 << "Back";
     }
-    void opensThePopUpSelection()
+    void opensTheStoredCameraAtTheIndexGiven()
     {
-        QFETCH(int, selected);
-        QFETCH(int, passed);
+        QFETCH(int, index);
         QFETCH(QString, opened);
-        host->list({ front, back });
-        host->selected = selected;
+        listed->list({ front, back });
         LogCapture log;
-        control->setSelectedDevice(passed);
+        control->setSelectedDevice(index);
         QCOMPARE(devices->journal, (QStringList { "open " + opened, "add " + opened, "start" }));
         QVERIFY(control->isRunning());
         QCOMPARE(control->selectedVideoDevice()->moniker().displayName, opened);
@@ -192,7 +185,7 @@ private slots:
 
     void choosingTheOpenCameraAgainReopensIt()
     {
-        host->list({ front });
+        listed->list({ front });
         control->setSelectedDevice(0);
         devices->journal.clear();
         control->setSelectedDevice(0);
@@ -204,7 +197,7 @@ private slots:
     void closingKeepsTheLastFrame()
     {
         LogCapture log;
-        host->list({ front });
+        listed->list({ front });
         control->setSelectedDevice(0);
         const FramePtr last = makeFrame();
         session().deliver(makeFrame());
@@ -222,7 +215,7 @@ private slots:
     void aFailedOpenLeavesNoInputAndTheNextCameraWorks()
     {
         LogCapture log;
-        host->list({ front, back });
+        listed->list({ front, back });
         devices->failOpen << QStringLiteral("Front");
         control->setSelectedDevice(0);
         QVERIFY(!session().hasInput());
@@ -233,8 +226,7 @@ private slots:
             "MainController: setSelectedVideoDevice: Failed to open video device - error = Front is busy")));
         QCOMPARE(posts.size(), 1);
 
-        host->selected = 1;
-        control->setSelectedDevice(0);
+        control->setSelectedDevice(1);
         QVERIFY(control->isRunning());
         QCOMPARE(control->selectedVideoDevice()->moniker(), back);
         QCOMPARE(test->alerts.shown.size(), std::size_t(1));
@@ -242,18 +234,18 @@ private slots:
 
     void aDisconnectedCameraTakesTheOpenFailurePath()
     {
-        host->list({ front });
+        listed->list({ front });
         devices->unplug(front);
         control->setSelectedDevice(0);
         QCOMPARE(count(Alerts::Style::Warning, true), 1);
         QCOMPARE(test->alerts.shown.front().message, QStringLiteral("The camera “Front” is not connected."));
-        QCOMPARE(host->names, QStringList { QStringLiteral("Front") });
+        QCOMPARE(listed->names, QStringList { QStringLiteral("Front") });
     }
 
     void aRefusedInputIsReleasedAndClosed()
     {
         LogCapture log;
-        host->list({ front });
+        listed->list({ front });
         devices->failAdd << QStringLiteral("Front");
         control->setSelectedDevice(0);
         QCOMPARE(devices->journal, (QStringList { "open Front", "add Front", "close Front" }));
@@ -266,7 +258,7 @@ private slots:
 
     void theFrameHandlerOnlySwapsTheCurrentFrame()
     {
-        host->list({ front });
+        listed->list({ front });
         control->setSelectedDevice(0);
         FramePtr first = makeFrame();
         session().deliver(first);
@@ -279,7 +271,7 @@ private slots:
 
     void thePreviewSeesEveryFrame()
     {
-        host->list({ front });
+        listed->list({ front });
         int previewed = 0;
         control->setPreviewHandler([&](FramePtr) { ++previewed; });
         control->setSelectedDevice(0);
@@ -288,21 +280,11 @@ private slots:
         QCOMPARE(previewed, 2);
     }
 
-    void selectedDeviceNames()
-    {
-        LogCapture log;
-        QVERIFY(!control->selectedDevice());
-        QVERIFY(log.contains(QStringLiteral("MainController: selectedDevice: Returning nil")));
-        host->list({ front, back });
-        host->selected = 1;
-        QCOMPARE(control->selectedDevice().value(), QStringLiteral("Back"));
-        QVERIFY(log.contains(QStringLiteral("MainController: selectedDevice: Returning device at 1")));
-    }
 
     void aCameraFailingWhileRunningIsReleasedHoldsNoFrameAndShowsSo()
     {
         LogCapture log;
-        host->list({ front });
+        listed->list({ front });
         QList<FramePtr> previewed;
         control->setPreviewHandler([&](FramePtr shown) { previewed << shown; });
         control->setSelectedDevice(0);
@@ -328,7 +310,7 @@ private slots:
     void theRetryReopensWithoutAWordToTheUser()
     {
         LogCapture log;
-        host->list({ front });
+        listed->list({ front });
         control->setSelectedDevice(0);
         session().deliver(makeFrame());
         devices->failOpen << QStringLiteral("Front");
@@ -355,7 +337,7 @@ private slots:
 
     void aFailedOpenAtTheUsersChoiceIsShownAndRetried()
     {
-        host->list({ front });
+        listed->list({ front });
         devices->failOpen << QStringLiteral("Front");
         control->setSelectedDevice(0);
         QCOMPARE(count(Alerts::Style::Warning, true), 1);
@@ -368,7 +350,7 @@ private slots:
 
     void destructionClosesTheCamera()
     {
-        host->list({ front });
+        listed->list({ front });
         control->setSelectedDevice(0);
         control.reset();
         QCOMPARE(devices->openCount, 0);

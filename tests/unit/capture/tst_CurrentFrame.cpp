@@ -3,7 +3,6 @@
 
 #include "capture/CameraData.h"
 #include "capture/CaptureControl.h"
-#include "capture/CaptureHost.h"
 #include "capture/CurrentFrame.h"
 
 #include <QtTest>
@@ -20,20 +19,6 @@ struct Slot {
     uint8_t pixels[16] {};
 };
 
-class NoHost : public CaptureHost {
-public:
-    explicit NoHost(SettingsStore& settings)
-        : cameras(settings)
-    {
-    }
-    int selectedCameraIndex() const override { return -1; }
-    const QStringList& videoDevices() const override { return names; }
-    void setVideoDevices(const QStringList&) override { }
-    CameraData& cameraData() override { return cameras; }
-    QWidget* sheetWindow() const override { return nullptr; }
-    QStringList names;
-    CameraData cameras;
-};
 } // namespace
 
 class TestCurrentFrame : public QObject {
@@ -49,9 +34,9 @@ private slots:
         std::vector<Slot> frameSlots(frameCount);
         TestPlatform test;
         FakeCaptureDevices devices;
-        NoHost host(*test.settings);
+        CameraData noCameras(*test.settings);
         CurrentFrame current;
-        CaptureControl control(host, test.platform(), devices, current);
+        CaptureControl control(CaptureControl::Links { noCameras }, test.platform(), devices, current);
 
         std::atomic<bool> done { false };
         std::atomic<int> failures { 0 };

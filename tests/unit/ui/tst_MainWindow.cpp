@@ -34,7 +34,7 @@ private slots:
         MainWindow window;
         h.settings().setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Garden"));
         MainController controller(
-            MainController::Environment { h.test.platform(), h.state, window, h.services });
+            MainController::Environment { h.test.platform(), h.state, window, h.services, h.portMapper });
         controller.awakeFromNib();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(window.window()));
