@@ -9,21 +9,14 @@
 #include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
-#include "platform/Browser.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NetlinkNetworkMonitor.h"
 #include "platform/NotificationBus.h"
-#include "platform/Platform.h"
-#include "platform/QtAlerts.h"
-#include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
-#include "platform/StaleSettingsLock.h"
 #include "platform/StationDoorbell.h"
 #include "platform/TerminationSignals.h"
-#include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/QtHttpClient.h"
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 
@@ -43,36 +36,21 @@ std::unique_ptr<PortMapper> makePortMapper(const CommandLineOptions& options)
 const QString applicationId = QStringLiteral("org.zelvanor.Zelvanor");
 const int iconSizes[] = { 16, 32, 48, 64, 128, 256 };
 
-std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
-{
-    const QString path
-        = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
-    // A lock file that a kill left behind would hold the store's first save
-    // (and its mutex) for half a minute inside QSettings.
-    StaleSettingsLock::removeIfStale(path);
-    return std::make_unique<SettingsStore>(path);
-}
 } // namespace
 
 Application::Application(const CommandLineOptions& options, const WindowSetFactory& makeWindows,
     std::unique_ptr<SecretStore> secretStore)
     : headless(options.headless)
     , secrets(secretStore ? std::move(secretStore) : std::make_unique<KeychainSecretStore>())
-    , settings(openSettings(options))
-    , bus(std::make_unique<NotificationBus>())
-    , health(std::make_unique<StationHealth>(*bus))
+    , parts(options)
+    , settings(parts.settings())
+    , bus(parts.bus())
+    , health(std::make_unique<StationHealth>(bus))
     , portMapper(makePortMapper(options))
-    , delegate(std::make_unique<ZelvanorAppDelegate>(*settings, *bus, *portMapper,
+    , delegate(std::make_unique<ZelvanorAppDelegate>(settings, bus, *portMapper,
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
-    , config(CommandLine::configuration(options, *settings))
-    , scheduler(std::make_unique<QtScheduler>())
-    , http(std::make_unique<QtHttpClient>())
-    , alerts(std::make_unique<QtAlerts>(headless))
-    , browser(std::make_unique<DesktopBrowser>())
-    , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))
-    , platform(std::make_unique<Platform>(
-          Platform { *settings, *bus, *scheduler, *http, *alerts, *browser, config, captureDevices.get() }))
-    , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(*scheduler))
+    , platform(parts.complete(StationPlatform::Choices { headless, true }))
+    , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(platform.scheduler))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {
     // Every window carries the application icon; the desktop matches the
@@ -83,8 +61,8 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
         icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(applicationId);
-    HealthProbes::postSettingsStatus(*bus, *settings);
-    PortMapperNotifications::postOnBus(*portMapper, *bus);
+    HealthProbes::postSettingsStatus(bus, settings);
+    PortMapperNotifications::postOnBus(*portMapper, bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
                      [this](int) { closeAllWindowsAndQuit(); });
     createMainWindow(makeWindows);
@@ -101,7 +79,7 @@ int Application::run()
 {
     // Nobody would see the window that asks for what is missing.
     if (headless) {
-        if (const auto missing = Headless::missingSetUp(*settings)) {
+        if (const auto missing = Headless::missingSetUp(settings)) {
             Log::error(*missing);
             return 1;
         }
@@ -112,9 +90,9 @@ int Application::run()
     // the launch flow can end the application; and once the password has been
     // read, however long the keyring takes: what needs it starts from there,
     // while the main window is already on screen.
-    settings->loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
+    settings.loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
         [this] {
-            HealthProbes::postLoadedKeyringStatus(*bus, *settings, *secrets);
+            HealthProbes::postLoadedKeyringStatus(bus, settings, *secrets);
             delegate->applicationDidFinishLaunching(windowSet->launchWindows());
         });
     return QApplication::exec();
@@ -124,13 +102,13 @@ int Application::run()
 // launching finishes and the delegate posts NOTIF_VERIFIED and NOTIF_LAUNCHED.
 void Application::createMainWindow(const WindowSetFactory& makeWindows)
 {
-    windowSet = makeWindows(*platform);
-    services = std::make_unique<StationServiceFactory>(*platform, networkMonitor.get());
+    windowSet = makeWindows(platform);
+    services = std::make_unique<StationServiceFactory>(platform, networkMonitor.get());
     controller = std::make_unique<MainController>(
-        MainController::Environment { *platform, state, windowSet->mainWindow(), *services, *portMapper,
+        MainController::Environment { platform, state, windowSet->mainWindow(), *services, *portMapper,
             &windowSet->appWindows(), &windowSet->launchWindows() });
     controller->awakeFromNib();
-    desktop = std::make_unique<DesktopPresence>(*platform, windowSet->appWindows(), [this] { return state.broadcasting; });
+    desktop = std::make_unique<DesktopPresence>(platform, windowSet->appWindows(), [this] { return state.broadcasting; });
     windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
     if (!headless)
@@ -139,7 +117,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
 
 void Application::listenForSecondStarts()
 {
-    doorbell = std::make_unique<StationDoorbell>(settings->filePath());
+    doorbell = std::make_unique<StationDoorbell>(settings.filePath());
     QObject::connect(doorbell.get(), &StationDoorbell::rung, doorbell.get(), [this] {
         Log::warning(QStringLiteral("Application: another start on this settings file: showing the main window"));
         windowSet->appWindows().showMainWindow();
@@ -149,7 +127,7 @@ void Application::listenForSecondStarts()
 
 void Application::closeAllWindowsAndQuit()
 {
-    bus->post(QString::fromLatin1(Keys::APPLICATION_WILL_QUIT));
+    bus.post(QString::fromLatin1(Keys::APPLICATION_WILL_QUIT));
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }

@@ -3,30 +3,24 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/StationPlatform.h"
 #include "app/StationState.h"
 #include "app/WindowSet.h"
-#include "platform/Configuration.h"
 #include "platform/SecretStore.h"
 
 #include <memory>
 
-class Alerts;
-class Browser;
-class CaptureDevices;
 class DesktopPresence;
-class HttpClient;
 class MainController;
 class NetworkMonitor;
 class NotificationBus;
 class PortMapper;
-class Scheduler;
 class ServiceFactory;
 class SettingsStore;
 class StationDoorbell;
 class StationHealth;
 class TerminationSignals;
 class ZelvanorAppDelegate;
-struct Platform;
 
 class Application {
 public:
@@ -41,19 +35,15 @@ public:
 private:
     const bool headless;
     std::unique_ptr<SecretStore> secrets;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<NotificationBus> bus;
+    StationPlatform parts;
+    SettingsStore& settings;
+    NotificationBus& bus;
     // Observes the bus from the start, so no early verdict is missed.
     std::unique_ptr<StationHealth> health;
     std::unique_ptr<PortMapper> portMapper;
     std::unique_ptr<ZelvanorAppDelegate> delegate;
-    Configuration config;
-    std::unique_ptr<Scheduler> scheduler;
-    std::unique_ptr<HttpClient> http;
-    std::unique_ptr<Alerts> alerts;
-    std::unique_ptr<Browser> browser;
-    std::unique_ptr<CaptureDevices> captureDevices;
-    std::unique_ptr<Platform> platform;
+    // The rest of the platform, made once the delegate has set up the log.
+    const Platform& platform;
     std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
     StationState state;

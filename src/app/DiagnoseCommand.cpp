@@ -1,18 +1,13 @@
 #include "app/DiagnoseCommand.h"
 
-#include "app/Defaults.h"
 #include "app/Diagnose.h"
 #include "app/HealthProbes.h"
 #include "app/StationHealth.h"
-#include "platform/Browser.h"
+#include "app/StationPlatform.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
-#include "platform/QtAlerts.h"
-#include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
-#include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/QtHttpClient.h"
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 
@@ -24,19 +19,13 @@ int DiagnoseCommand::run(const CommandLineOptions& options, std::unique_ptr<Secr
 {
     if (!secrets)
         secrets = std::make_unique<KeychainSecretStore>();
-    SettingsStore settings(options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile);
-    settings.registerDefaults(Defaults::registered());
+    StationPlatform parts(options);
+    SettingsStore& settings = parts.settings();
+    NotificationBus& bus = parts.bus();
     settings.setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
-    NotificationBus bus;
     StationHealth health(bus);
-    const Configuration config = CommandLine::configuration(options, settings);
-    QtScheduler scheduler;
-    QtHttpClient http;
     // Alerts are logged and take their default answer: nobody is at a window.
-    QtAlerts alerts(true);
-    DesktopBrowser browser;
-    GstCaptureDevices capture(bus, config.testCamera);
-    const Platform platform { settings, bus, scheduler, http, alerts, browser, config, &capture };
+    const Platform& platform = parts.complete(StationPlatform::Choices { true, true });
     HealthProbes::postSettingsStatus(bus, settings);
     HealthProbes::postKeyringStatus(bus, *secrets, settings.filePath());
     std::unique_ptr<PortMapper> mapper;

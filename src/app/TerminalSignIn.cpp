@@ -1,16 +1,12 @@
 #include "app/TerminalSignIn.h"
 
-#include "app/Defaults.h"
-#include "platform/Browser.h"
+#include "app/StationPlatform.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 #include "platform/PasswordFile.h"
 #include "platform/Platform.h"
-#include "platform/QtAlerts.h"
-#include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
-#include "platform/http/QtHttpClient.h"
 #include "service/GetServers.h"
 #include "service/ServerDetails.h"
 #include "service/SignIn.h"
@@ -88,18 +84,12 @@ int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<Q
         secrets = std::make_unique<FileSecretStore>(*filePassword);
     else
         secrets = std::make_unique<KeychainSecretStore>();
-    SettingsStore settings(options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile);
-    settings.registerDefaults(Defaults::registered());
+    StationPlatform parts(options);
+    SettingsStore& settings = parts.settings();
     settings.setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
-    const Configuration config = CommandLine::configuration(options, settings);
-    NotificationBus bus;
-    QtScheduler scheduler;
-    QtHttpClient http;
-    QtAlerts alerts(true);
-    DesktopBrowser browser;
-    const Platform platform { settings, bus, scheduler, http, alerts, browser, config, nullptr };
+    const Platform& platform = parts.complete(StationPlatform::Choices { true, false });
 
-    SignIn signIn(http, settings, config);
+    SignIn signIn(platform.http, settings, platform.config);
     SignIn::Result result;
     QEventLoop loop;
     signIn.start(user, *password, [&](const SignIn::Result& answer) {
