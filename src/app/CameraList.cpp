@@ -12,6 +12,9 @@
 #include "remote/JabberApi.h"
 #include "service/WebServiceApis.h"
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 namespace {
 void removeIfPresent(QStringList& list, int row)
 {

@@ -12,6 +12,9 @@
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/CaptureDevices.h"
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 namespace {
 QString nameOf(const std::optional<DeviceMoniker>& device)
 {

@@ -6,6 +6,9 @@
 
 #include <QSysInfo>
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 struct JpegEncoder::Handle {
     tjhandle compressor = tjInitCompress();
     // Reused between frames of the same size, so encoding allocates nothing.

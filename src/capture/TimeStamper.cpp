@@ -7,6 +7,9 @@
 #include <cstring>
 #include <exception>
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 TimeStamper::TimeStamper(const QRectF& targetRect, QString operationName)
     : renderer(targetRect)
     , operationName(std::move(operationName))

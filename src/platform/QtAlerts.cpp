@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+// Its log lines begin "Alerts: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 namespace {
 // Without a display nobody can press "OK": a headless station (the demo,
 // a server) takes every alert as dismissed at once instead of hanging.

@@ -8,6 +8,9 @@
 #include "platform/SettingsStore.h"
 #include "remote/CommandHost.h"
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 namespace {
 QString traceText(CommandWord word)
 {

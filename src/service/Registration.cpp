@@ -6,6 +6,9 @@
 
 #include <QUrl>
 
+// Its log lines begin "LoginController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 // The log lines keep the names they have always had: readers of the logs match on them.
 
 Registration::Registration(HttpClient& http, const Configuration& config)

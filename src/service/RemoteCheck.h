@@ -21,7 +21,6 @@ public:
     void checkRemoteConn() override;
     QUrl buildURL() const;
     int errorCount() const { return errors; }
-    void setErrorCount(int count) { errors = count; }
     void setTimeout(std::chrono::milliseconds timeout) { this->timeout = timeout; }
 
 private:

@@ -7,6 +7,9 @@
 #include "service/ServiceReplies.h"
 #include "service/ServiceUrls.h"
 
+// Its log lines begin "LoginController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 // The log lines keep the names they have always had: readers of the logs match on them.
 
 SignIn::SignIn(HttpClient& http, SettingsStore& settings, const Configuration& config)

@@ -31,7 +31,6 @@ public:
     QWidget* loginWindow() const { return window; }
     Ui::Login& form() const { return *ui; }
     bool verified() const { return isVerified; }
-    void setVerified(bool value) { isVerified = value; }
 
     void windowDidLoad();
     void signIn();

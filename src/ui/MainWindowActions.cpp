@@ -14,6 +14,9 @@
 #include <QObject>
 #include <QUrl>
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 MainWindowActions::MainWindowActions(
     Platform platform, const StationState& state, MainWindowView& view, AppWindows& windows, Openers openers)
     : platform(platform)

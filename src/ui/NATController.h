@@ -33,7 +33,6 @@ public:
     void save();
     void cancel();
     bool isRunning() const { return running; }
-    void setIsRunning(bool value) { running = value; }
 
 private:
     Platform platform;

@@ -22,6 +22,10 @@
 
 using namespace Keys;
 
+// The log lines name the operations as the station has always logged them:
+// saveSettings1 is saveBroadcasterSettings, saveSettings2 saveArchiveSettings
+// and saveMyCustomSheet saveCameraName.
+
 // Resources in a static library need an explicit reference to be linked in;
 // the macro declares a global function, so this cannot sit in a namespace.
 static void loadImages()
@@ -64,8 +68,8 @@ void PreferencesController::connectActions()
     connect(ui->butShowBroadcaster, &QPushButton::clicked, this, &PreferencesController::switchToBroadcaster);
     connect(ui->butShowArchive, &QPushButton::clicked, this, &PreferencesController::switchToArchive);
     connect(ui->butShowCameras, &QPushButton::clicked, this, &PreferencesController::switchToAddCams);
-    connect(ui->butSave1, &QPushButton::clicked, this, &PreferencesController::saveSettings1);
-    connect(ui->butSave2, &QPushButton::clicked, this, &PreferencesController::saveSettings2);
+    connect(ui->butSave1, &QPushButton::clicked, this, &PreferencesController::saveBroadcasterSettings);
+    connect(ui->butSave2, &QPushButton::clicked, this, &PreferencesController::saveArchiveSettings);
     connect(ui->butArchive, &QPushButton::clicked, this, &PreferencesController::switchArchiveState);
     connect(ui->butClearArchive, &QPushButton::clicked, this, &PreferencesController::clearArchive);
     connect(ui->butArchiveAdmin, &QPushButton::clicked, this, &PreferencesController::archiveAdmin);
@@ -74,10 +78,8 @@ void PreferencesController::connectActions()
     connect(ui->butEditCam, &QPushButton::clicked, this, &PreferencesController::editCam);
     connect(ui->butVisitorPassword, &QPushButton::clicked, this, &PreferencesController::setVisitorPassword);
     connect(ui->butShowPassword, &QPushButton::clicked, this, &PreferencesController::showPassword);
-    connect(ui->tblCams, &QTableWidget::cellClicked, this,
-            [this](int row, int) { tableViewSelected(row); });
-    connect(renameSheet, &TextSheet::saveRequested, this, &PreferencesController::saveMyCustomSheet);
-    connect(renameSheet, &TextSheet::cancelRequested, this, &PreferencesController::closeMyCustomSheet);
+    connect(renameSheet, &TextSheet::saveRequested, this, &PreferencesController::saveCameraName);
+    connect(renameSheet, &TextSheet::cancelRequested, this, &PreferencesController::closeCameraNameSheet);
     connect(passwordSheet, &TextSheet::saveRequested, this, &PreferencesController::saveMyPassSheet);
     connect(passwordSheet, &TextSheet::cancelRequested, this, &PreferencesController::closeMyPassSheet);
 }
@@ -258,7 +260,7 @@ void PreferencesController::switchArchiveState()
     showArchiveState(archiveOn);
 }
 
-void PreferencesController::saveSettings1()
+void PreferencesController::saveBroadcasterSettings()
 {
     Log::verbose(QStringLiteral("PreferencesController: saveSettings1: called."));
     platform.settings.setValue(SETTS_CAM_NAME, ui->txtName->text());
@@ -278,7 +280,7 @@ void PreferencesController::saveSettings1()
     window->close();
 }
 
-void PreferencesController::saveSettings2()
+void PreferencesController::saveArchiveSettings()
 {
     platform.settings.setValue(SETTS_ARCHIVE_INDEX, ui->cboArcCam->currentIndex());
     const int rateIndex = ui->cboArcRate->currentIndex();
@@ -348,7 +350,7 @@ void PreferencesController::editCam()
     renameSheet->open();
 }
 
-void PreferencesController::saveMyCustomSheet()
+void PreferencesController::saveCameraName()
 {
     const QString name = renameSheet->field()->text();
     const QVariantMap payload { { SETTS_DEV_NAME, name }, { SETTS_DEV_INDEX, editIndex } };
@@ -360,7 +362,7 @@ void PreferencesController::saveMyCustomSheet()
     didEndSheet(renameSheet);
 }
 
-void PreferencesController::closeMyCustomSheet()
+void PreferencesController::closeCameraNameSheet()
 {
     didEndSheet(renameSheet);
 }
@@ -395,7 +397,3 @@ void PreferencesController::showPassword()
                          tr("Your password is - %1").arg(platform.settings.text(SETTS_PASSWORD)), window.get());
 }
 
-void PreferencesController::tableViewSelected(int row)
-{
-    Log::verbose(QStringLiteral("PreferencesController: tableViewSelected: User just clicked on row %1").arg(row));
-}

@@ -32,24 +32,22 @@ public:
     void switchToArchive();
     void switchToAddCams();
     void windowDidBecomeKey();
-    void saveSettings1();
-    void saveSettings2();
+    void saveBroadcasterSettings();
+    void saveArchiveSettings();
     void switchArchiveState();
     void clearArchive();
     void archiveAdmin();
     void addCam();
     void deleteCam();
     void editCam();
-    void saveMyCustomSheet();
-    void closeMyCustomSheet();
+    void saveCameraName();
+    void closeCameraNameSheet();
     void setVisitorPassword();
     void saveMyPassSheet();
     void closeMyPassSheet();
     void showPassword();
-    void tableViewSelected(int row);
 
-    const QStringList& mydevices() const { return devices; }
-    const QList<int>& arcRates() const { return rates; }
+    const QStringList& cameraNames() const { return devices; }
     bool archiveState() const { return archiveOn; }
     bool archiveStatsError() const { return statsError; }
     TextSheet* editSheet() const { return renameSheet; }

@@ -5,6 +5,9 @@
 #include <QSslConfiguration>
 #include <QtConcurrent>
 
+// Its log lines begin "QXmppClientStream: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 TrustStore::TrustStore(QString caFile, QObject* parent)
     : QObject(parent)
     , caFile(std::move(caFile))

@@ -148,7 +148,7 @@ private slots:
         f.controller->windowDidBecomeKey();
         f.controller->switchArchiveState();
         f.ui().cboArcRate->setCurrentIndex(index);
-        f.controller->saveSettings2();
+        f.controller->saveArchiveSettings();
         QCOMPARE(f.test.settings->intValue(SETTS_ARCHIVE_RATE_INDEX), storedIndex);
         QCOMPARE(f.test.settings->intValue(SETTS_ARCHIVE_RATE), storedRate);
         QVERIFY(f.test.settings->boolValue(SETTS_ARCHIVE));
@@ -163,7 +163,7 @@ private slots:
         f.ui().cboCategory->setCurrentIndex(3);
         f.ui().chkLiveList->setChecked(false);
         f.ui().chkStamp->setChecked(true);
-        f.controller->saveSettings1();
+        f.controller->saveBroadcasterSettings();
         QCOMPARE(f.test.settings->text(SETTS_CAM_NAME), QStringLiteral("Garden"));
         QCOMPARE(f.test.settings->intValue(SETTS_CATEGORY), 3);
         QCOMPARE(f.test.settings->value(SETTS_LIVE_LIST).toInt(), 0);
@@ -179,7 +179,7 @@ private slots:
         f.controller->windowDidBecomeKey();
         f.ui().chkStartAtLogin->setChecked(true);
         f.ui().chkKeepInTray->setChecked(true);
-        f.controller->saveSettings1();
+        f.controller->saveBroadcasterSettings();
         QVERIFY(f.test.settings->boolValue(SETTS_START_AT_LOGIN));
         QVERIFY(f.test.settings->boolValue(SETTS_KEEP_IN_TRAY));
         QFile file(entry);
@@ -191,7 +191,7 @@ private slots:
         f.controller->windowDidBecomeKey();
         QVERIFY(f.ui().chkStartAtLogin->isChecked());
         f.ui().chkStartAtLogin->setChecked(false);
-        f.controller->saveSettings1();
+        f.controller->saveBroadcasterSettings();
         QVERIFY(!f.test.settings->boolValue(SETTS_START_AT_LOGIN));
         QVERIFY(!QFile::exists(entry));
         QVERIFY(f.test.alerts.shown.empty());
@@ -220,12 +220,12 @@ private slots:
         f.controller->editCam();
         QVERIFY(f.controller->editSheet()->isVisible());
         f.controller->editSheet()->field()->setText("");
-        f.controller->saveMyCustomSheet();
+        f.controller->saveCameraName();
         const QVariantMap payload = f.posted.back().object.toMap();
         QCOMPARE(f.posted.back().name, QString(NOTIF_CAM_EDIT));
         QCOMPARE(payload.value(SETTS_DEV_NAME).toString(), QString());
         QCOMPARE(payload.value(SETTS_DEV_INDEX).toInt(), 1);
-        QCOMPARE(f.controller->mydevices(), (QStringList { "Desk", "" }));
+        QCOMPARE(f.controller->cameraNames(), (QStringList { "Desk", "" }));
         QVERIFY(!f.controller->editSheet()->isVisible());
     }
 
@@ -237,11 +237,11 @@ private slots:
         QCOMPARE(f.postedNames(), QStringList { NOTIF_CAM_ADD });
         QCOMPARE(f.posted.front().object.toMap().value(SETTS_DEV_NAME).toString(), QStringLiteral("Porch"));
         f.test.bus.post(NOTIF_CAM_ADD3, QVariantMap { { SETTS_DEV_NAME, "My Cam" } });
-        QCOMPARE(f.controller->mydevices(), (QStringList { "Porch", "My Cam" }));
+        QCOMPARE(f.controller->cameraNames(), (QStringList { "Porch", "My Cam" }));
         QCOMPARE(f.posted.size(), std::size_t(1));
         f.test.settings->setValue(SETTS_DEVICES, QStringList { "Stored" });
         f.test.bus.post(NOTIF_CAM_CLEAR);
-        QCOMPARE(f.controller->mydevices(), QStringList { "Stored" });
+        QCOMPARE(f.controller->cameraNames(), QStringList { "Stored" });
     }
 
     void visitorPasswordSheetStoresWhatWasTyped()
