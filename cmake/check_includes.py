@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when an include in src/ runs up the layers or components include each
-other. A component is a header with its source file (Foo.h + Foo.cpp)."""
+"""Fails when an include in src/ runs up the layers, leaves its folder by a
+relative path, or components include each other. A component is a header with
+its source file (Foo.h + Foo.cpp)."""
 import os
 import re
 import sys
@@ -24,6 +25,24 @@ def layer_of(path):
     return LAYERS.index(head) if head in LAYERS else None
 
 
+def resolve(src, path, included):
+    """The file an include names, relative to src/, and why it may not be
+    written that way (None when it may). The compiler looks next to the
+    including file before the include roots, so a path that leaves the folder
+    there would reach any layer, whatever the roots allow."""
+    folder = os.path.dirname(path)
+    beside = os.path.normpath(os.path.join(folder, included))
+    named = os.path.normpath(included)
+    if ".." in included.split("/"):
+        return beside, "leaves its folder by a relative path"
+    if os.path.isfile(os.path.join(src, beside)):
+        # main.cpp, in src/ itself, finds the layers' headers by their own names.
+        if os.path.dirname(beside) != folder and beside != named:
+            return beside, "is found by a path relative to its own folder"
+        return beside, None
+    return named, None
+
+
 def main(src):
     comps = components(src)
     edges = {name: set() for name in comps}
@@ -33,14 +52,21 @@ def main(src):
             with open(os.path.join(src, path), encoding="utf-8") as text:
                 for number, line in enumerate(text, 1):
                     match = INCLUDE.match(line)
-                    if not match or not match.group(1).endswith(".h"):
+                    if not match:
                         continue
-                    target = os.path.splitext(match.group(1))[0]
+                    included = match.group(1)
+                    target, refusal = resolve(src, path, included)
+                    if refusal:
+                        hint = "" if target.startswith("..") else f'; name it from src/ as "{target}"'
+                        errors.append(f'src/{path}:{number}: includes "{included}", which {refusal}{hint}')
+                    if not target.endswith(".h"):
+                        continue
+                    target = os.path.splitext(target)[0]
                     if target not in comps:
                         continue  # generated (ui_*.h) or outside src/
                     here, there = layer_of(path), layer_of(target)
                     if here is not None and there is not None and there > here:
-                        errors.append(f"src/{path}:{number}: includes {match.group(1)}, "
+                        errors.append(f"src/{path}:{number}: includes {included}, "
                                       f"a layer above {LAYERS[here]}")
                     if target != name:
                         edges[name].add(target)
