@@ -1,13 +1,32 @@
 #!/usr/bin/env python3
 """Fails when an include in src/ runs up the layers, leaves its folder by a
-relative path, or components include each other. A component is a header with
-its source file (Foo.h + Foo.cpp)."""
+relative path, reaches a third-party library outside the platform part that
+adapts it, or components include each other. A component is a header with its
+source file (Foo.h + Foo.cpp)."""
 import os
 import re
 import sys
 
 LAYERS = ["platform", "capture", "service", "remote", "app", "ui"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^>"]+)[>"]')
+# Third-party headers, by how their names start, and the only files of src/
+# that may include them, by how their paths start: the adapters. The layers
+# above do not link these libraries, which is enough for GStreamer and QXmpp,
+# whose headers are off the compiler's default search path; the others sit in
+# the system's own include folder, where any file would find them.
+ADAPTERS = {
+    "gst/": ["platform/capture/"],
+    "glib": ["platform/capture/"],
+    "QXmpp": ["platform/xmpp/"],
+    "miniupnpc/": ["platform/portmap/"],
+    "natpmp": ["platform/portmap/"],
+    "http_parser": ["platform/http/"],
+    "spdlog/": ["platform/Log.", "platform/RollingFileSink."],
+    "fmt/": ["platform/Log.", "platform/RollingFileSink."],
+    "unicode/": ["platform/MediumDateTime."],
+    "qt5keychain/": ["platform/KeychainSecretStore."],
+}
 
 
 def components(src):
@@ -43,6 +62,15 @@ def resolve(src, path, included):
     return named, None
 
 
+def foreign(path, included):
+    """Why `path` may not include the third-party header `included`, or None."""
+    for start, adapters in ADAPTERS.items():
+        if included.startswith(start) and not any(path.startswith(a) for a in adapters):
+            places = " and ".join(f"src/{a}*" if a.endswith(".") else f"src/{a}" for a in adapters)
+            return f"a third-party header that only its adapter includes ({places})"
+    return None
+
+
 def main(src):
     comps = components(src)
     edges = {name: set() for name in comps}
@@ -51,6 +79,10 @@ def main(src):
         for path in paths:
             with open(os.path.join(src, path), encoding="utf-8") as text:
                 for number, line in enumerate(text, 1):
+                    named = ANY_INCLUDE.match(line)
+                    refusal = named and foreign(path, named.group(1))
+                    if refusal:
+                        errors.append(f"src/{path}:{number}: includes {named.group(1)}, {refusal}")
                     match = INCLUDE.match(line)
                     if not match:
                         continue
