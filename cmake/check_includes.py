@@ -6,6 +6,7 @@ source file (Foo.h + Foo.cpp)."""
 import os
 import re
 import sys
+import tempfile
 
 LAYERS = ["platform", "capture", "service", "remote", "app", "ui"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -71,7 +72,7 @@ def foreign(path, included):
     return None
 
 
-def main(src):
+def check(src):
     comps = components(src)
     edges = {name: set() for name in comps}
     errors = []
@@ -102,10 +103,7 @@ def main(src):
                                       f"a layer above {LAYERS[here]}")
                     if target != name:
                         edges[name].add(target)
-    errors += [f"include loop: {' -> '.join(loop)}" for loop in loops(edges)]
-    for error in errors:
-        print(error, file=sys.stderr)
-    return 1 if errors else 0
+    return errors + [f"include loop: {' -> '.join(loop)}" for loop in loops(edges)]
 
 
 def loops(edges):
@@ -126,6 +124,45 @@ def loops(edges):
         if node not in state:
             visit(node)
     return found
+
+
+# A small tree of src/ and the files in it whose include the check must refuse;
+# the others must pass. Run before every check, so a change to the rules that
+# lets one of these through stops the build too.
+SAMPLE = {
+    "platform/Base.h": "",
+    "platform/capture/Camera.h": "#include <gst/gst.h>\n",
+    "platform/Beside.cpp": '#include "capture/Camera.h"\n',
+    "capture/Own.h": '#include "platform/Base.h"\n',
+    "capture/Own.cpp": '#include "Own.h"\n#include "capture/Own.h"\n',
+    "capture/Up.cpp": '#include "../remote/Far.h"\n',
+    "capture/Out.cpp": '#include "../../tests/Helper.h"\n',
+    "remote/Far.h": "",
+    "service/Gst.cpp": "#include <gst/gst.h>\n",
+    "service/Log.cpp": "#include <spdlog/spdlog.h>\n",
+    "main.cpp": '#include "capture/Own.h"\n#include "remote/Far.h"\n',
+}
+SAMPLE_REFUSED = {"platform/Beside.cpp", "capture/Up.cpp", "capture/Out.cpp",
+                  "service/Gst.cpp", "service/Log.cpp"}
+
+
+def self_test():
+    with tempfile.TemporaryDirectory() as src:
+        for path, text in SAMPLE.items():
+            os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(src, path), "w", encoding="utf-8") as file:
+                file.write(text)
+        refused = {error.split(":")[0][len("src/"):] for error in check(src)}
+    if refused != SAMPLE_REFUSED:
+        return [f"check_includes.py refuses {sorted(refused)} of its sample, not {sorted(SAMPLE_REFUSED)}"]
+    return []
+
+
+def main(src):
+    errors = self_test() or check(src)
+    for error in errors:
+        print(error, file=sys.stderr)
+    return 1 if errors else 0
 
 
 if __name__ == "__main__":
