@@ -5,9 +5,11 @@
 #include "platform/NotificationBus.h"
 #include "platform/capture/GstCaptureDevice.h"
 #include "platform/capture/GstCaptureSession.h"
+#include "platform/capture/GstHandles.h"
 #include "platform/capture/GstSourceBins.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 bool isMuxedStructure(const GstStructure* structure)
@@ -47,29 +49,58 @@ QString stableIdOf(GstDevice* device, const QString& displayName)
     // A device that tells nothing about itself is known by its name.
     return id.isEmpty() ? QStringLiteral("name:") + displayName : id;
 }
+
+// The stored reference for a device: its kind from its caps, and
+// device.serial, else device.bus_path, else its path.
+DeviceMoniker monikerFor(GstDevice* device)
+{
+    GCharHandle name(gst_device_get_display_name(device));
+    const QString displayName = QString::fromUtf8(name.get());
+    return DeviceMoniker { kindOf(device), stableIdOf(device, displayName), displayName };
+}
 } // namespace
+
+struct GstCaptureDevices::Monitor {
+    struct Known {
+        DeviceMoniker moniker;
+        GstHandle<GstDevice> device;
+    };
+    explicit Monitor(GstCaptureDevices& owner)
+        : owner(owner)
+    {
+    }
+
+    GstCaptureDevices& owner;
+    GstHandle<GstDeviceMonitor> handle;
+    std::vector<Known> devices;
+
+    void deviceAdded(GstHandle<GstDevice> device);
+    void deviceRemoved(GstDevice* device);
+    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+};
 
 GstCaptureDevices::GstCaptureDevices(NotificationBus& bus, bool withTestPattern)
     : bus(bus)
     , withTestPattern(withTestPattern)
+    , monitor(std::make_unique<Monitor>(*this))
 {
     ensureGstInitialised();
-    monitor.reset(GST_DEVICE_MONITOR(gst_object_ref_sink(gst_device_monitor_new())));
-    gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
-    GstHandle<GstBus> monitorBus(gst_device_monitor_get_bus(monitor.get()));
-    gst_bus_set_sync_handler(monitorBus.get(), &GstCaptureDevices::onBusMessage, this, nullptr);
-    if (!gst_device_monitor_start(monitor.get()))
+    monitor->handle.reset(GST_DEVICE_MONITOR(gst_object_ref_sink(gst_device_monitor_new())));
+    gst_device_monitor_add_filter(monitor->handle.get(), "Video/Source", nullptr);
+    GstHandle<GstBus> monitorBus(gst_device_monitor_get_bus(monitor->handle.get()));
+    gst_bus_set_sync_handler(monitorBus.get(), &Monitor::onBusMessage, monitor.get(), nullptr);
+    if (!gst_device_monitor_start(monitor->handle.get()))
         Log::warning(QStringLiteral("GstCaptureDevices: start: No camera monitor could be started."));
-    GList* found = gst_device_monitor_get_devices(monitor.get());
+    GList* found = gst_device_monitor_get_devices(monitor->handle.get());
     for (GList* item = found; item; item = item->next)
-        deviceAdded(GstHandle<GstDevice>(GST_DEVICE(item->data)));
+        monitor->deviceAdded(GstHandle<GstDevice>(GST_DEVICE(item->data)));
     g_list_free(found);
 }
 
 GstCaptureDevices::~GstCaptureDevices()
 {
-    gst_device_monitor_stop(monitor.get());
-    GstHandle<GstBus> monitorBus(gst_device_monitor_get_bus(monitor.get()));
+    gst_device_monitor_stop(monitor->handle.get());
+    GstHandle<GstBus> monitorBus(gst_device_monitor_get_bus(monitor->handle.get()));
     gst_bus_set_sync_handler(monitorBus.get(), nullptr, nullptr, nullptr);
 }
 
@@ -79,17 +110,10 @@ DeviceMoniker GstCaptureDevices::testPattern()
                            QString::fromLatin1(testPatternName) };
 }
 
-DeviceMoniker GstCaptureDevices::monikerFor(GstDevice* device)
-{
-    GCharHandle name(gst_device_get_display_name(device));
-    const QString displayName = QString::fromUtf8(name.get());
-    return DeviceMoniker { kindOf(device), stableIdOf(device, displayName), displayName };
-}
-
 DeviceMonikerList GstCaptureDevices::inputDevices(const QString& kind) const
 {
     DeviceMonikerList list;
-    for (const auto& known : devices) {
+    for (const auto& known : monitor->devices) {
         if (known.moniker.kind == kind)
             list.append(known.moniker);
     }
@@ -102,8 +126,9 @@ std::unique_ptr<CaptureDevice> GstCaptureDevices::open(const DeviceMoniker& moni
 {
     if (withTestPattern && moniker == testPattern())
         return GstCaptureDevice::open(testPattern(), GstSourceBins::testPattern(), error);
+    auto& devices = monitor->devices;
     const auto known = std::find_if(devices.begin(), devices.end(),
-                                    [&](const Known& entry) { return entry.moniker == moniker; });
+                                    [&](const Monitor::Known& entry) { return entry.moniker == moniker; });
     if (known == devices.end()) {
         if (error)
             *error = QStringLiteral("The camera “%1” is not connected.").arg(moniker.displayName);
@@ -114,7 +139,7 @@ std::unique_ptr<CaptureDevice> GstCaptureDevices::open(const DeviceMoniker& moni
 
 std::unique_ptr<CaptureSession> GstCaptureDevices::createSession() { return std::make_unique<GstCaptureSession>(); }
 
-void GstCaptureDevices::deviceAdded(GstHandle<GstDevice> device)
+void GstCaptureDevices::Monitor::deviceAdded(GstHandle<GstDevice> device)
 {
     const bool known = std::any_of(devices.begin(), devices.end(),
                                    [&](const Known& entry) { return entry.device.get() == device.get(); });
@@ -123,11 +148,11 @@ void GstCaptureDevices::deviceAdded(GstHandle<GstDevice> device)
     const DeviceMoniker moniker = monikerFor(device.get());
     Log::verbose(QStringLiteral("GstCaptureDevices: deviceAdded: %1 (%2)").arg(moniker.displayName, moniker.kind));
     devices.push_back(Known { moniker, std::move(device) });
-    bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_CONNECTED), QVariant::fromValue(moniker),
-             static_cast<const CaptureDevices*>(this));
+    owner.bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_CONNECTED), QVariant::fromValue(moniker),
+                   static_cast<const CaptureDevices*>(&owner));
 }
 
-void GstCaptureDevices::deviceRemoved(GstDevice* device)
+void GstCaptureDevices::Monitor::deviceRemoved(GstDevice* device)
 {
     const auto known = std::find_if(devices.begin(), devices.end(),
                                     [&](const Known& entry) { return entry.device.get() == device; });
@@ -136,11 +161,11 @@ void GstCaptureDevices::deviceRemoved(GstDevice* device)
     const DeviceMoniker moniker = known->moniker;
     devices.erase(known);
     Log::verbose(QStringLiteral("GstCaptureDevices: deviceRemoved: %1").arg(moniker.displayName));
-    bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_DISCONNECTED), QVariant::fromValue(moniker),
-             static_cast<const CaptureDevices*>(this));
+    owner.bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_DISCONNECTED), QVariant::fromValue(moniker),
+                   static_cast<const CaptureDevices*>(&owner));
 }
 
-GstBusSyncReply GstCaptureDevices::onBusMessage(GstBus*, GstMessage* message, gpointer self)
+GstBusSyncReply GstCaptureDevices::Monitor::onBusMessage(GstBus*, GstMessage* message, gpointer self)
 {
     const bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
     if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED)
@@ -153,14 +178,14 @@ GstBusSyncReply GstCaptureDevices::onBusMessage(GstBus*, GstMessage* message, gp
     // The reference travels with the queued call and is dropped if the
     // device list is gone before the call runs.
     auto held = std::make_shared<GstHandle<GstDevice>>(device);
-    auto* devices = static_cast<GstCaptureDevices*>(self);
+    auto* monitor = static_cast<Monitor*>(self);
     QMetaObject::invokeMethod(
-        devices,
-        [devices, held, added] {
+        &monitor->owner,
+        [monitor, held, added] {
             if (added)
-                devices->deviceAdded(std::move(*held));
+                monitor->deviceAdded(std::move(*held));
             else
-                devices->deviceRemoved(held->get());
+                monitor->deviceRemoved(held->get());
         },
         Qt::QueuedConnection);
     return GST_BUS_DROP;

@@ -5,11 +5,10 @@
 #pragma once
 
 #include "platform/capture/CaptureDevices.h"
-#include "platform/capture/GstHandles.h"
 
 #include <QObject>
 
-#include <vector>
+#include <memory>
 
 class NotificationBus;
 
@@ -26,21 +25,12 @@ public:
     std::unique_ptr<CaptureSession> createSession() override;
 
     static DeviceMoniker testPattern();
-    // The stored reference for a device: its kind from its caps, and
-    // device.serial, else device.bus_path, else its path.
-    static DeviceMoniker monikerFor(GstDevice* device);
 
 private:
-    struct Known {
-        DeviceMoniker moniker;
-        GstHandle<GstDevice> device;
-    };
+    // The device monitor and the devices it found; GStreamer's types stay
+    // in the source file, so the layers above need no GStreamer headers.
+    struct Monitor;
     NotificationBus& bus;
     const bool withTestPattern;
-    GstHandle<GstDeviceMonitor> monitor;
-    std::vector<Known> devices;
-
-    void deviceAdded(GstHandle<GstDevice> device);
-    void deviceRemoved(GstDevice* device);
-    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    std::unique_ptr<Monitor> monitor;
 };

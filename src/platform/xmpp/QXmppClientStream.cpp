@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QSslConfiguration>
 #include <QXmlStreamWriter>
+#include <QXmppClient.h>
 #include <QXmppConfiguration.h>
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
@@ -88,7 +89,12 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
             [this](QXmppLogger::MessageType, const QString& text) { qxmppWarning(text); });
     connect(client.get(), &QXmppClient::connected, this, &QXmppClientStream::clientConnected);
     connect(client.get(), &QXmppClient::disconnected, this, &QXmppClientStream::endAttempt);
-    connect(client.get(), &QXmppClient::error, this, &QXmppClientStream::clientError);
+    connect(client.get(), &QXmppClient::error, this, [this](QXmppClient::Error error) {
+        if (error == QXmppClient::XmppStreamError)
+            streamFailed();
+        else
+            connectionFailed(error == QXmppClient::SocketError);
+    });
     connect(client.get(), &QXmppClient::messageReceived, this, &QXmppClientStream::clientMessage);
     connect(client.get(), &QXmppClient::sslErrors, this, [this](const QList<QSslError>& errors) {
         loss = Loss::Rejected;
@@ -187,20 +193,21 @@ void QXmppClientStream::clientConnected()
     emit authenticated();
 }
 
-void QXmppClientStream::clientError(QXmppClient::Error error)
+void QXmppClientStream::connectionFailed(bool bySocket)
 {
-    if (error != QXmppClient::XmppStreamError) {
-        if (error == QXmppClient::SocketError && isTlsFailure(client->socketError()))
-            loss = Loss::Rejected;
-        // A socket error (server down or gone) often comes without a
-        // disconnected(); a keep-alive time-out closes the stream too.
-        const QString reason = client->socketErrorString().toLower();
-        failure = error == QXmppClient::SocketError && !client->isAuthenticated()
-            ? QStringLiteral("cannot connect to %1:%2 (%3)").arg(hostName).arg(port).arg(reason)
-            : QStringLiteral("lost the connection to %1:%2 (%3)").arg(hostName).arg(port).arg(reason);
-        endAttempt();
-        return;
-    }
+    if (bySocket && isTlsFailure(client->socketError()))
+        loss = Loss::Rejected;
+    // A socket error (server down or gone) often comes without a
+    // disconnected(); a keep-alive time-out closes the stream too.
+    const QString reason = client->socketErrorString().toLower();
+    failure = bySocket && !client->isAuthenticated()
+        ? QStringLiteral("cannot connect to %1:%2 (%3)").arg(hostName).arg(port).arg(reason)
+        : QStringLiteral("lost the connection to %1:%2 (%3)").arg(hostName).arg(port).arg(reason);
+    endAttempt();
+}
+
+void QXmppClientStream::streamFailed()
+{
     const QXmppStanza::Error::Condition condition = client->xmppStreamError();
     if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
         failure = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);

@@ -7,12 +7,11 @@
 #include "platform/xmpp/TrustStore.h"
 #include "platform/xmpp/XmppStream.h"
 
-#include <QXmppClient.h>
-
 #include <chrono>
 #include <memory>
 
 struct Configuration;
+class QXmppClient;
 class QXmppLogger;
 class QXmppMessage;
 
@@ -62,7 +61,10 @@ private:
     Timer watchdog;
 
     void clientConnected();
-    void clientError(QXmppClient::Error error);
+    // QXmpp's error signal, by kind: the connection failed or was lost (by a
+    // socket error, or else a keep-alive time-out), or the server ended the stream.
+    void connectionFailed(bool bySocket);
+    void streamFailed();
     void clientMessage(const QXmppMessage& message);
     void qxmppWarning(const QString& text);
     void loginTimedOut();
