@@ -50,20 +50,18 @@ void DirectAccess::observeBus()
         this, Keys::NOTIF_CHANGE_SERVER_PORT, [this](const Notification&) { changeServerPort(); });
 }
 
-MyHTTPServer& DirectAccess::sharedServer()
+MyHTTPServer& DirectAccess::localServer()
 {
-    // The first use makes the single instance, which reads its port then.
-    if (!MyHTTPServer::sharedInstance())
-        ownedServer
-            = MyHTTPServer::create(env.platform.settings, env.platform.bus, env.platform.config, env.frames);
-    server = MyHTTPServer::sharedInstance();
+    if (!server)
+        server = std::make_unique<MyHTTPServer>(
+            env.platform.settings, env.platform.bus, env.platform.config, env.frames);
     return *server;
 }
 
 void DirectAccess::startHTTPServer()
 {
     Log::verbose(QStringLiteral("MainController: startHTTPServer: start the local server."));
-    MyHTTPServer& http = sharedServer();
+    MyHTTPServer& http = localServer();
     // The last run's heartbeats carried the stored port.
     announcedPort = env.platform.settings.intValue(Keys::SETTS_HTTP_PORT);
     QString error;
@@ -94,7 +92,7 @@ void DirectAccess::serverStarted(MyHTTPServer& http)
 
 void DirectAccess::retryTakenPort()
 {
-    MyHTTPServer& http = sharedServer();
+    MyHTTPServer& http = localServer();
     QString error;
     if (!http.start(&error))
         return;
@@ -135,7 +133,7 @@ void DirectAccess::changeServerPort()
         Log::warning(QStringLiteral("MainController: changeServerPort: uPnP checked so try to remove port forward."));
         removeServerPortMapping();
     }
-    MyHTTPServer& http = sharedServer();
+    MyHTTPServer& http = localServer();
     Log::warning(QStringLiteral("MainController: changeServerPort: stop HTTP Server."));
     http.stop();
     const quint16 port = storedPort("changeServerPort");

@@ -65,8 +65,8 @@ public:
     // The latest reachability check; null before the first.
     RemoteCheckApi* remoteCheck() const { return latestCheck.get(); }
 
-    // The server's single instance once startHTTPServer or changeServerPort used it.
-    MyHTTPServer* httpServer() const { return server; }
+    // The local server once startHTTPServer or changeServerPort made it.
+    MyHTTPServer* httpServer() const { return server.get(); }
     // Whether the local server listens. The outcome of the start, and each
     // change after it, is posted as LOCAL_SERVER_DID_CHANGE_STATE.
     bool serverListening() const;
@@ -75,9 +75,8 @@ public:
 
 private:
     Environment env;
-    // Made here when this is the class's first use.
-    std::unique_ptr<MyHTTPServer> ownedServer;
-    MyHTTPServer* server = nullptr;
+    // Made by the first start, so it reads the port stored by then.
+    std::unique_ptr<MyHTTPServer> server;
     int mappingCount = 0;
     PortMapping* mapping = nullptr;
     std::optional<bool> reportedListening;
@@ -90,7 +89,7 @@ private:
     std::unique_ptr<RemoteCheckApi> latestCheck;
 
     void observeBus();
-    MyHTTPServer& sharedServer();
+    MyHTTPServer& localServer();
     quint16 storedPort(const char* operation) const;
     void requestMapping(const char* operation);
     void startRemoteCheck();
