@@ -47,8 +47,14 @@ MainController::MainController(Environment environment)
 {
     if (!env.portMapper)
         ownPortMapper = std::make_unique<RouterPortMapper>(RouterPortMapper::ProtocolList {});
-    direct = std::make_unique<DirectAccess>(DirectAccess::Environment {
-        env.platform, [this] { return env.services.createRemoteCheck(); }, env.portMapper ? *env.portMapper : *ownPortMapper, *this, *frames });
+    direct = std::make_unique<DirectAccess>(DirectAccess::Environment { env.platform,
+        [this] { return env.services.createRemoteCheck(); }, env.portMapper ? *env.portMapper : *ownPortMapper,
+        [this](bool on) { env.view.setDirectStatusLamp(on); },
+        [this] {
+            if (heartbeatClient)
+                heartbeatClient->saveSettingsHeartbeat();
+        },
+        *frames });
 }
 
 MainController::~MainController()
@@ -311,12 +317,3 @@ void MainController::windowWillClose()
     Log::warning(QStringLiteral("MainController: windowWillClose: saving camera data."));
     cameraList->cameraData().save();
 }
-
-void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp(on); }
-
-void MainController::saveSettingsHeartbeat()
-{
-    if (heartbeatClient)
-        heartbeatClient->saveSettingsHeartbeat();
-}
-

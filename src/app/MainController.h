@@ -12,7 +12,6 @@
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
-#include "remote/DirectAccessHost.h"
 #include "service/ServerDetails.h"
 
 #include <QDateTime>
@@ -49,7 +48,6 @@ class WindowFactory;
 //     (sign-in, launch, discovery, settings changes).
 // The public accessors of the same names also serve CameraListHost.
 class MainController : private MainWindowEvents,
-                       private DirectAccessHost,
                        private CaptureHost,
                        private CameraListHost {
 public:
@@ -149,6 +147,4 @@ private:
     CameraData& cameraData() override { return cameraList->cameraData(); }
     QWidget* sheetWindow() const override;
     void showOffline() override;
-    void setDirectStatusLamp(bool on) override;
-    void saveSettingsHeartbeat() override;
 };

@@ -5,7 +5,6 @@
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "platform/portmap/PortMapper.h"
-#include "remote/DirectAccessHost.h"
 #include "remote/MyHTTPServer.h"
 #include "service/WebServiceApis.h"
 
@@ -249,7 +248,7 @@ void DirectAccess::followLocalAddress()
     Log::warning(QStringLiteral("MainController: portMappingDidFinish: local address changed from %1 to %2.")
                      .arg(stored, *current));
     env.platform.settings.setValue(Keys::SETTS_HTTP_HOST, *current);
-    env.host.saveSettingsHeartbeat();
+    env.saveSettingsHeartbeat();
 }
 
 std::optional<QString> DirectAccess::getLocalhost()
@@ -279,9 +278,9 @@ std::optional<QString> DirectAccess::getLocalhost()
 void DirectAccess::receivedStatus(const QVariant& payload)
 {
     const bool reachable = payload.toString() == QLatin1String(Keys::REMOTE_CHECK_ON);
-    env.host.setDirectStatusLamp(reachable);
+    env.setDirectStatusLamp(reachable);
     env.platform.settings.setBool(Keys::SETTS_REMOTE_ON, reachable);
-    env.host.saveSettingsHeartbeat();
+    env.saveSettingsHeartbeat();
 }
 
 void DirectAccess::heartbeatAnswered(int localPort)
@@ -303,7 +302,7 @@ void DirectAccess::startRemoteCheck()
                                         "heartbeat announcing port %1.")
                              .arg(server->port()));
             checkWaits = true;
-            env.host.saveSettingsHeartbeat();
+            env.saveSettingsHeartbeat();
         }
         return;
     }

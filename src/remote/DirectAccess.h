@@ -18,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-class DirectAccessHost;
 class FrameSource;
 class MyHTTPServer;
 class PortMapper;
@@ -35,7 +34,10 @@ public:
         // Makes the client of each reachability check.
         std::function<std::unique_ptr<RemoteCheckApi>()> createRemoteCheck;
         PortMapper& portMapper;
-        DirectAccessHost& host;
+        // chkDirectStatus on the main window: whether the latest check reached the station.
+        std::function<void(bool on)> setDirectStatusLamp;
+        // The heartbeat's settings-save; does nothing while there is no heartbeat yet.
+        std::function<void()> saveSettingsHeartbeat;
         // What the local server's "/" serves.
         FrameSource& frames;
         // The interfaces with IPv4 addresses, in order; tests replace it.

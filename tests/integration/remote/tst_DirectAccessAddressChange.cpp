@@ -12,7 +12,6 @@
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 #include "remote/DirectAccess.h"
-#include "remote/DirectAccessHost.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -34,12 +33,6 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-class ReportingHost : public DirectAccessHost {
-public:
-    void setDirectStatusLamp(bool) override { }
-    void saveSettingsHeartbeat() override { say(QStringLiteral("heartbeat")); }
-};
-
 int runChild(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -47,13 +40,13 @@ int runChild(int argc, char** argv)
     TestFrameSource frames { test };
     test.settings->setValue(Keys::SETTS_HTTP_PORT, QString::fromLocal8Bit(argv[argc - 1]).toInt());
     FakeServiceFactory services;
-    ReportingHost host;
     RouterPortMapper::Options options = RouterPortMapper::defaultOptions();
     options.recheckInterval = 1s;
     RouterPortMapper mapper(RouterPortMapper::defaultProtocols(), options);
     PortMapperNotifications::postOnBus(mapper, test.bus);
-    DirectAccess access(DirectAccess::Environment {
-        test.platform(), [&services] { return services.createRemoteCheck(); }, mapper, host, frames.source });
+    DirectAccess access(DirectAccess::Environment { test.platform(),
+        [&services] { return services.createRemoteCheck(); }, mapper, [](bool) { },
+        [] { say(QStringLiteral("heartbeat")); }, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
     test.bus.addObserver(
         &access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });

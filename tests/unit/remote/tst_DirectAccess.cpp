@@ -6,7 +6,6 @@
 
 #include "platform/Keys.h"
 #include "remote/DirectAccess.h"
-#include "remote/DirectAccessHost.h"
 #include "remote/MyHTTPServer.h"
 
 #include <QTcpServer>
@@ -15,14 +14,6 @@
 using Status = PortMapping::Status;
 
 namespace {
-class FakeHost : public DirectAccessHost {
-public:
-    void setDirectStatusLamp(bool on) override { lamp = on; }
-    void saveSettingsHeartbeat() override { ++heartbeatSaves; }
-    bool lamp = false;
-    int heartbeatSaves = 0;
-};
-
 const QString prefix = QStringLiteral("MainController: ");
 } // namespace
 
@@ -32,7 +23,8 @@ class TestDirectAccess : public QObject {
     std::unique_ptr<TestFrameSource> frames;
     std::unique_ptr<FakePortMapper> mapper;
     std::unique_ptr<FakeServiceFactory> services;
-    std::unique_ptr<FakeHost> host;
+    bool lamp = false;
+    int heartbeatSaves = 0;
     std::vector<InterfaceAddresses> interfaces;
     std::unique_ptr<DirectAccess> access;
 
@@ -52,10 +44,12 @@ private slots:
         frames = std::make_unique<TestFrameSource>(*test);
         mapper = std::make_unique<FakePortMapper>();
         services = std::make_unique<FakeServiceFactory>();
-        host = std::make_unique<FakeHost>();
+        lamp = false;
+        heartbeatSaves = 0;
         interfaces = { { "lo", { "127.0.0.1" } }, { "eth0", { "192.168.1.20" } }, { "wlan0", { "10.0.0.5" } } };
         access = std::make_unique<DirectAccess>(DirectAccess::Environment {
-            test->platform(), [this] { return services->createRemoteCheck(); }, *mapper, *host, frames->source,
+            test->platform(), [this] { return services->createRemoteCheck(); }, *mapper,
+            [this](bool on) { lamp = on; }, [this] { ++heartbeatSaves; }, frames->source,
             [this] { return interfaces; } });
     }
     void cleanup()
@@ -78,7 +72,7 @@ private slots:
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("10.0.0.5"));
         // The port differs from the one announced last (none): the heartbeat goes first.
         QCOMPARE(checksStarted(), 0);
-        QCOMPARE(host->heartbeatSaves, 1);
+        QCOMPARE(heartbeatSaves, 1);
         access->heartbeatAnswered(server->port());
         QCOMPARE(checksStarted(), 1);
         QCOMPARE(mapper->calls, QStringList());
@@ -112,7 +106,7 @@ private slots:
         QCOMPARE(access->httpServer()->port(), port);
         // The port the last heartbeats announced: the check goes at once.
         QCOMPARE(checksStarted(), 1);
-        QCOMPARE(host->heartbeatSaves, 0);
+        QCOMPARE(heartbeatSaves, 0);
     }
 
     void aHeartbeatOfAnotherPortLetsTheCheckWait()
@@ -227,11 +221,11 @@ private slots:
         if (mapperAddress.isEmpty())
             interfaces = { { "lo", { "127.0.0.1" } } };
         // A start on a port the service has not heard of sends its own heartbeat first.
-        const int before = host->heartbeatSaves;
+        const int before = heartbeatSaves;
         LogCapture log;
         access->portMappingDidFinish();
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), stored);
-        QCOMPARE(host->heartbeatSaves - before, heartbeats);
+        QCOMPARE(heartbeatSaves - before, heartbeats);
         QCOMPARE(
             log.count(prefix + "portMappingDidFinish: local address changed from 10.0.0.5 to 192.168.1.30."),
             heartbeats);
@@ -330,7 +324,7 @@ private slots:
         QVERIFY(log.contains(prefix + "changeServerPort: uPnP unchecked so checking for manual port forward."));
         // The new port is announced before it is checked.
         QCOMPARE(checksStarted(), 1);
-        QCOMPARE(host->heartbeatSaves, 2);
+        QCOMPARE(heartbeatSaves, 2);
         access->heartbeatAnswered(next);
         QCOMPARE(checksStarted(), 2);
         QCOMPARE(settings().text(Keys::SETTS_HTTP_HOST), QString("kept"));
@@ -411,12 +405,12 @@ private slots:
     {
         QFETCH(QVariant, payload);
         QFETCH(bool, reachable);
-        host->lamp = !reachable;
+        lamp = !reachable;
         settings().setBool(Keys::SETTS_REMOTE_ON, !reachable);
         access->receivedStatus(payload);
-        QCOMPARE(host->lamp, reachable);
+        QCOMPARE(lamp, reachable);
         QCOMPARE(settings().boolValue(Keys::SETTS_REMOTE_ON), reachable);
-        QCOMPARE(host->heartbeatSaves, 1);
+        QCOMPARE(heartbeatSaves, 1);
     }
 
     void mapperEventsLogAndStartChecks_data()
