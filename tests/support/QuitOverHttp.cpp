@@ -51,7 +51,7 @@ quint16 serverPort(const LogCapture& log)
 int openConnections(const Application& application)
 {
     MainController* controller = application.mainController();
-    MyHTTPServer* server = controller ? controller->directAccess().httpServer() : nullptr;
+    MyHTTPServer* server = controller ? controller->directAccess().localServer().httpServer() : nullptr;
     return server ? server->embeddedServer().connectionCount() : -1;
 }
 

@@ -122,7 +122,7 @@ struct Station {
     // The status line of the local server's answer to "/".
     QByteArray statusOfRoot()
     {
-        RawHttpClient client(h.controller->directAccess().httpServer()->port());
+        RawHttpClient client(h.controller->directAccess().localServer().httpServer()->port());
         const QByteArray answer = client.get("/");
         return answer.left(answer.indexOf("\r\n"));
     }

@@ -48,13 +48,12 @@ int runChild(int argc, char** argv)
         [&services] { return services.createRemoteCheck(); }, mapper, [](bool) { },
         [] { say(QStringLiteral("heartbeat")); }, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
+    // Hears each finished work cycle after DirectAccess handled it.
+    int reporter = 0;
     test.bus.addObserver(
-        &access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });
-    test.bus.addObserver(
-        &access, Keys::PORT_MAPPER_DID_FINISH_WORK,
+        &reporter, Keys::PORT_MAPPER_DID_FINISH_WORK,
         [&](const Notification&) {
-            access.portMappingDidFinish();
-            PortMapping* mapping = access.serverPortMapping();
+            PortMapping* mapping = access.reachability().serverPortMapping();
             say(QStringLiteral("finish %1 %2 %3")
                     .arg(mapping ? int(mapping->status()) : -1)
                     .arg(mapping ? mapping->externalPort() : -1)
@@ -74,7 +73,7 @@ int runChild(int argc, char** argv)
         }
     });
     const int status = app.exec();
-    test.bus.removeObserver(&access);
+    test.bus.removeObserver(&reporter);
     return status;
 }
 } // namespace

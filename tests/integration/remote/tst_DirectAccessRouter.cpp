@@ -60,7 +60,7 @@ int runChild(int argc, char** argv)
     test.bus.addObserver(
         &reporter, Keys::PORT_MAPPER_DID_FINISH_WORK,
         [&](const Notification&) {
-            PortMapping* mapping = access.serverPortMapping();
+            PortMapping* mapping = access.reachability().serverPortMapping();
             say(QStringLiteral("finish %1 %2 %3")
                     .arg(orDash(mapper.externalIPAddress()), orDash(mapper.localIPAddress()))
                     .arg(mapping ? int(mapping->status()) : -1));
@@ -75,7 +75,7 @@ int runChild(int argc, char** argv)
         if (::read(STDIN_FILENO, buffer, sizeof buffer - 1) <= 0 || QByteArray(buffer).startsWith("stop")) {
             input.setEnabled(false);
             mapper.stopAndWait();
-            say(QStringLiteral("stopped %1").arg(int(access.serverPortMapping()->status())));
+            say(QStringLiteral("stopped %1").arg(int(access.reachability().serverPortMapping()->status())));
             app.quit();
         }
     });
