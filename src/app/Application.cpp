@@ -23,7 +23,7 @@
 #include "platform/StationDoorbell.h"
 #include "platform/TerminationSignals.h"
 #include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 
@@ -66,7 +66,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
     , config(CommandLine::configuration(options, *settings))
     , scheduler(std::make_unique<QtScheduler>())
-    , http(std::make_unique<QtHttpClient>())
+    , http(std::make_unique<StationHttpClient>())
     , alerts(std::make_unique<QtAlerts>(headless))
     , browser(std::make_unique<DesktopBrowser>())
     , captureDevices(std::make_unique<GstCaptureDevices>(*bus, config.testCamera))

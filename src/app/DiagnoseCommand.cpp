@@ -12,7 +12,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 
@@ -31,7 +31,7 @@ int DiagnoseCommand::run(const CommandLineOptions& options, std::unique_ptr<Secr
     StationHealth health(bus);
     const Configuration config = CommandLine::configuration(options, settings);
     QtScheduler scheduler;
-    QtHttpClient http;
+    StationHttpClient http;
     // Alerts are logged and take their default answer: nobody is at a window.
     QtAlerts alerts(true);
     DesktopBrowser browser;

@@ -10,7 +10,7 @@
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "service/GetServers.h"
 #include "service/ServerDetails.h"
 #include "service/SignIn.h"
@@ -94,7 +94,7 @@ int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<Q
     const Configuration config = CommandLine::configuration(options, settings);
     NotificationBus bus;
     QtScheduler scheduler;
-    QtHttpClient http;
+    StationHttpClient http;
     QtAlerts alerts(true);
     DesktopBrowser browser;
     const Platform platform { settings, bus, scheduler, http, alerts, browser, config, nullptr };
