@@ -220,9 +220,9 @@ int main(int argc, char** argv)
         &camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
     camera.start(frameIntervalMs);
 
-    std::unique_ptr<MyHTTPServer> server = MyHTTPServer::create(settings, bus, config, source);
+    MyHTTPServer server(settings, bus, config, source);
     QString error;
-    if (!server->start(&error)) {
+    if (!server.start(&error)) {
         std::printf("server did not start: %s\n", qPrintable(error));
         return 1;
     }
@@ -233,7 +233,7 @@ int main(int argc, char** argv)
     }
     std::printf("JPEG %d bytes; a new frame every %d ms; wrk %s, then %s\n", int(sample->size()),
         frameIntervalMs, qPrintable(keepAliveLoad.join(' ')), qPrintable(crowdLoad.join(' ')));
-    const Station station { *server, next };
+    const Station station { server, next };
     bool met = true;
     Worst worst;
     for (int run = 0; run < runs; ++run) {

@@ -32,6 +32,9 @@ public:
 
     int run();
 
+    // The station's hub once the main window exists; tests reach its parts through it.
+    MainController* mainController() const { return controller.get(); }
+
 private:
     const bool headless;
     std::unique_ptr<SecretStore> secrets;

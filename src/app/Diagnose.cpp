@@ -129,9 +129,9 @@ void Diagnose::checkLocalServerAndRouter()
 {
     noFrames = std::make_unique<FrameSource>(
         FrameSource::Environment { platform.settings, platform.bus, platform.scheduler, noTimestamp, QRectF() });
-    localServer = MyHTTPServer::create(platform.settings, platform.bus, platform.config, *noFrames);
+    localServer = std::make_unique<MyHTTPServer>(platform.settings, platform.bus, platform.config, *noFrames);
     QString error;
-    if (!localServer || !localServer->start(&error)) {
+    if (!localServer->start(&error)) {
         health.set(Area::Router, { State::Warn, notChecked(QStringLiteral("the local server is not listening")) });
         health.set(Area::Reachability, { State::Warn, notChecked(QStringLiteral("no port was forwarded")) });
         checkEnded();

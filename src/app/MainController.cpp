@@ -42,8 +42,14 @@ MainController::MainController(Environment environment)
           [this] { firstFullStart(); }, [this] { resumeServices(); },
           [this] { return cameraList && cameraList->hasCameras(); } })
     , cameraData(settings)
-    , direct(std::make_unique<DirectAccess>(DirectAccess::Environment {
-          env.platform, [this] { return env.services.createRemoteCheck(); }, env.portMapper, *this, *frames }))
+    , direct(std::make_unique<DirectAccess>(DirectAccess::Environment { env.platform,
+          [this] { return env.services.createRemoteCheck(); }, env.portMapper,
+          [this](bool on) { env.view.setDirectStatusLamp(on); },
+          [this] {
+              if (webServices.heartbeat)
+                  webServices.heartbeat->saveSettingsHeartbeat();
+          },
+          *frames }))
 {
 }
 
@@ -275,12 +281,3 @@ void MainController::windowWillClose()
     Log::warning(QStringLiteral("MainController: windowWillClose: saving camera data."));
     cameraData.save();
 }
-
-void MainController::setDirectStatusLamp(bool on) { env.view.setDirectStatusLamp(on); }
-
-void MainController::saveSettingsHeartbeat()
-{
-    if (webServices.heartbeat)
-        webServices.heartbeat->saveSettingsHeartbeat();
-}
-

@@ -14,7 +14,6 @@
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
-#include "remote/DirectAccessHost.h"
 #include "service/ServerDetails.h"
 
 #include <QDateTime>
@@ -49,8 +48,7 @@ class WindowFactory;
 //     it handles from its constructor and removes itself in its destructor.
 //     The controller observes only the names whose handling it decides itself
 //     (sign-in, launch, discovery, settings changes).
-class MainController : private MainWindowEvents,
-                       private DirectAccessHost {
+class MainController : private MainWindowEvents {
 public:
     struct Environment {
         Platform platform;
@@ -134,6 +132,4 @@ private:
     void firstFullStart();
     void resumeServices();
     void cameraSelectionChanged(int index) override;
-    void setDirectStatusLamp(bool on) override;
-    void saveSettingsHeartbeat() override;
 };

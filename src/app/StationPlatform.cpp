@@ -8,7 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/StaleSettingsLock.h"
 #include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 
 namespace {
 std::unique_ptr<SettingsStore> openSettings(const CommandLineOptions& options)
@@ -39,7 +39,7 @@ const Platform& StationPlatform::complete(Choices choices)
         return *made;
     config = CommandLine::configuration(options, *settingsStore);
     scheduler = std::make_unique<QtScheduler>();
-    http = std::make_unique<QtHttpClient>();
+    http = std::make_unique<StationHttpClient>();
     alerts = std::make_unique<QtAlerts>(choices.headless);
     browser = std::make_unique<DesktopBrowser>();
     if (choices.cameras)

@@ -1,41 +1,32 @@
-// The main controller's direct-access operations: starting and restarting the
-// local HTTP server, the router mapping of its port, the local address and the
-// reachability checks and their outcome. From its construction to its
-// destruction it observes the port mapper's events (those of the mapper it is
-// given), NOTIF_REMOTE_CHECK and NOTIF_CHANGE_SERVER_PORT on the bus.
-// Main thread; owned by MainController.
+// The station's direct access: the local HTTP server and whether the service
+// reaches it from outside, each step of the one told to the other. Main
+// thread; owned by MainController.
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/Scheduler.h"
 #include "platform/portmap/NetworkInterfaces.h"
+#include "remote/LocalServer.h"
+#include "remote/Reachability.h"
 
-#include <QVariant>
-
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
-class DirectAccessHost;
 class FrameSource;
-class MyHTTPServer;
 class PortMapper;
-class PortMapping;
 class RemoteCheckApi;
 
 class DirectAccess {
 public:
-    // How often a server whose port was taken at start tries that port again.
-    static constexpr std::chrono::milliseconds portRetryInterval { 30000 };
-
     struct Environment {
         Platform platform;
         // Makes the client of each reachability check.
         std::function<std::unique_ptr<RemoteCheckApi>()> createRemoteCheck;
         PortMapper& portMapper;
-        DirectAccessHost& host;
+        // chkDirectStatus on the main window: whether the latest check reached the station.
+        std::function<void(bool on)> setDirectStatusLamp;
+        // The heartbeat's settings-save; does nothing while there is no heartbeat yet.
+        std::function<void()> saveSettingsHeartbeat;
         // What the local server's "/" serves.
         FrameSource& frames;
         // The interfaces with IPv4 addresses, in order; tests replace it.
@@ -43,60 +34,17 @@ public:
     };
 
     explicit DirectAccess(Environment environment);
-    ~DirectAccess();
     DirectAccess(const DirectAccess&) = delete;
     DirectAccess& operator=(const DirectAccess&) = delete;
 
-    void startHTTPServer();
-    void changeServerPort();
-    // True when the mapping already existed.
-    bool addServerPortMapping();
-    void removeServerPortMapping();
-    PortMapping* serverPortMapping() const { return mapping; }
-    int serverPortMappingCount() const { return mappingCount; }
-    void portMappingDidStartWork();
-    void portMappingDidChange();
-    void portMappingDidFinish();
-    std::optional<QString> getLocalhost();
-    void receivedStatus(const QVariant& payload);
-    // A heartbeat announcing `localPort` was answered: a check waiting for
-    // the service to know the bound port goes now.
-    void heartbeatAnswered(int localPort);
-    // The latest reachability check; null before the first.
-    RemoteCheckApi* remoteCheck() const { return latestCheck.get(); }
+    void startHTTPServer() { server.startHTTPServer(); }
+    void heartbeatAnswered(int localPort) { reach.heartbeatAnswered(localPort); }
 
-    // The server's single instance once startHTTPServer or changeServerPort used it.
-    MyHTTPServer* httpServer() const { return server; }
-    // Whether the local server listens. The outcome of the start, and each
-    // change after it, is posted as LOCAL_SERVER_DID_CHANGE_STATE.
-    bool serverListening() const;
-    // Whether a port that was taken at start is being tried again.
-    bool portRetryPending() const { return portRetry != nullptr; }
+    LocalServer& localServer() { return server; }
+    Reachability& reachability() { return reach; }
 
 private:
-    Environment env;
-    // Made here when this is the class's first use.
-    std::unique_ptr<MyHTTPServer> ownedServer;
-    MyHTTPServer* server = nullptr;
-    int mappingCount = 0;
-    PortMapping* mapping = nullptr;
-    std::optional<bool> reportedListening;
-    Timer portRetry;
-    // The local port the service last heard of (the stored one at start),
-    // and whether a reachability check waits until it hears of the bound one.
-    int announcedPort = -1;
-    bool checkWaits = false;
-    // Replaced by each new check.
-    std::unique_ptr<RemoteCheckApi> latestCheck;
-
-    void observeBus();
-    MyHTTPServer& sharedServer();
-    quint16 storedPort(const char* operation) const;
-    void requestMapping(const char* operation);
-    void startRemoteCheck();
-    void serverStarted(MyHTTPServer& http);
-    void retryTakenPort();
-    void storeAddress();
-    void followLocalAddress();
-    void reportListening();
+    // Before the reachability part, which reads it to the end.
+    LocalServer server;
+    Reachability reach;
 };

@@ -5,24 +5,12 @@
 #include "platform/SettingsStore.h"
 
 namespace {
-MyHTTPServer* instance = nullptr;
-
 quint16 portSetting(const SettingsStore& settings)
 {
     const int value = settings.intValue(Keys::SETTS_HTTP_PORT);
     return value >= 0 && value <= 65535 ? static_cast<quint16>(value) : 0;
 }
 } // namespace
-
-std::unique_ptr<MyHTTPServer> MyHTTPServer::create(
-    SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames)
-{
-    if (instance)
-        return nullptr;
-    return std::unique_ptr<MyHTTPServer>(new MyHTTPServer(settings, bus, config, frames));
-}
-
-MyHTTPServer* MyHTTPServer::sharedInstance() { return instance; }
 
 MyHTTPServer::MyHTTPServer(
     SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames)
@@ -31,13 +19,6 @@ MyHTTPServer::MyHTTPServer(
     , handler(frames, settings, bus, config)
     , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
 {
-    instance = this;
-}
-
-MyHTTPServer::~MyHTTPServer()
-{
-    if (instance == this)
-        instance = nullptr;
 }
 
 bool MyHTTPServer::start(QString* error)

@@ -1,6 +1,6 @@
 // The station's own HTTP server: the current frame, the reachability probe
 // and the command entry, each optionally behind basic authentication.
-// Main thread; a single instance per process, owned by whoever made it first.
+// Main thread; owned by whoever serves with it.
 #pragma once
 
 #include "platform/http/HttpServer.h"
@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 
-#include <memory>
 #include <optional>
 
 class FrameSource;
@@ -18,13 +17,9 @@ struct Configuration;
 
 class MyHTTPServer {
 public:
-    // The single instance, reading its port from SETTS_HTTP_PORT; nothing
-    // while an instance exists. "/" serves the current picture of `frames`.
-    static std::unique_ptr<MyHTTPServer> create(
-        SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames);
-    // The live instance, or null.
-    static MyHTTPServer* sharedInstance();
-    ~MyHTTPServer();
+    // Takes its port from SETTS_HTTP_PORT now; later changes of the setting
+    // do not move it. "/" serves the current picture of `frames`.
+    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames);
     MyHTTPServer(const MyHTTPServer&) = delete;
     MyHTTPServer& operator=(const MyHTTPServer&) = delete;
 
@@ -39,8 +34,6 @@ public:
     HttpServer& embeddedServer() { return server; }
 
 private:
-    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames);
-
     NotificationBus& bus;
     quint16 listenPort = 0;
     MyHTTPConnection handler;

@@ -10,14 +10,14 @@
 #include "capture/FrameSource.h"
 #include "capture/TimestampText.h"
 #include "platform/Keys.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "service/Archive.h"
 #include "service/LiveImage.h"
 
 struct FrameChannel {
     TestPlatform test;
     ScaledScheduler scheduler;
-    QtHttpClient http;
+    StationHttpClient http;
     TimestampText timestamp;
     // Before the clients that hold it.
     FrameSource frames;

@@ -5,8 +5,10 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/MainController.h"
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
+#include "remote/DirectAccess.h"
 #include "remote/MyHTTPServer.h"
 #include "ui/ApplicationWindows.h"
 
@@ -46,17 +48,19 @@ quint16 serverPort(const LogCapture& log)
     return 0;
 }
 
-int openConnections()
+int openConnections(const Application& application)
 {
-    MyHTTPServer* server = MyHTTPServer::sharedInstance();
+    MainController* controller = application.mainController();
+    MyHTTPServer* server = controller ? controller->directAccess().localServer().httpServer() : nullptr;
     return server ? server->embeddedServer().connectionCount() : -1;
 }
 
 // The steps of the client and of the user, one per poll.
 class Steps {
 public:
-    Steps(const LogCapture& log, QuitOverHttpRun& run)
-        : log(log)
+    Steps(const Application& application, const LogCapture& log, QuitOverHttpRun& run)
+        : application(application)
+        , log(log)
         , run(run)
     {
     }
@@ -75,7 +79,7 @@ public:
             client->socket.abort();
             return;
         }
-        if (alert && openConnections() == 0) {
+        if (alert && openConnections(application) == 0) {
             pressed = true;
             run.droppedDuringAlert = true;
             // A moment for whatever the drop left to run, then "OK" as a user presses it.
@@ -88,6 +92,7 @@ public:
     }
 
 private:
+    const Application& application;
     const LogCapture& log;
     QuitOverHttpRun& run;
     std::unique_ptr<RawHttpClient> client;
@@ -133,7 +138,7 @@ QuitOverHttpRun quitOverHttpWhileTheClientGivesUp()
         QStringLiteral("serviceHost"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
     {
         Application application(options, ApplicationWindows::factory());
-        Steps steps(log, run);
+        Steps steps(application, log, run);
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, &poll, [&steps] { steps.act(); });

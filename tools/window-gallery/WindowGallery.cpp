@@ -11,7 +11,7 @@
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "platform/portmap/RouterPortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/ApplicationWindows.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     settings.setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Harbour View"));
     NotificationBus bus;
     QtScheduler scheduler;
-    QtHttpClient http;
+    StationHttpClient http;
     QtAlerts alerts;
     DesktopBrowser browser;
     Configuration config;

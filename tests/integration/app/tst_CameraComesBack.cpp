@@ -15,7 +15,7 @@
 #include "capture/CameraStatus.h"
 #include "platform/Keys.h"
 #include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "remote/DirectAccess.h"
 #include "remote/MyHTTPServer.h"
 #include "service/LiveImage.h"
@@ -33,7 +33,7 @@ const QString noImage = QStringLiteral("MainController: captureFrame: no image s
 
 struct Station {
     ControllerHarness h;
-    QtHttpClient http;
+    StationHttpClient http;
     LoopbackHttpServer reflector;
     std::unique_ptr<GstCaptureDevices> devices;
 
@@ -122,7 +122,7 @@ struct Station {
     // The status line of the local server's answer to "/".
     QByteArray statusOfRoot()
     {
-        RawHttpClient client(h.controller->directAccess().httpServer()->port());
+        RawHttpClient client(h.controller->directAccess().localServer().httpServer()->port());
         const QByteArray answer = client.get("/");
         return answer.left(answer.indexOf("\r\n"));
     }

@@ -21,7 +21,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -35,7 +35,7 @@ struct Station {
     MemorySecretStore secrets;
     NotificationBus bus;
     ScaledScheduler scheduler;
-    QtHttpClient http;
+    StationHttpClient http;
     FakeAlerts alerts;
     FakeBrowser browser;
     Configuration config;

@@ -12,7 +12,6 @@
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 #include "remote/DirectAccess.h"
-#include "remote/DirectAccessHost.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -34,12 +33,6 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-class ReportingHost : public DirectAccessHost {
-public:
-    void setDirectStatusLamp(bool) override { }
-    void saveSettingsHeartbeat() override { say(QStringLiteral("heartbeat")); }
-};
-
 int runChild(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -47,21 +40,20 @@ int runChild(int argc, char** argv)
     TestFrameSource frames { test };
     test.settings->setValue(Keys::SETTS_HTTP_PORT, QString::fromLocal8Bit(argv[argc - 1]).toInt());
     FakeServiceFactory services;
-    ReportingHost host;
     RouterPortMapper::Options options = RouterPortMapper::defaultOptions();
     options.recheckInterval = 1s;
     RouterPortMapper mapper(RouterPortMapper::defaultProtocols(), options);
     PortMapperNotifications::postOnBus(mapper, test.bus);
-    DirectAccess access(DirectAccess::Environment {
-        test.platform(), [&services] { return services.createRemoteCheck(); }, mapper, host, frames.source });
+    DirectAccess access(DirectAccess::Environment { test.platform(),
+        [&services] { return services.createRemoteCheck(); }, mapper, [](bool) { },
+        [] { say(QStringLiteral("heartbeat")); }, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
+    // Hears each finished work cycle after DirectAccess handled it.
+    int reporter = 0;
     test.bus.addObserver(
-        &access, Keys::PORT_MAPPING_DID_CHANGE, [&](const Notification&) { access.portMappingDidChange(); });
-    test.bus.addObserver(
-        &access, Keys::PORT_MAPPER_DID_FINISH_WORK,
+        &reporter, Keys::PORT_MAPPER_DID_FINISH_WORK,
         [&](const Notification&) {
-            access.portMappingDidFinish();
-            PortMapping* mapping = access.serverPortMapping();
+            PortMapping* mapping = access.reachability().serverPortMapping();
             say(QStringLiteral("finish %1 %2 %3")
                     .arg(mapping ? int(mapping->status()) : -1)
                     .arg(mapping ? mapping->externalPort() : -1)
@@ -81,7 +73,7 @@ int runChild(int argc, char** argv)
         }
     });
     const int status = app.exec();
-    test.bus.removeObserver(&access);
+    test.bus.removeObserver(&reporter);
     return status;
 }
 } // namespace

@@ -12,7 +12,6 @@
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 #include "remote/DirectAccess.h"
-#include "remote/DirectAccessHost.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -33,12 +32,6 @@ void say(const QString& line)
 
 QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
 
-class ReportingHost : public DirectAccessHost {
-public:
-    void setDirectStatusLamp(bool) override { }
-    void saveSettingsHeartbeat() override { }
-};
-
 // The station's side: serves and maps the port given as the last argument.
 int runChild(int argc, char** argv)
 {
@@ -53,7 +46,6 @@ int runChild(int argc, char** argv)
     TestFrameSource frames { test };
     test.settings->setValue(Keys::SETTS_HTTP_PORT, QString::fromLocal8Bit(argv[argc - 1]).toInt());
     FakeServiceFactory services;
-    ReportingHost host;
     RouterPortMapper mapper;
     PortMapperNotifications::postOnBus(mapper, test.bus);
     auto createCheck = [&services] {
@@ -61,13 +53,14 @@ int runChild(int argc, char** argv)
         return services.createRemoteCheck();
     };
     // Hears the mapper's events itself, before the report below.
-    DirectAccess access(DirectAccess::Environment { test.platform(), createCheck, mapper, host, frames.source });
+    DirectAccess access(DirectAccess::Environment {
+        test.platform(), createCheck, mapper, [](bool) { }, [] { }, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
     int reporter = 0;
     test.bus.addObserver(
         &reporter, Keys::PORT_MAPPER_DID_FINISH_WORK,
         [&](const Notification&) {
-            PortMapping* mapping = access.serverPortMapping();
+            PortMapping* mapping = access.reachability().serverPortMapping();
             say(QStringLiteral("finish %1 %2 %3")
                     .arg(orDash(mapper.externalIPAddress()), orDash(mapper.localIPAddress()))
                     .arg(mapping ? int(mapping->status()) : -1));
@@ -82,7 +75,7 @@ int runChild(int argc, char** argv)
         if (::read(STDIN_FILENO, buffer, sizeof buffer - 1) <= 0 || QByteArray(buffer).startsWith("stop")) {
             input.setEnabled(false);
             mapper.stopAndWait();
-            say(QStringLiteral("stopped %1").arg(int(access.serverPortMapping()->status())));
+            say(QStringLiteral("stopped %1").arg(int(access.reachability().serverPortMapping()->status())));
             app.quit();
         }
     });

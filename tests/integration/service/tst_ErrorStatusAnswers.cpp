@@ -7,7 +7,7 @@
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "service/Heartbeat.h"
 #include "service/RemoteCheck.h"
 
@@ -37,7 +37,7 @@ private slots:
         answerWith500(server);
         TestPlatform test;
         test.config.serviceHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        QtHttpClient http;
+        StationHttpClient http;
         Heartbeat heartbeat(Platform {
             *test.settings, test.bus, test.scheduler, http, test.alerts, test.browser, test.config });
         heartbeat.sendHeartbeat();
@@ -101,7 +101,7 @@ private slots:
             test.bus.addObserver(&posted, name,
                 [&posted](const Notification& n) { posted << n.name + '=' + n.object.toString(); });
         }
-        QtHttpClient http;
+        StationHttpClient http;
         RemoteCheck check(Platform {
             *test.settings, test.bus, test.scheduler, http, test.alerts, test.browser, test.config });
         check.checkRemoteConn();

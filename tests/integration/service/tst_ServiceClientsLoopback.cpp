@@ -6,7 +6,7 @@
 
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "service/GetServers.h"
 #include "service/Heartbeat.h"
 #include "service/RemoteCheck.h"
@@ -25,7 +25,7 @@ constexpr int waitMs = 10000;
 
 struct Loopback {
     TestPlatform test;
-    QtHttpClient http;
+    StationHttpClient http;
     LoopbackHttpServer server;
     QStringList posted;
 

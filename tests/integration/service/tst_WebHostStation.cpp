@@ -8,7 +8,7 @@
 
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 #include "service/GetServers.h"
 #include "service/Heartbeat.h"
 #include "service/RemoteCheck.h"
@@ -27,7 +27,7 @@ constexpr int waitMs = 15000;
 
 struct Station {
     TestPlatform test;
-    QtHttpClient http;
+    StationHttpClient http;
     std::vector<Notification> posted;
 
     explicit Station(const QString& serviceHost)

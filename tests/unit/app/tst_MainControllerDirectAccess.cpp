@@ -34,7 +34,7 @@ private slots:
         harness->settings().setBool(Keys::SETTS_VERIFIED, true);
         harness->post(Keys::NOTIF_VERIFIED);
         harness->post(Keys::NOTIF_LAUNCHED);
-        MyHTTPServer* server = harness->controller->directAccess().httpServer();
+        MyHTTPServer* server = harness->controller->directAccess().localServer().httpServer();
         QVERIFY(server && server->isListening());
         QCOMPARE(harness->portMapper.calls, QStringList { QStringLiteral("add %1 %1").arg(server->port()) });
         QCOMPARE(harness->settings().intValue(Keys::SETTS_HTTP_PORT), int(server->port()));
@@ -48,7 +48,7 @@ private slots:
         h.start();
         h.post(Keys::NOTIF_VERIFIED);
         h.post(Keys::NOTIF_LAUNCHED);
-        MyHTTPServer* server = h.controller->directAccess().httpServer();
+        MyHTTPServer* server = h.controller->directAccess().localServer().httpServer();
         QVERIFY(server && server->isListening());
         const auto checks = [&h] { return h.services.journal.count("RemoteCheck.checkRemoteConn"); };
         QCOMPARE(checks(), 0);
@@ -61,7 +61,7 @@ private slots:
     void sharedMapperFinishStartsACheck()
     {
         harness->settings().setValue(Keys::SETTS_HTTP_PORT, 8080);
-        harness->controller->directAccess().addServerPortMapping();
+        harness->controller->directAccess().reachability().addServerPortMapping();
         harness->portMapper.external = "203.0.113.7";
         LogCapture log;
         harness->portMapper.finishWork(harness->portMapper.lastMapping(), Status::Mapped);
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(log.contains("MainController: portMappingDidChange: 8080 -> 8080"));
         QVERIFY(log.contains("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:8080"));
         QCOMPARE(checksStarted(), 2);
-        QVERIFY(harness->controller->directAccess().remoteCheck());
+        QVERIFY(harness->controller->directAccess().reachability().remoteCheck());
     }
 
     void otherSendersWorkIsIgnored()
@@ -101,7 +101,7 @@ private slots:
         probe.close();
         harness->settings().setValue(Keys::SETTS_HTTP_PORT, int(next));
         harness->post(Keys::NOTIF_CHANGE_SERVER_PORT);
-        QCOMPARE(harness->controller->directAccess().httpServer()->port(), next);
+        QCOMPARE(harness->controller->directAccess().localServer().httpServer()->port(), next);
         // Both ports are new to the service: the check waits for a heartbeat announcing one.
         QCOMPARE(checksStarted(), 0);
         harness->controller->directAccess().heartbeatAnswered(next);
@@ -112,7 +112,7 @@ private slots:
     {
         harness->settings().setBool(Keys::SETTS_UPNP, false);
         harness->controller->directAccess().startHTTPServer();
-        MyHTTPServer* server = harness->controller->directAccess().httpServer();
+        MyHTTPServer* server = harness->controller->directAccess().localServer().httpServer();
         RawHttpClient viewer(server->port());
         QVERIFY(viewer.get("/").startsWith("HTTP/1.1 404 "));
         FrameSource& frames = harness->controller->frameSource();

@@ -21,7 +21,6 @@ class TestMyHTTPConnection : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPlatform> test;
     std::unique_ptr<TestFrameSource> frames;
-    std::unique_ptr<MyHTTPServer> server;
     QStringList posted;
 
     HttpServerResponse get(const QByteArray& target, const QByteArray& authorization = {})
@@ -42,15 +41,12 @@ private slots:
         test->config.viewerUserName = QStringLiteral("hxiaffqrmrxe");
         frames = std::make_unique<TestFrameSource>(*test);
         frames->frame().swap(TestFrames::gradient(320, 240));
-        server = MyHTTPServer::create(*test->settings, test->bus, test->config, frames->source);
-        QVERIFY(server);
         posted.clear();
         test->bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS,
                               [this](const Notification& n) { posted << n.object.toString(); });
     }
     void cleanup()
     {
-        server.reset();
         frames.reset();
         test.reset();
     }
@@ -183,17 +179,28 @@ private slots:
         QCOMPARE(posted.size(), 0);
     }
 
-    void singleInstanceTakesItsPortAtConstruction()
+    void takesItsPortFromTheSettingsAtConstruction_data()
     {
-        QCOMPARE(MyHTTPServer::sharedInstance(), server.get());
-        QVERIFY(!MyHTTPServer::create(*test->settings, test->bus, test->config, frames->source));
-        server.reset();
-        QVERIFY(!MyHTTPServer::sharedInstance());
-        test->settings->setValue(Keys::SETTS_HTTP_PORT, 8123);
-        server = MyHTTPServer::create(*test->settings, test->bus, test->config, frames->source);
-        QCOMPARE(server->port(), quint16(8123));
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("port");
+        QTest::newRow("a port") << QVariant(8123) << 8123;
+        QTest::newRow("nothing stored") << QVariant() << 0;
+        QTest::newRow("above the port range") << QVariant(70000) << 0;
+        QTest::newRow("negative") << QVariant(-1) << 0;
+    }
+    void takesItsPortFromTheSettingsAtConstruction()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, port);
+        if (stored.isValid())
+            test->settings->setValue(Keys::SETTS_HTTP_PORT, stored);
+        MyHTTPServer server(*test->settings, test->bus, test->config, frames->source);
+        QCOMPARE(int(server.port()), port);
         test->settings->setValue(Keys::SETTS_HTTP_PORT, 9000);
-        QCOMPARE(server->port(), quint16(8123));
+        QCOMPARE(int(server.port()), port);
+        // Another server beside it reads the setting of its own time.
+        MyHTTPServer other(*test->settings, test->bus, test->config, frames->source);
+        QCOMPARE(other.port(), quint16(9000));
     }
 };
 

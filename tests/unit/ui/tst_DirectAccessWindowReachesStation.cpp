@@ -31,7 +31,7 @@ private slots:
         ControllerHarness h;
         h.settings().setBool(SETTS_UPNP, false);
         h.startServices();
-        MyHTTPServer* server = h.controller->directAccess().httpServer();
+        MyHTTPServer* server = h.controller->directAccess().localServer().httpServer();
         QVERIFY(server);
         QVERIFY(server->port() != 0);
 
@@ -44,7 +44,7 @@ private slots:
 
         QCOMPARE(h.settings().intValue(SETTS_HTTP_PORT), int(port));
         QVERIFY(h.services.journal.calls.contains("Heartbeat.saveSettingsHeartbeat"));
-        QCOMPARE(h.controller->directAccess().httpServer()->port(), port);
+        QCOMPARE(h.controller->directAccess().localServer().httpServer()->port(), port);
 
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port);

@@ -1,7 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "platform/http/KeptAlivePosts.h"
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 
 #include <QNetworkProxy>
 #include <QRegularExpression>
@@ -33,7 +33,7 @@ struct Outcome {
 
 enum class Kind { Get, Post };
 
-HttpRequestPtr send(QtHttpClient& client, Kind kind, const QUrl& url, std::chrono::milliseconds timeout,
+HttpRequestPtr send(StationHttpClient& client, Kind kind, const QUrl& url, std::chrono::milliseconds timeout,
     HttpCallbacks callbacks)
 {
     if (kind == Kind::Get)
@@ -54,7 +54,7 @@ void bothKinds()
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestQtHttpClient : public QObject {
+class TestStationHttpClient : public QObject {
     Q_OBJECT
 private slots:
     void getDeliversStatusAndBody_data()
@@ -70,7 +70,7 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([status](const auto&) { return LoopbackHttpServer::response(status, "a;b\nc"); });
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         auto request = client.get(server.url("/login.php?user=u&pass=p"), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(server.listen());
         server.setResponder(
             [&](const auto&) { return LoopbackHttpServer::response(200, body, contentType); });
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         auto request = client.get(server.url("/"), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
@@ -121,7 +121,7 @@ private slots:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         const FormFields fields { { "email", "a@b.example" },
             { "pass", QString::fromUtf8("p\xc3\xa4ss word") }, { "user", "z&x=1" } };
@@ -140,7 +140,7 @@ private slots:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         MultipartForm form;
         form.fields = { { "id", "42" }, { "path", "cams/7" } };
@@ -189,7 +189,7 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([&](const auto&) { return answer; });
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         auto request = send(client, kind, server.url("/"), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         auto request = send(
             client, kind, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), 5s, outcome.callbacks());
@@ -226,7 +226,7 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([](const auto&) { return QByteArray(); });
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         auto request = send(client, kind, server.url("/hb.php?"), 200ms, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
@@ -243,7 +243,7 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.setResponder([](const auto&) { return QByteArray(); });
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         auto request = send(client, kind, server.url("/getServers.php?id=1"), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(!server.received.empty(), 10000);
@@ -259,7 +259,7 @@ private slots:
         QFETCH(Kind, kind);
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        QtHttpClient client;
+        StationHttpClient client;
         HttpRequestPtr request;
         bool finished = false;
         request = send(client, kind, server.url("/"), 5s,
@@ -282,7 +282,7 @@ private slots:
         Outcome outcome;
         HttpRequestPtr request;
         {
-            QtHttpClient client;
+            StationHttpClient client;
             request = send(client, kind, server.url("/"), 5s, outcome.callbacks());
             QTRY_VERIFY_WITH_TIMEOUT(!server.received.empty(), 10000);
         }
@@ -298,7 +298,7 @@ private slots:
         QVERIFY(server.listen());
         server.setKeepAlive(true);
         server.setResponder([](const auto&) { return LoopbackHttpServer::keptResponse(200, "OK"); });
-        QtHttpClient client;
+        StationHttpClient client;
         for (int frame = 0; frame < 3; ++frame) {
             Outcome outcome;
             auto request
@@ -334,7 +334,7 @@ private slots:
             const bool hangUp = !closedWhileIdle && server.received.size() == 2;
             return hangUp ? LoopbackHttpServer::hangUp() : LoopbackHttpServer::keptResponse(200, "OK");
         });
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome first;
         auto request = send(client, Kind::Post, server.url("/"), 5s, first.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(first.done(), 10000);
@@ -363,7 +363,7 @@ private slots:
             return QByteArray("HTTP/1.1 307 Temporary Redirect\r\nLocation: /moved\r\nContent-Length: 0\r\n"
                               "Connection: close\r\n\r\n");
         });
-        QtHttpClient client;
+        StationHttpClient client;
         Outcome outcome;
         auto request = send(client, Kind::Post, server.url("/webcams2/Reflector"), 5s, outcome.callbacks());
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
@@ -398,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQtHttpClient)
-#include "tst_QtHttpClient.moc"
+QTEST_GUILESS_MAIN(TestStationHttpClient)
+#include "tst_StationHttpClient.moc"

@@ -1,5 +1,6 @@
-// HttpClient over QNetworkAccessManager. Main thread: Qt transfers on its own
-// thread and delivers every callback on the main thread. Owned by main().
+// The station's HttpClient: multipart posts to plain HTTP servers (the frame
+// uploads) over kept-alive connections of its own, everything else through
+// QNetworkAccessManager. Main thread; every callback too. Owned by main().
 #pragma once
 
 #include "platform/http/HttpClient.h"
@@ -11,10 +12,10 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 class QNetworkReply;
 
-class QtHttpClient : public HttpClient {
+class StationHttpClient : public HttpClient {
 public:
-    QtHttpClient();
-    ~QtHttpClient() override;
+    StationHttpClient();
+    ~StationHttpClient() override;
 
     HttpRequestPtr get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks) override;
     HttpRequestPtr postForm(const QUrl& url, const FormFields& fields, std::chrono::milliseconds timeout,

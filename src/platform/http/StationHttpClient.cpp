@@ -1,4 +1,4 @@
-#include "platform/http/QtHttpClient.h"
+#include "platform/http/StationHttpClient.h"
 
 #include "platform/http/BodyText.h"
 #include "platform/http/KeptAlivePosts.h"
@@ -91,16 +91,16 @@ private:
 
 } // namespace
 
-QtHttpClient::QtHttpClient()
+StationHttpClient::StationHttpClient()
     : manager(std::make_unique<QNetworkAccessManager>())
     , keptAlive(std::make_unique<KeptAlivePosts>())
 {
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-QtHttpClient::~QtHttpClient() = default;
+StationHttpClient::~StationHttpClient() = default;
 
-QByteArray QtHttpClient::encodeForm(const FormFields& fields)
+QByteArray StationHttpClient::encodeForm(const FormFields& fields)
 {
     QByteArray body;
     for (const auto& [name, value] : fields) {
@@ -111,24 +111,24 @@ QByteArray QtHttpClient::encodeForm(const FormFields& fields)
     return body;
 }
 
-QNetworkRequest QtHttpClient::makeRequest(const QUrl& url, std::chrono::milliseconds timeout) const
+QNetworkRequest StationHttpClient::makeRequest(const QUrl& url, std::chrono::milliseconds timeout) const
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     return request;
 }
 
-HttpRequestPtr QtHttpClient::track(QNetworkReply* reply, HttpCallbacks callbacks)
+HttpRequestPtr StationHttpClient::track(QNetworkReply* reply, HttpCallbacks callbacks)
 {
     return std::make_unique<QtHttpRequest>(reply, std::move(callbacks));
 }
 
-HttpRequestPtr QtHttpClient::get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
+HttpRequestPtr StationHttpClient::get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     return track(manager->get(makeRequest(url, timeout)), std::move(callbacks));
 }
 
-HttpRequestPtr QtHttpClient::postForm(
+HttpRequestPtr StationHttpClient::postForm(
     const QUrl& url, const FormFields& fields, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     QNetworkRequest request = makeRequest(url, timeout);
@@ -137,7 +137,7 @@ HttpRequestPtr QtHttpClient::postForm(
     return track(manager->post(request, encodeForm(fields)), std::move(callbacks));
 }
 
-QByteArray QtHttpClient::encodeMultipart(const MultipartForm& form, const QByteArray& boundary)
+QByteArray StationHttpClient::encodeMultipart(const MultipartForm& form, const QByteArray& boundary)
 {
     qsizetype size = 0;
     for (const HttpFilePart& file : form.files)
@@ -162,7 +162,7 @@ QByteArray QtHttpClient::encodeMultipart(const MultipartForm& form, const QByteA
     return body;
 }
 
-HttpRequestPtr QtHttpClient::postMultipart(
+HttpRequestPtr StationHttpClient::postMultipart(
     const QUrl& url, const MultipartForm& form, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     const QByteArray boundary = multipartBoundary();
@@ -178,7 +178,7 @@ HttpRequestPtr QtHttpClient::postMultipart(
         });
 }
 
-HttpRequestPtr QtHttpClient::postThroughQt(const QUrl& url, const QByteArray& contentType,
+HttpRequestPtr StationHttpClient::postThroughQt(const QUrl& url, const QByteArray& contentType,
     const QByteArray& body, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     QNetworkRequest request = makeRequest(url, timeout);
