@@ -279,9 +279,11 @@ private slots:
             slow.push_back(admittedClient(partialHead));
             QVERIFY(slow.back());
         }
+        // The normal ones stay open: room is made each time, not left behind by one that went.
+        std::vector<std::unique_ptr<RawHttpClient>> normal;
         for (int i = 0; i < 2; ++i) {
-            RawHttpClient normal(server->port());
-            QCOMPARE(body(normal.get("/test.cgi")), QByteArray("echo /test.cgi 0"));
+            normal.push_back(std::make_unique<RawHttpClient>(server->port()));
+            QCOMPARE(body(normal.back()->get("/test.cgi")), QByteArray("echo /test.cgi 0"));
             QVERIFY(slow[i]->waitClosed());
             QCOMPARE(slow[2]->socket.state(), QAbstractSocket::ConnectedState);
         }
