@@ -136,16 +136,24 @@ private slots:
     {
         auto server = startServer();
         QVERIFY(server);
-        Station station(stationAccount(*server, "secret"));
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "secret"), scheduler);
+        const XmppStream& stream = station.jabber->stream();
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
 
         server->kill();
-        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 2 && isIdle(stream), 20000);
         QVERIFY(!station.online());
-        // Let the first reconnect attempt fail: two more false posts.
-        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 4, 20000);
+        // The first reconnect attempt, after the first delay, fails: two more false posts.
+        scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(log.count(attemptLine), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 4 && isIdle(stream), 20000);
         QVERIFY(!station.online());
         QVERIFY(server->start());
+        // The next one, an interval later, finds the server back.
+        scheduler.advance(XmppReconnector::defaultInterval);
+        QCOMPARE(log.count(attemptLine), 2);
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 15000);
 
         XmppTestPeer service;
