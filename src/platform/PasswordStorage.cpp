@@ -15,8 +15,28 @@ PasswordStorage::PasswordStorage(const QString& storeName, File settingsFile)
 
 PasswordStorage::~PasswordStorage() = default;
 
+SecretJobs& PasswordStorage::jobsLocked()
+{
+    if (!jobs)
+        jobs = std::make_unique<SecretJobs>();
+    return *jobs;
+}
+
+// A call that waits runs after those already sent off the caller's thread.
+void PasswordStorage::waitForJobs()
+{
+    SecretJobs* pending = nullptr;
+    {
+        QMutexLocker lock(&mutex);
+        pending = jobs.get();
+    }
+    if (pending)
+        pending->waitForDone();
+}
+
 void PasswordStorage::attach(SecretStore* secretStore, const QString& secretKey)
 {
+    waitForJobs();
     int readGeneration = 0;
     {
         QMutexLocker lock(&mutex);
@@ -34,6 +54,7 @@ void PasswordStorage::load(
     SecretStore* secretStore, const QString& secretKey, QObject* context, std::function<void()> loaded)
 {
     int readGeneration = 0;
+    SecretJobs* queue = nullptr;
     {
         QMutexLocker lock(&mutex);
         store = secretStore;
@@ -41,12 +62,12 @@ void PasswordStorage::load(
         secret.reset();
         // What is set from now on is newer than what the read brings.
         readGeneration = generation;
-        if (!jobs)
-            jobs = std::make_unique<SecretJobs>();
+        offThread = true;
+        queue = &jobsLocked();
     }
     file.changed();
-    jobs->run([this, secretStore, secretKey, readGeneration, context = QPointer<QObject>(context),
-                  loaded = std::move(loaded)] {
+    queue->run([this, secretStore, secretKey, readGeneration, context = QPointer<QObject>(context),
+                   loaded = std::move(loaded)] {
         if (secretStore)
             read(secretStore, secretKey, readGeneration);
         if (context && loaded)
@@ -76,7 +97,12 @@ bool PasswordStorage::unavailable() const
 
 bool PasswordStorage::waitForStore(int milliseconds)
 {
-    return !jobs || jobs->waitForDone(milliseconds);
+    SecretJobs* pending = nullptr;
+    {
+        QMutexLocker lock(&mutex);
+        pending = jobs.get();
+    }
+    return !pending || pending->waitForDone(milliseconds);
 }
 
 void PasswordStorage::read(SecretStore* from, const QString& readKey, int readGeneration)
@@ -103,19 +129,22 @@ void PasswordStorage::read(SecretStore* from, const QString& readKey, int readGe
 void PasswordStorage::set(const QString& newValue)
 {
     SecretStore* to = nullptr;
-    bool offThread = false;
+    SecretJobs* queue = nullptr;
     {
         QMutexLocker lock(&mutex);
         secret = newValue;
         ++generation;
         to = store;
-        offThread = jobs != nullptr;
+        if (offThread)
+            queue = &jobsLocked();
     }
     file.changed();
-    if (offThread)
-        jobs->run([this, to, newValue] { write(to, newValue); });
-    else
-        write(to, newValue);
+    if (queue) {
+        queue->run([this, to, newValue] { write(to, newValue); });
+        return;
+    }
+    waitForJobs();
+    write(to, newValue);
 }
 
 void PasswordStorage::write(SecretStore* to, const QString& newValue)
@@ -136,14 +165,19 @@ void PasswordStorage::write(SecretStore* to, const QString& newValue)
 void PasswordStorage::remove()
 {
     SecretStore* from = nullptr;
+    SecretJobs* queue = nullptr;
     {
         QMutexLocker lock(&mutex);
         from = store;
         secret.reset();
+        // A read still under way must not bring the value back.
+        ++generation;
+        if (from)
+            queue = &jobsLocked();
     }
     file.changed();
-    if (from)
-        from->remove(name);
+    if (queue)
+        queue->run([this, from] { from->remove(name); });
 }
 
 void PasswordStorage::warnNoStore(const char* operation)

@@ -2,7 +2,8 @@
 // file (the account password): its value for this run, the read from the
 // secret store (waiting, or on a thread of its own), writes and removals, and
 // the move of a clear-text value found in the file into the secret store.
-// Any thread; owned by its settings store, which outlives the jobs it runs.
+// The secret store sees its calls in the order they were made. Any thread;
+// owned by its settings store, which outlives the jobs it runs.
 #pragma once
 
 #include <QMutex>
@@ -45,6 +46,8 @@ public:
     // The value of `key` for this run when it is the one kept and its value is known.
     std::optional<QString> value(const QString& key) const;
     void set(const QString& value);
+    // Never waits for the secret store: the removal runs on the storage's
+    // thread, bounded by the store's own time-out; the value is gone at once.
     void remove();
     // Whether the last read found no secret store to ask.
     bool unavailable() const;
@@ -60,11 +63,16 @@ private:
     std::optional<QString> secret;
     bool warnedNoStore = false;
     bool storeUnavailable = false;
-    // Counts the values set, so that a late read does not undo a newer one.
+    // Counts the values set or removed, so that a late read does not undo a newer one.
     int generation = 0;
-    // Off the caller's thread once load() was used.
+    // Reads and writes go off the caller's thread once load() was used.
+    bool offThread = false;
+    // Made by the first call that goes off the caller's thread.
     std::unique_ptr<SecretJobs> jobs;
 
+    // With the lock held: the queue of jobs, made on first use.
+    SecretJobs& jobsLocked();
+    void waitForJobs();
     void read(SecretStore* from, const QString& readKey, int readGeneration);
     void write(SecretStore* to, const QString& newValue);
     void warnNoStore(const char* operation);

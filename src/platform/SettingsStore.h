@@ -62,6 +62,8 @@ public:
     void setValue(const QString& key, const QVariant& value);
     // Booleans are stored as the integers 0 and 1.
     void setBool(const QString& key, bool value);
+    // The secret reads as absent at once; the secret store is told off the
+    // caller's thread, never waited for.
     void remove(const QString& key);
 
     // Writes the persistent layer to disk; false when that failed.
