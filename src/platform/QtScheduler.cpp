@@ -42,3 +42,9 @@ Timer QtScheduler::repeating(std::chrono::milliseconds interval, Callback callba
 {
     return std::make_unique<QtTimerHandle>(interval, true, std::move(callback));
 }
+
+std::chrono::milliseconds QtScheduler::now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}

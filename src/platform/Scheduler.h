@@ -22,4 +22,7 @@ public:
     // A one-shot timer is no longer valid once it has fired.
     virtual Timer singleShot(std::chrono::milliseconds delay, Callback callback) = 0;
     virtual Timer repeating(std::chrono::milliseconds interval, Callback callback) = 0;
+    // The time the timers go by, from an arbitrary start; never goes back. For
+    // deadlines measured against these timers (a test's scheduler moves it).
+    virtual std::chrono::milliseconds now() const = 0;
 };

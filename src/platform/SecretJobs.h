@@ -1,7 +1,7 @@
-// Runs the settings store's secret-store calls one after another on a thread
+// Runs the password storage's secret-store calls one after another on a thread
 // of their own, so that a keyring that takes its time (a password prompt, a
 // locked keyring) never holds up the caller. Jobs run in the order given.
-// Any thread; owned by its settings store, which it waits for when it goes.
+// Any thread; owned by its PasswordStorage, which it waits for when it goes.
 #pragma once
 
 #include <QThreadPool>

@@ -1,14 +1,11 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Log.h"
-#include "platform/SecretJobs.h"
-#include "platform/SecretStore.h"
 
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSettings>
 
 // QSettings saves itself from an event on the thread that created it; that
@@ -51,9 +48,32 @@ bool isNumberText(const QVariant& stored)
 
 SettingsStore::SettingsStore(const QString& filePath)
     : path(filePath)
+    , passwords(filePath, passwordFile())
 {
     QMutexLocker lock(&mutex);
     open();
+}
+
+PasswordStorage::File SettingsStore::passwordFile()
+{
+    PasswordStorage::File file;
+    file.clearText = [this](const QString& key) {
+        QMutexLocker lock(&mutex);
+        return settings->value(key);
+    };
+    file.dropClearText = [this](const QString& key) {
+        QMutexLocker lock(&mutex);
+        if (!settings->contains(key))
+            return;
+        settings->remove(key);
+        settings->sync();
+        ++changes;
+        Log::info(
+            QStringLiteral("SettingsStore: setSecret: moved %1 from the settings file into the secret store")
+                .arg(key));
+    };
+    file.changed = [this] { ++changes; };
+    return file;
 }
 
 SettingsStore::~SettingsStore()
@@ -145,135 +165,30 @@ QString SettingsStore::wrongTypeIn(const QVariantMap& newDefaults) const
     return {};
 }
 
-bool SettingsStore::isSecret(const QString& key) const
-{
-    return secrets && key == secretKey;
-}
-
 void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
 {
-    int generation = 0;
-    {
-        QMutexLocker lock(&mutex);
-        secrets = store;
-        secretKey = key;
-        secret.reset();
-        generation = secretGeneration;
-        ++changes;
-    }
-    if (store)
-        readSecret(store, key, generation);
+    passwords.attach(store, key);
 }
 
 void SettingsStore::loadSecretStore(
     SecretStore* store, const QString& key, QObject* context, std::function<void()> loaded)
 {
-    int generation = 0;
-    {
-        QMutexLocker lock(&mutex);
-        secrets = store;
-        secretKey = key;
-        secret.reset();
-        ++changes;
-        // What is set from now on is newer than what the read brings.
-        generation = secretGeneration;
-        if (!jobs)
-            jobs = std::make_unique<SecretJobs>();
-    }
-    jobs->run([this, store, key, generation, context = QPointer<QObject>(context), loaded = std::move(loaded)] {
-        if (store)
-            readSecret(store, key, generation);
-        if (context && loaded)
-            QMetaObject::invokeMethod(context, loaded, Qt::QueuedConnection);
-    });
+    passwords.load(store, key, context, std::move(loaded));
 }
 
 bool SettingsStore::secretStoreUnavailable() const
 {
-    QMutexLocker lock(&mutex);
-    return secretUnavailable;
+    return passwords.unavailable();
 }
 
 bool SettingsStore::waitForSecretStore(int milliseconds)
 {
-    return !jobs || jobs->waitForDone(milliseconds);
-}
-
-void SettingsStore::readSecret(SecretStore* store, const QString& key, int generation)
-{
-    // The secret store may take a while; nothing is locked meanwhile.
-    const SecretStore::ReadResult stored = store->read(path);
-    QVariant clearText;
-    {
-        QMutexLocker lock(&mutex);
-        secretUnavailable = stored.outcome == SecretStore::Outcome::Unavailable;
-        // A secret set while the store was being asked is the newer one.
-        if (stored.outcome == SecretStore::Outcome::Done && generation == secretGeneration)
-            secret = stored.value;
-        clearText = settings->value(key);
-        ++changes;
-    }
-    if (stored.outcome == SecretStore::Outcome::Unavailable) {
-        warnNoSecretStore("setSecretStore");
-        return;
-    }
-    if (clearText.isValid() && store->keepsWrites())
-        setSecret(clearText.toString());
-}
-
-void SettingsStore::setSecret(const QString& newSecret)
-{
-    SecretStore* store = nullptr;
-    bool offThread = false;
-    {
-        QMutexLocker lock(&mutex);
-        secret = newSecret;
-        ++secretGeneration;
-        ++changes;
-        store = secrets;
-        offThread = jobs != nullptr;
-    }
-    if (offThread)
-        jobs->run([this, store, newSecret] { writeSecret(store, newSecret); });
-    else
-        writeSecret(store, newSecret);
-}
-
-void SettingsStore::writeSecret(SecretStore* store, const QString& newSecret)
-{
-    const SecretStore::Outcome outcome = store->write(path, newSecret);
-    {
-        QMutexLocker lock(&mutex);
-        if (outcome == SecretStore::Outcome::Done && settings->contains(secretKey)) {
-            settings->remove(secretKey);
-            settings->sync();
-            ++changes;
-            Log::info(QStringLiteral(
-                "SettingsStore: setSecret: moved %1 from the settings file into the secret store")
-                          .arg(secretKey));
-        }
-    }
-    if (outcome != SecretStore::Outcome::Done)
-        warnNoSecretStore("setValue");
-}
-
-void SettingsStore::warnNoSecretStore(const char* operation)
-{
-    {
-        QMutexLocker lock(&mutex);
-        if (warnedNoSecretStore)
-            return;
-        warnedNoSecretStore = true;
-    }
-    Log::warning(
-        QStringLiteral("SettingsStore: %1: no secret store is available; %2 is kept for this run only "
-                       "and is not written to the settings file")
-            .arg(QLatin1String(operation), secretKey));
+    return passwords.waitForStore(milliseconds);
 }
 
 QVariant SettingsStore::rawValue(const QString& key) const
 {
-    if (isSecret(key) && secret)
+    if (const std::optional<QString> secret = passwords.value(key))
         return *secret;
     QVariant stored = settings->value(key);
     if (stored.isValid())
@@ -349,17 +264,14 @@ QByteArray SettingsStore::data(const QString& key) const
 
 void SettingsStore::setValue(const QString& key, const QVariant& newValue)
 {
-    {
-        QMutexLocker lock(&mutex);
-        if (!isSecret(key)) {
-            // Booleans go to the file as 0 and 1, which every reader accepts.
-            settings->setValue(
-                key, newValue.userType() == QMetaType::Bool ? QVariant(newValue.toBool() ? 1 : 0) : newValue);
-            ++changes;
-            return;
-        }
+    if (passwords.holds(key)) {
+        passwords.set(newValue.toString());
+        return;
     }
-    setSecret(newValue.toString());
+    QMutexLocker lock(&mutex);
+    // Booleans go to the file as 0 and 1, which every reader accepts.
+    settings->setValue(
+        key, newValue.userType() == QMetaType::Bool ? QVariant(newValue.toBool() ? 1 : 0) : newValue);
     ++changes;
 }
 
@@ -370,18 +282,13 @@ void SettingsStore::setBool(const QString& key, bool newValue)
 
 void SettingsStore::remove(const QString& key)
 {
-    SecretStore* store = nullptr;
     {
         QMutexLocker lock(&mutex);
         settings->remove(key);
-        if (isSecret(key)) {
-            store = secrets;
-            secret.reset();
-        }
         ++changes;
     }
-    if (store)
-        store->remove(path);
+    if (passwords.holds(key))
+        passwords.remove();
 }
 
 bool SettingsStore::flush()

@@ -1,8 +1,10 @@
 // The two-layer settings store: registered defaults in memory (never written)
 // over persistent values in an INI file; one key may live in a secret store
-// instead of the file. Safe to call from any thread. Owned by the composition
-// root (or a test); components get a reference.
+// instead of the file, through its PasswordStorage. Safe to call from any
+// thread. Owned by the composition root (or a test); components get a reference.
 #pragma once
+
+#include "platform/PasswordStorage.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -14,11 +16,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class LockedSettings;
 class QObject;
-class SecretJobs;
 class SecretStore;
 
 class SettingsStore {
@@ -62,6 +62,8 @@ public:
     void setValue(const QString& key, const QVariant& value);
     // Booleans are stored as the integers 0 and 1.
     void setBool(const QString& key, bool value);
+    // The secret reads as absent at once; the secret store is told off the
+    // caller's thread, never waited for.
     void remove(const QString& key);
 
     // Writes the persistent layer to disk; false when that failed.
@@ -79,25 +81,13 @@ private:
     std::unique_ptr<LockedSettings> settings;
     QString setAsidePath;
     QVariantMap defaults;
-    SecretStore* secrets = nullptr;
-    QString secretKey;
-    // The secret as the secret store holds it, or as set for this run only.
-    std::optional<QString> secret;
-    bool warnedNoSecretStore = false;
-    bool secretUnavailable = false;
-    // Counts the secrets set, so that a late read does not undo a newer one.
-    int secretGeneration = 0;
-    // Off the caller's thread once loadSecretStore was used.
-    std::unique_ptr<SecretJobs> jobs;
+    // Last: its jobs use the file, so it goes first and waits for them.
+    PasswordStorage passwords;
 
     void open();
     void setAside(const QString& reason);
     QString unusableReason() const;
     QString wrongTypeIn(const QVariantMap& newDefaults) const;
     QVariant rawValue(const QString& key) const;
-    bool isSecret(const QString& key) const;
-    void setSecret(const QString& value);
-    void readSecret(SecretStore* store, const QString& key, int generation);
-    void writeSecret(SecretStore* store, const QString& value);
-    void warnNoSecretStore(const char* operation);
+    PasswordStorage::File passwordFile();
 };

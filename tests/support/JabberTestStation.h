@@ -3,10 +3,10 @@
 // For integration tests against a real XMPP server. Main thread; owned by the test.
 #pragma once
 
-#include "ScaledScheduler.h"
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
+#include "platform/QtScheduler.h"
 #include "platform/xmpp/QXmppClientStream.h"
 #include "remote/CommandHost.h"
 #include "remote/CommandProtocol.h"
@@ -45,16 +45,31 @@ struct JabberTestStation {
     };
 
     TestPlatform test;
-    // Real timers, `timeFactor` times faster.
-    ScaledScheduler scheduler;
+    // Null when the station runs on the test's timers.
+    std::unique_ptr<Scheduler> ownScheduler;
+    Scheduler& scheduler;
     RecordingCommandHost host;
     std::unique_ptr<CommandProtocol> protocol;
     std::unique_ptr<Jabber> jabber;
     QList<bool> statuses;
     int observer = 0;
 
-    explicit JabberTestStation(const Account& account, int timeFactor = 1)
-        : scheduler(timeFactor)
+    // On real timers.
+    explicit JabberTestStation(const Account& account)
+        : JabberTestStation(account, std::make_unique<QtScheduler>(), nullptr)
+    {
+    }
+    // On the test's timers (virtual time, say): `timers` outlives the station.
+    JabberTestStation(const Account& account, Scheduler& timers)
+        : JabberTestStation(account, nullptr, &timers)
+    {
+    }
+    bool online() const { return !statuses.isEmpty() && statuses.last(); }
+
+private:
+    JabberTestStation(const Account& account, std::unique_ptr<Scheduler> own, Scheduler* given)
+        : ownScheduler(std::move(own))
+        , scheduler(given ? *given : *ownScheduler)
     {
         test.config.xmppPort = account.port;
         test.config.xmppCaFile = account.caFile;
@@ -72,5 +87,4 @@ struct JabberTestStation {
         jabber->setServerDetails(details);
         jabber->startJabber();
     }
-    bool online() const { return !statuses.isEmpty() && statuses.last(); }
 };

@@ -13,7 +13,7 @@ public:
 
     // Moves virtual time forward, firing every due timer in time order.
     void advance(std::chrono::milliseconds duration);
-    std::chrono::milliseconds now() const { return current; }
+    std::chrono::milliseconds now() const override { return current; }
     // Timers that are still scheduled.
     int pendingCount() const;
     // Delay until the next pending timer fires, or -1 ms when none is pending.

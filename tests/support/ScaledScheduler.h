@@ -18,6 +18,8 @@ public:
     {
         return real.repeating(interval / factor, std::move(callback));
     }
+    // Its clock runs as much faster as its timers do.
+    std::chrono::milliseconds now() const override { return real.now() * factor; }
 
 private:
     QtScheduler real;

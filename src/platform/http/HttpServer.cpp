@@ -1,5 +1,6 @@
 #include "platform/http/HttpServer.h"
 
+#include "platform/QtScheduler.h"
 #include "platform/http/HttpListener.h"
 #include "platform/http/PlainTransport.h"
 #include "platform/http/TlsTransport.h"
@@ -11,22 +12,33 @@ namespace {
 // Connections taken per turn of the event loop; the admitted ones are served in between.
 constexpr int acceptsPerTurn = 64;
 // Out of descriptors: how soon to look again when no connection closes before.
-constexpr int exhaustedRetryMs = 250;
+constexpr std::chrono::milliseconds exhaustedRetry { 250 };
 } // namespace
 
 HttpServer::HttpServer(Handler requestHandler, QObject* parent)
+    : HttpServer(std::move(requestHandler), std::make_unique<QtScheduler>(), nullptr, parent)
+{
+}
+
+HttpServer::HttpServer(Handler requestHandler, Scheduler& timers, QObject* parent)
+    : HttpServer(std::move(requestHandler), nullptr, &timers, parent)
+{
+}
+
+HttpServer::HttpServer(
+    Handler requestHandler, std::unique_ptr<Scheduler> own, Scheduler* given, QObject* parent)
     : QObject(parent)
+    , ownScheduler(std::move(own))
+    , scheduler(given ? *given : *ownScheduler)
     , handler(std::move(requestHandler))
     , reaper(this)
-    , waits([this](HttpWaitList::Member& member) {
+    , waits(scheduler, [this](HttpWaitList::Member& member) {
         HttpReaper::Entry entry(reaper);
         static_cast<HttpConnection&>(member).abort();
     })
 {
     setLimits(currentLimits);
     waits.setHeadBegun([this] { resume(); });
-    admission.setSingleShot(true);
-    connect(&admission, &QTimer::timeout, this, &HttpServer::resume);
 }
 
 HttpServer::~HttpServer()
@@ -52,7 +64,7 @@ bool HttpServer::start(quint16 port, QString* error, const QHostAddress& address
 
 void HttpServer::stop()
 {
-    admission.stop();
+    admission.reset();
     paused = false;
     listener.reset();
     auto open = std::move(connections);
@@ -77,7 +89,7 @@ void HttpServer::acceptPending()
 {
     HttpReaper::Entry entry(reaper);
     for (int taken = 0; taken < acceptsPerTurn && listener; ++taken) {
-        const auto now = HttpWaitList::Clock::now();
+        const HttpWaitList::Time now = scheduler.now();
         if (!hasRoom(now)) {
             holdBack();
             return;
@@ -86,7 +98,7 @@ void HttpServer::acceptPending()
         if (!accepted) {
             if (listener->outOfDescriptors()) {
                 holdBack();
-                admission.start(exhaustedRetryMs);
+                lookAgainIn(exhaustedRetry);
             }
             return;
         }
@@ -98,7 +110,7 @@ void HttpServer::acceptPending()
     }
 }
 
-bool HttpServer::hasRoom(HttpWaitList::Clock::time_point now) const
+bool HttpServer::hasRoom(HttpWaitList::Time now) const
 {
     return connectionCount() < currentLimits.maxConnections || waits.victim(now) != nullptr;
 }
@@ -130,10 +142,13 @@ void HttpServer::holdBack()
     paused = true;
     listener->setAccepting(false);
     // A connection that has sent nothing becomes one to close only with time.
-    if (const auto when = waits.nextVictimTime()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - HttpWaitList::Clock::now());
-        admission.start(std::max<int>(0, static_cast<int>(wait.count())));
-    }
+    if (const auto when = waits.nextVictimTime())
+        lookAgainIn(std::max(HttpWaitList::Time(0), *when - scheduler.now()));
+}
+
+void HttpServer::lookAgainIn(std::chrono::milliseconds wait)
+{
+    admission = scheduler.singleShot(wait, [this] { resume(); });
 }
 
 void HttpServer::resume()
@@ -141,7 +156,7 @@ void HttpServer::resume()
     if (!paused || !listener)
         return;
     paused = false;
-    admission.stop();
+    admission.reset();
     listener->setAccepting(true);
 }
 

@@ -3,10 +3,12 @@
 // HttpResponder at once or later. Plain sockets are watched through one epoll
 // set; TLS ones are QSslSockets. At its connection limit it stops taking new
 // connections (the kernel queues them) unless one that is waiting for a
-// request head can be closed to make room. Main thread, handlers included;
-// owned by whoever serves (not destroyed from inside its own handler).
+// request head can be closed to make room. Its time-outs run on a scheduler.
+// Main thread, handlers included; owned by whoever serves (not destroyed from
+// inside its own handler).
 #pragma once
 
+#include "platform/Scheduler.h"
 #include "platform/http/BodyFileCache.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/http/HttpReaper.h"
@@ -19,7 +21,6 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -50,7 +51,10 @@ public:
     };
     using Handler = std::function<void(const HttpServerRequest&, const HttpResponder&)>;
 
+    // On the run loop's own timers.
     explicit HttpServer(Handler handler, QObject* parent = nullptr);
+    // `scheduler` outlives the server.
+    HttpServer(Handler handler, Scheduler& scheduler, QObject* parent = nullptr);
     ~HttpServer() override;
 
     void setLimits(const Limits& limits);
@@ -75,6 +79,8 @@ signals:
     void requestRefused(int status, const QString& reason, const QHostAddress& peer);
 
 private:
+    std::unique_ptr<Scheduler> ownScheduler;
+    Scheduler& scheduler;
     Handler handler;
     Limits currentLimits;
     std::optional<QSslConfiguration> tls;
@@ -85,13 +91,15 @@ private:
     std::unique_ptr<HttpListener> listener;
     std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections;
     // Looks again for room while new connections are held back.
-    QTimer admission;
+    Timer admission;
     bool paused = false;
 
+    HttpServer(Handler handler, std::unique_ptr<Scheduler> own, Scheduler* given, QObject* parent);
     void acceptPending();
-    bool hasRoom(HttpWaitList::Clock::time_point now) const;
+    bool hasRoom(HttpWaitList::Time now) const;
     void admit(int descriptor, const QHostAddress& peer, quint16 peerPort);
     void holdBack();
+    void lookAgainIn(std::chrono::milliseconds wait);
     void resume();
 
     void dispatch(const HttpServerRequest& request, const HttpResponder& responder) override;

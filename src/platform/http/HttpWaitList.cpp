@@ -8,12 +8,10 @@ HttpWaitList::Member::~Member()
         list->leave(*this);
 }
 
-HttpWaitList::HttpWaitList(std::function<void(Member&)> onExpired)
-    : expired(std::move(onExpired))
+HttpWaitList::HttpWaitList(Scheduler& timers, std::function<void(Member&)> onExpired)
+    : scheduler(timers)
+    , expired(std::move(onExpired))
 {
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &timer, [this] { expire(); });
 }
 
 HttpWaitList::~HttpWaitList()
@@ -56,7 +54,7 @@ void HttpWaitList::waitForRequest(Member& member)
     leave(member);
     member.list = this;
     member.stage = Stage::Idle;
-    member.waitStart = Clock::now();
+    member.waitStart = scheduler.now();
     append(waiting, member, &Member::byWait);
     armFor(member.waitStart + times.idle);
 }
@@ -66,7 +64,7 @@ void HttpWaitList::headBegun(Member& member)
     if (member.list != this || member.stage != Stage::Idle)
         return;
     member.stage = Stage::Head;
-    member.headStart = Clock::now();
+    member.headStart = scheduler.now();
     append(heads, member, &Member::byHead);
     armFor(member.headStart + times.head);
     if (headHook)
@@ -90,7 +88,7 @@ void HttpWaitList::leave(Member& member)
     member.list = nullptr;
 }
 
-HttpWaitList::Member* HttpWaitList::victim(Clock::time_point now) const
+HttpWaitList::Member* HttpWaitList::victim(Time now) const
 {
     for (Member* member = waiting.first; member; member = member->byWait.next) {
         if (member->stage == Stage::Body)
@@ -103,7 +101,7 @@ HttpWaitList::Member* HttpWaitList::victim(Clock::time_point now) const
     return heads.first;
 }
 
-std::optional<HttpWaitList::Clock::time_point> HttpWaitList::nextVictimTime() const
+std::optional<HttpWaitList::Time> HttpWaitList::nextVictimTime() const
 {
     if (heads.first)
         return heads.first->headStart;
@@ -114,26 +112,25 @@ std::optional<HttpWaitList::Clock::time_point> HttpWaitList::nextVictimTime() co
     return std::nullopt;
 }
 
-HttpWaitList::Clock::time_point HttpWaitList::deadline(const Member& member) const
+HttpWaitList::Time HttpWaitList::deadline(const Member& member) const
 {
-    const Clock::time_point whole = member.waitStart + times.idle;
+    const Time whole = member.waitStart + times.idle;
     return member.stage == Stage::Head ? std::min(whole, member.headStart + times.head) : whole;
 }
 
-void HttpWaitList::armFor(Clock::time_point when)
+void HttpWaitList::armFor(Time when)
 {
     // A later deadline is found when the earlier one fires.
     if (armedFor && *armedFor <= when)
         return;
     armedFor = when;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
-    timer.start(std::max<int>(0, static_cast<int>(wait.count())));
+    timer = scheduler.singleShot(std::max(Time(0), when - scheduler.now()), [this] { expire(); });
 }
 
 void HttpWaitList::expire()
 {
     armedFor.reset();
-    const Clock::time_point now = Clock::now();
+    const Time now = scheduler.now();
     for (;;) {
         Member* due = nullptr;
         if (waiting.first && deadline(*waiting.first) <= now)
@@ -145,7 +142,7 @@ void HttpWaitList::expire()
         leave(*due);
         expired(*due);
     }
-    std::optional<Clock::time_point> next;
+    std::optional<Time> next;
     if (waiting.first)
         next = waiting.first->waitStart + times.idle;
     if (heads.first)

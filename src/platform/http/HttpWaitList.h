@@ -1,11 +1,12 @@
 // The connections of the embedded HTTP server that wait for a request, in the
 // order they began waiting: their deadlines (the whole request within the idle
 // time-out, a head within the head time-out of its first byte) and the choice
-// of which one to close when room is needed. One timer for all of them.
-// Main thread; owned by its HttpServer, members by their connections.
+// of which one to close when room is needed. One timer for all of them, on
+// the scheduler's clock. Main thread; owned by its HttpServer, members by
+// their connections.
 #pragma once
 
-#include <QTimer>
+#include "platform/Scheduler.h"
 
 #include <chrono>
 #include <functional>
@@ -13,7 +14,8 @@
 
 class HttpWaitList {
 public:
-    using Clock = std::chrono::steady_clock;
+    // A moment on the scheduler's clock.
+    using Time = std::chrono::milliseconds;
     enum class Stage { Idle, Head, Body };
 
     // A connection's place in the list; it leaves the list when destroyed.
@@ -36,8 +38,8 @@ public:
         Link byWait;
         Link byHead;
         Stage stage = Stage::Idle;
-        Clock::time_point waitStart;
-        Clock::time_point headStart;
+        Time waitStart {};
+        Time headStart {};
     };
 
     struct Durations {
@@ -48,7 +50,7 @@ public:
     };
 
     // `expired` closes the member's connection; it must leave the list.
-    explicit HttpWaitList(std::function<void(Member&)> expired);
+    HttpWaitList(Scheduler& scheduler, std::function<void(Member&)> expired);
     ~HttpWaitList();
     HttpWaitList(const HttpWaitList&) = delete;
     HttpWaitList& operator=(const HttpWaitList&) = delete;
@@ -68,26 +70,27 @@ public:
     // The connection to close to make room: the one that has waited longest
     // without a complete head, when it has sent part of one or has sent nothing
     // for `evictIdle`; else the oldest partial head; else none.
-    Member* victim(Clock::time_point now) const;
+    Member* victim(Time now) const;
     // When victim() will find one at the latest, if nothing else changes.
-    std::optional<Clock::time_point> nextVictimTime() const;
+    std::optional<Time> nextVictimTime() const;
 
 private:
     struct Queue {
         Member* first = nullptr;
         Member* last = nullptr;
     };
+    Scheduler& scheduler;
     std::function<void(Member&)> expired;
     std::function<void()> headHook;
     Durations times;
     Queue waiting;
     Queue heads;
-    QTimer timer;
-    std::optional<Clock::time_point> armedFor;
+    Timer timer;
+    std::optional<Time> armedFor;
 
     static void append(Queue& queue, Member& member, Member::Link Member::*link);
     static void unlink(Queue& queue, Member& member, Member::Link Member::*link);
-    Clock::time_point deadline(const Member& member) const;
-    void armFor(Clock::time_point when);
+    Time deadline(const Member& member) const;
+    void armFor(Time when);
     void expire();
 };

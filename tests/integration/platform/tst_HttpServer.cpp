@@ -4,6 +4,7 @@
 #include "platform/http/BasicAuth.h"
 #include "platform/http/HttpServer.h"
 
+#include "ManualScheduler.h"
 #include "RawHttpClient.h"
 #include "TestCertificates.h"
 
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 const QByteArray partialHead = QByteArrayLiteral("GET /slow HTTP/1.1\r\nHost: x\r\nX-Never: ending");
@@ -30,6 +33,8 @@ QByteArray body(const QByteArray& response)
 class TestHttpServer : public QObject {
     Q_OBJECT
 private:
+    // The server's time-outs run on virtual time.
+    ManualScheduler scheduler;
     std::unique_ptr<HttpServer> server;
     std::vector<HttpServerRequest> received;
     std::vector<HttpResponder> held;
@@ -71,29 +76,43 @@ private:
         return client;
     }
 
+    // Lets the server read what the client has sent so far. A later read
+    // would only make the tests weaker, never their outcome different.
+    static void letTheServerRead(RawHttpClient& client)
+    {
+        QVERIFY(QTest::qWaitFor([&] { return client.socket.bytesToWrite() == 0; }, 10000));
+        QCoreApplication::processEvents();
+    }
+
+    void handle(const HttpServerRequest& request, const HttpResponder& responder)
+    {
+        received.push_back(request);
+        if (holdAnswers) {
+            held.push_back(responder);
+            return;
+        }
+        if (request.path() == "/empty")
+            responder.send(HttpServerResponse::data({}));
+        else if (request.path() == "/same")
+            responder.send(HttpServerResponse::data(sameBody));
+        else if (request.path() == "/big")
+            responder.send(HttpServerResponse::data(QByteArray(16 * 1024 * 1024, request.query().at(0))));
+        else if (request.path() == "/nested")
+            answerAfterANestedLoop(responder);
+        else if (request.path() == "/secret" && !request.basicCredentials())
+            responder.send(BasicAuth::challenge(QStringLiteral("Zelvanor")));
+        else
+            responder.send(HttpServerResponse::data(
+                "echo " + request.target + " " + QByteArray::number(request.body.size())));
+    }
+
     void startServer(HttpServer::Limits limits = {})
     {
-        server = std::make_unique<HttpServer>([this](const HttpServerRequest& request,
-                                                  const HttpResponder& responder) {
-            received.push_back(request);
-            if (holdAnswers) {
-                held.push_back(responder);
-                return;
-            }
-            if (request.path() == "/empty")
-                responder.send(HttpServerResponse::data({}));
-            else if (request.path() == "/same")
-                responder.send(HttpServerResponse::data(sameBody));
-            else if (request.path() == "/big")
-                responder.send(HttpServerResponse::data(QByteArray(16 * 1024 * 1024, request.query().at(0))));
-            else if (request.path() == "/nested")
-                answerAfterANestedLoop(responder);
-            else if (request.path() == "/secret" && !request.basicCredentials())
-                responder.send(BasicAuth::challenge(QStringLiteral("Zelvanor")));
-            else
-                responder.send(HttpServerResponse::data(
-                    "echo " + request.target + " " + QByteArray::number(request.body.size())));
-        });
+        server = std::make_unique<HttpServer>(
+            [this](const HttpServerRequest& request, const HttpResponder& responder) {
+                handle(request, responder);
+            },
+            scheduler);
         server->setLimits(limits);
         QString error;
         QVERIFY2(server->start(0, &error, QHostAddress::LocalHost), qPrintable(error));
@@ -201,20 +220,27 @@ private slots:
     void closesASlowClientWhileServingOthers()
     {
         HttpServer::Limits limits;
-        limits.idleTimeout = std::chrono::milliseconds(300);
+        limits.idleTimeout = 300ms;
         startServer(limits);
-        RawHttpClient slow(server->port());
-        slow.send("GET /sl");
+        auto slow = admittedClient("GET /sl");
+        QVERIFY(slow);
         RawHttpClient quick(server->port());
-        quick.send("GET /quick HTTP/1.1\r\n\r\n");
-        QCOMPARE(body(quick.response()), QByteArray("echo /quick 0"));
-        // Trickling bytes do not keep the slow one alive.
-        for (int i = 0; i < 10 && slow.socket.state() == QAbstractSocket::ConnectedState; ++i) {
-            slow.send("o");
-            QTest::qWait(50);
+        // Trickling bytes do not keep the slow one alive: it goes 300 ms after it came.
+        for (int i = 0; i < 5; ++i) {
+            slow->send("o");
+            letTheServerRead(*slow);
+            scheduler.advance(50ms);
+            if (i == 2)
+                QCOMPARE(body(quick.get("/quick")), QByteArray("echo /quick 0"));
         }
-        QVERIFY(slow.waitClosed());
-        QVERIFY(received.size() == 1);
+        scheduler.advance(49ms);
+        QCOMPARE(server->connectionCount(), 2);
+        scheduler.advance(1ms);
+        QCOMPARE(server->connectionCount(), 1);
+        QVERIFY(slow->waitClosed());
+        // The quick one waits from its answer on.
+        QCOMPARE(body(quick.get("/again")), QByteArray("echo /again 0"));
+        QCOMPARE(received.size(), std::size_t(2));
     }
 
     void largeAnswersArriveWholeAndInOrder()
@@ -279,9 +305,11 @@ private slots:
             slow.push_back(admittedClient(partialHead));
             QVERIFY(slow.back());
         }
+        // The normal ones stay open: room is made each time, not left behind by one that went.
+        std::vector<std::unique_ptr<RawHttpClient>> normal;
         for (int i = 0; i < 2; ++i) {
-            RawHttpClient normal(server->port());
-            QCOMPARE(body(normal.get("/test.cgi")), QByteArray("echo /test.cgi 0"));
+            normal.push_back(std::make_unique<RawHttpClient>(server->port()));
+            QCOMPARE(body(normal.back()->get("/test.cgi")), QByteArray("echo /test.cgi 0"));
             QVERIFY(slow[i]->waitClosed());
             QCOMPARE(slow[2]->socket.state(), QAbstractSocket::ConnectedState);
         }
@@ -292,7 +320,7 @@ private slots:
     {
         HttpServer::Limits limits;
         limits.maxConnections = 2;
-        limits.evictIdleAfter = std::chrono::milliseconds(300);
+        limits.evictIdleAfter = 300ms;
         startServer(limits);
         auto idle = admittedClient();
         auto busy = admittedClient();
@@ -307,7 +335,12 @@ private slots:
 
         // Later, one that has sent nothing for a while goes: the one idle the longest.
         RawHttpClient late(server->port());
-        QCOMPARE(body(late.get("/late")), QByteArray("echo /late 0"));
+        late.send("GET /late HTTP/1.1\r\n\r\n");
+        letTheServerRead(late);
+        scheduler.advance(299ms);
+        QCOMPARE(server->connectionCount(), 2);
+        scheduler.advance(1ms);
+        QCOMPARE(body(late.response()), QByteArray("echo /late 0"));
         QVERIFY(idle->waitClosed());
         QCOMPARE(newcomer.socket.state(), QAbstractSocket::ConnectedState);
     }
@@ -315,17 +348,23 @@ private slots:
     void aRequestHeadMustBeCompleteSoonAfterItBegins()
     {
         HttpServer::Limits limits;
-        limits.headTimeout = std::chrono::milliseconds(300);
-        limits.idleTimeout = std::chrono::minutes(1);
+        limits.headTimeout = 300ms;
+        limits.idleTimeout = 1min;
         startServer(limits);
         auto quiet = admittedClient();
-        RawHttpClient trickling(server->port());
-        trickling.send("GET /sl");
-        for (int i = 0; i < 20 && trickling.socket.state() == QAbstractSocket::ConnectedState; ++i) {
-            trickling.send("o");
-            QTest::qWait(50);
+        auto trickling = admittedClient("GET /sl");
+        QVERIFY(quiet && trickling);
+        // Its clock starts when the server reads the first byte: not before 300 ms from
+        // here, and long before the idle time-out, however slowly the head trickles in.
+        int steps = 0;
+        for (; steps < 20 && server->connectionCount() == 2; ++steps) {
+            trickling->send("o");
+            letTheServerRead(*trickling);
+            scheduler.advance(50ms);
         }
-        QVERIFY(trickling.waitClosed());
+        QCOMPARE(server->connectionCount(), 1);
+        QVERIFY2(steps >= 6, qPrintable(QString::number(steps)));
+        QVERIFY(trickling->waitClosed());
         // One that has not begun a request is held to the idle time-out only.
         QCOMPARE(quiet->socket.state(), QAbstractSocket::ConnectedState);
         QCOMPARE(body(quiet->get("/quiet")), QByteArray("echo /quiet 0"));
@@ -369,7 +408,8 @@ private slots:
         server = std::make_unique<HttpServer>(
             [](const HttpServerRequest& request, const HttpResponder& responder) {
                 responder.send(HttpServerResponse::data("secret " + request.target));
-            });
+            },
+            scheduler);
         server->setTls(tls);
         QVERIFY(server->start(0, &error, QHostAddress::LocalHost));
 

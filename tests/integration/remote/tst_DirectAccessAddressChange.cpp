@@ -3,6 +3,7 @@
 // namespace as the station ("child"): the real port mapper, checking the
 // network every second, the real local server and DirectAccess. The child
 // reports each finished work cycle and each settings heartbeat on its output.
+#include "AwaitLine.h"
 #include "FakeServices.h"
 #include "RouterLab.h"
 #include "TestFrameSource.h"
@@ -13,7 +14,6 @@
 #include "platform/portmap/RouterPortMapper.h"
 #include "remote/DirectAccess.h"
 
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QtTest>
 
@@ -81,24 +81,6 @@ int runChild(int argc, char** argv)
 class TestDirectAccessAddressChange : public QObject {
     Q_OBJECT
 
-    // Reads the child's lines until one equals or starts with `start`; bounded in time.
-    static QString awaitLine(QProcess& child, const QString& start, QStringList& seen)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < eventTimeoutMs) {
-            while (child.canReadLine()) {
-                const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
-                seen << line;
-                if (line.startsWith(start))
-                    return line;
-            }
-            if (!child.waitForReadyRead(200) && child.state() == QProcess::NotRunning)
-                break;
-        }
-        return {};
-    }
-
 private slots:
     void initTestCase()
     {
@@ -142,17 +124,17 @@ private slots:
         QStringList seen;
         const QString mappedBefore
             = QStringLiteral("finish 2 %1 %2").arg(port).arg(RouterLab::stationAddress());
-        QVERIFY2(
-            !awaitLine(child, mappedBefore, seen).isEmpty(), qPrintable(seen.join('\n') + lab.routerLog()));
+        QVERIFY2(!awaitLine(child, mappedBefore, eventTimeoutMs, &seen).isEmpty(),
+            qPrintable(seen.join('\n') + lab.routerLog()));
         QVERIFY(lab.forwards(port));
 
         const int before = seen.size();
         QVERIFY2(lab.renumberStation(RouterLab::stationAddress(), newAddress, &error), qPrintable(error));
         // Once the mapper saw the change: the new address stored and mapped.
-        const QString line = awaitLine(child, QStringLiteral("finish 2 "), seen);
+        const QString line = awaitLine(child, QStringLiteral("finish 2 "), eventTimeoutMs, &seen);
         QString latest = line;
         while (!latest.isEmpty() && !latest.endsWith(newAddress))
-            latest = awaitLine(child, QStringLiteral("finish 2 "), seen);
+            latest = awaitLine(child, QStringLiteral("finish 2 "), eventTimeoutMs, &seen);
         QVERIFY2(latest.endsWith(newAddress), qPrintable(seen.join('\n') + lab.routerLog()));
         const int externalPort = latest.section(' ', 2, 2).toInt();
         QVERIFY2(lab.forwards(externalPort, newAddress), qPrintable(seen.join('\n') + lab.routerLog()));

@@ -2,6 +2,7 @@
 // between network namespaces. The test runs itself again inside the LAN
 // namespace as the station ("child"): the real port mapper, the real local
 // server and DirectAccess, reporting on its output and stopping when told.
+#include "AwaitLine.h"
 #include "FakeServices.h"
 #include "RouterLab.h"
 #include "TestFrameSource.h"
@@ -13,7 +14,6 @@
 #include "platform/portmap/RouterPortMapper.h"
 #include "remote/DirectAccess.h"
 
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QtTest>
 
@@ -89,25 +89,6 @@ int runChild(int argc, char** argv)
 class TestDirectAccessRouter : public QObject {
     Q_OBJECT
 
-    // Reads the child's lines until one starts with `start`; bounded in time.
-    static QString awaitLine(QProcess& child, const QString& start, QStringList* seen = nullptr)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < eventTimeoutMs) {
-            while (child.canReadLine()) {
-                const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
-                if (seen)
-                    *seen << line;
-                if (line.startsWith(start))
-                    return line;
-            }
-            if (!child.waitForReadyRead(200) && child.state() == QProcess::NotRunning)
-                break;
-        }
-        return {};
-    }
-
 private slots:
     void initTestCase()
     {
@@ -158,7 +139,7 @@ private slots:
         QStringList seen;
         QString finish;
         do
-            finish = awaitLine(child, "finish", &seen);
+            finish = awaitLine(child, "finish", eventTimeoutMs, &seen);
         while (!finish.isEmpty() && finish != expected);
         QVERIFY2(finish == expected, qPrintable(seen.join('\n') + lab.routerLog()));
         const QString report = wanUp
@@ -172,7 +153,7 @@ private slots:
         QCOMPARE(lab.forwards(port), wanUp);
 
         child.write("stop\n");
-        QCOMPARE(awaitLine(child, "stopped"), QStringLiteral("stopped 0"));
+        QCOMPARE(awaitLine(child, "stopped", eventTimeoutMs), QStringLiteral("stopped 0"));
         QVERIFY(child.waitForFinished(eventTimeoutMs));
         QCOMPARE(child.exitCode(), 0);
         QVERIFY2(!lab.forwards(port), qPrintable(lab.routerLog()));

@@ -5,16 +5,29 @@
 #include "XmppTestPeer.h"
 
 #include "platform/xmpp/QXmppClientStream.h"
+#include "platform/xmpp/XmppReconnector.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QtTest>
 
+using namespace std::chrono_literals;
+
 namespace {
 const QString stationJid = QStringLiteral("station@localhost/C42");
+const QString attemptLine = QStringLiteral("Jabber: shouldAttemptReconnect: attempting to reconnect");
+// Past the reconnect facility's first delay and three of its intervals.
+constexpr std::chrono::milliseconds severalRetries
+    = XmppReconnector::initialDelay + 3 * XmppReconnector::defaultInterval;
 
 using Station = JabberTestStation;
+
+// Neither connected nor trying: a retry would begin an attempt, and say so.
+bool isIdle(const XmppStream& stream)
+{
+    return !stream.isConnected() && !stream.isConnecting();
+}
 
 JabberTestStation::Account stationAccount(const ProsodyServer& server, const QString& password, bool trustTestCa = true)
 {
@@ -105,13 +118,16 @@ private slots:
         auto server = startServer();
         QVERIFY(server);
         LogCapture log;
-        Station station(stationAccount(*server, "wrong"));
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "wrong"), scheduler);
         QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
         QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
-        // Past the reconnect facility's first delay: still nothing.
-        QTest::qWait(3000);
+        // Once the refused attempt has ended, a retry would be logged as its timer fires.
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        scheduler.advance(severalRetries);
+        QCOMPARE(log.count(attemptLine), 0);
+        QVERIFY(isIdle(station.jabber->stream()));
         QCOMPARE(station.statuses, QList<bool> { false });
-        QVERIFY(!log.contains("Jabber: shouldAttemptReconnect: attempting to reconnect"));
         for (const QString& line : log.lines())
             QVERIFY2(!line.contains("wrong"), qPrintable(line));
     }
@@ -120,16 +136,24 @@ private slots:
     {
         auto server = startServer();
         QVERIFY(server);
-        Station station(stationAccount(*server, "secret"));
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "secret"), scheduler);
+        const XmppStream& stream = station.jabber->stream();
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
 
         server->kill();
-        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 2 && isIdle(stream), 20000);
         QVERIFY(!station.online());
-        // Let the first reconnect attempt fail: two more false posts.
-        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 4, 20000);
+        // The first reconnect attempt, after the first delay, fails: two more false posts.
+        scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(log.count(attemptLine), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(station.statuses.count(false) >= 4 && isIdle(stream), 20000);
         QVERIFY(!station.online());
         QVERIFY(server->start());
+        // The next one, an interval later, finds the server back.
+        scheduler.advance(XmppReconnector::defaultInterval);
+        QCOMPARE(log.count(attemptLine), 2);
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 15000);
 
         XmppTestPeer service;
@@ -139,8 +163,9 @@ private slots:
     }
 
     // The station starts while its XMPP server is down (the port closed): the
-    // first sign-in is tried again on the reconnection rhythm (ten times
-    // faster here) until the server is up; a refused password ends it.
+    // first sign-in is tried again on the reconnection rhythm (on virtual time
+    // here, each attempt counted) until the server is up; a refused password
+    // ends it.
     void firstSignInWaitsForTheServer_data()
     {
         QTest::addColumn<QString>("password");
@@ -155,15 +180,28 @@ private slots:
                 && server.addUser("service", "localhost", "svc"),
             qPrintable(server.error()));
         LogCapture log;
-        Station station(stationAccount(server, password), 10);
-        const QString attempt = QStringLiteral("Jabber: shouldAttemptReconnect: attempting to reconnect");
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(attempt) >= 2 && !station.statuses.isEmpty(), 20000);
-        QVERIFY(!station.statuses.contains(true));
+        ManualScheduler scheduler;
+        Station station(stationAccount(server, password), scheduler);
+        const XmppStream& stream = station.jabber->stream();
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty() && isIdle(stream), 20000);
         QVERIFY(
             log.contains("XmppReconnector: streamDisconnected: the first sign-in did not reach the server, "
                          "trying again every 10 seconds."));
+        // One attempt after the first delay, one more an interval later; each finds the port closed.
+        const std::chrono::milliseconds untilNext[]
+            = { XmppReconnector::initialDelay, XmppReconnector::defaultInterval };
+        for (int attempts = 1; attempts <= 2; ++attempts) {
+            scheduler.advance(untilNext[attempts - 1] - 1ms);
+            QCOMPARE(log.count(attemptLine), attempts - 1);
+            scheduler.advance(1ms);
+            QCOMPARE(log.count(attemptLine), attempts);
+            QTRY_VERIFY_WITH_TIMEOUT(isIdle(stream), 20000);
+        }
+        QVERIFY(!station.statuses.contains(true));
 
         QVERIFY2(server.start(), qPrintable(server.error()));
+        scheduler.advance(XmppReconnector::defaultInterval);
+        QCOMPARE(log.count(attemptLine), 3);
         if (password == QLatin1String("secret")) {
             QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
             XmppTestPeer service;
@@ -175,10 +213,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"),
             20000);
-        const int attempts = log.count(attempt);
-        // Three retry intervals at this speed: no attempt after the refusal.
-        QTest::qWait(3000);
-        QCOMPARE(log.count(attempt), attempts);
+        // No attempt after the refusal.
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(stream), 20000);
+        scheduler.advance(severalRetries);
+        QCOMPARE(log.count(attemptLine), 3);
         QVERIFY(!station.statuses.contains(true));
     }
 
@@ -217,7 +255,8 @@ private slots:
         auto server = startServer();
         QVERIFY(server);
         LogCapture log;
-        Station station(stationAccount(*server, "secret"));
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "secret"), scheduler);
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
         XmppTestPeer twin;
         QVERIFY(twin.signIn("station@localhost", "secret", server->port(), server->caFile(), "C42"));
@@ -225,7 +264,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("XmppReconnector: stop: another client signed in with the same "
                                               "address, so no reconnection is attempted."),
                                  10000);
-        QTest::qWait(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        scheduler.advance(severalRetries);
+        QCOMPARE(log.count(attemptLine), 0);
         QVERIFY(!station.online());
         QVERIFY(twin.client().isAuthenticated());
     }

@@ -1,5 +1,6 @@
 // A keyring that takes its time never holds up the settings store's caller:
-// the read at start and every write of the secret run on their own thread.
+// the read at start and every write of the secret run on their own thread,
+// and a removal never waits, however the store was read.
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 
@@ -7,13 +8,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
-// Answers only once the test lets it: each call takes one permit.
+// Like the keychain's own time-out: a caller that waits for a removal is
+// seen waiting, not hung.
+constexpr int removalGivesUpMs = 20000;
+
+// Answers only once the test lets it: each read or write takes one permit of
+// `gate`, each removal one of `removals`.
 class GatedSecretStore : public SecretStore {
 public:
     QSemaphore gate;
+    QSemaphore removals;
     QString held = QStringLiteral("from-the-keyring");
     QStringList written;
+    // What the keyring was asked to do after the read, in order.
+    QStringList calls;
+    std::atomic<bool> removalEnded { false };
     QMutex mutex;
 
     ReadResult read(const QString&) override
@@ -27,10 +39,21 @@ public:
         gate.acquire();
         QMutexLocker lock(&mutex);
         written << value;
+        calls << QStringLiteral("write ") + value;
         held = value;
         return Outcome::Done;
     }
-    Outcome remove(const QString&) override { return Outcome::Done; }
+    Outcome remove(const QString&) override
+    {
+        const bool answered = removals.tryAcquire(1, removalGivesUpMs);
+        QMutexLocker lock(&mutex);
+        removalEnded = true;
+        if (!answered)
+            return Outcome::Unavailable;
+        calls << QStringLiteral("remove");
+        held.clear();
+        return Outcome::Done;
+    }
 };
 
 const QString key = QStringLiteral("SETTS_PASSWORD");
@@ -83,6 +106,61 @@ private slots:
         QVERIFY(settings.waitForSecretStore(10000));
         QCOMPARE(settings.text(key), QStringLiteral("typed-at-sign-in"));
         QCOMPARE(keyring.written, QStringList { "typed-at-sign-in" });
+    }
+
+    void aRemovalDoesNotWaitAndLandsBeforeALaterWrite_data()
+    {
+        QTest::addColumn<bool>("readOffThread");
+        QTest::newRow("store read while waiting") << false;
+        QTest::newRow("store read off-thread") << true;
+    }
+    void aRemovalDoesNotWaitAndLandsBeforeALaterWrite()
+    {
+        QFETCH(bool, readOffThread);
+        GatedSecretStore keyring;
+        keyring.gate.release();
+        SettingsStore settings(file());
+        if (readOffThread) {
+            bool loaded = false;
+            settings.loadSecretStore(&keyring, key, this, [&] { loaded = true; });
+            QTRY_VERIFY(loaded);
+        } else {
+            settings.setSecretStore(&keyring, key);
+        }
+        QCOMPARE(settings.text(key), QStringLiteral("from-the-keyring"));
+
+        settings.remove(key);
+        // Back before the keyring has answered, the password already gone.
+        QVERIFY(!keyring.removalEnded);
+        QCOMPARE(settings.text(key), QString());
+        keyring.removals.release();
+        QVERIFY(settings.waitForSecretStore(10000));
+        QCOMPARE(keyring.calls, QStringList { "remove" });
+        QCOMPARE(keyring.held, QString());
+        QCOMPARE(settings.text(key), QString());
+
+        // A write given while a removal is under way reaches the keyring after it.
+        settings.remove(key);
+        keyring.removals.release();
+        keyring.gate.release();
+        settings.setValue(key, QStringLiteral("typed-again"));
+        QCOMPARE(settings.text(key), QStringLiteral("typed-again"));
+        QVERIFY(settings.waitForSecretStore(10000));
+        QCOMPARE(keyring.calls, (QStringList { "remove", "remove", "write typed-again" }));
+        QCOMPARE(keyring.held, QStringLiteral("typed-again"));
+    }
+
+    void aRemovalWhileTheReadIsUnderWayIsKept()
+    {
+        GatedSecretStore keyring;
+        SettingsStore settings(file());
+        settings.loadSecretStore(&keyring, key, this, {});
+        settings.remove(key);
+        keyring.gate.release();
+        keyring.removals.release();
+        QVERIFY(settings.waitForSecretStore(10000));
+        QCOMPARE(settings.text(key), QString());
+        QCOMPARE(keyring.calls, QStringList { "remove" });
     }
 
     void aClearTextPasswordIsMovedInOffThread()

@@ -1,4 +1,4 @@
-// ctest-wrapper: xvfb-run -a env QT_QPA_PLATFORM=xcb
+// ctest-wrapper: @CMAKE_CURRENT_SOURCE_DIR@/integration/app/with-display
 // The preview on a real (virtual) screen: frames are painted while it can be
 // seen, many frames at once make one paint, and a hidden or minimised window
 // paints nothing until it is shown again (without a window manager, as here,
