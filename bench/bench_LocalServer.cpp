@@ -220,7 +220,7 @@ int main(int argc, char** argv)
         &camera, &QTimer::timeout, &camera, [&] { current.swap(wrap(pictures[next++ % pictures.size()])); });
     camera.start(frameIntervalMs);
 
-    MyHTTPServer server(settings, bus, config, source);
+    MyHTTPServer server(settings, bus, scheduler, config, source);
     QString error;
     if (!server.start(&error)) {
         std::printf("server did not start: %s\n", qPrintable(error));

@@ -129,7 +129,8 @@ void Diagnose::checkLocalServerAndRouter()
 {
     noFrames = std::make_unique<FrameSource>(
         FrameSource::Environment { platform.settings, platform.bus, platform.scheduler, noTimestamp, QRectF() });
-    localServer = std::make_unique<MyHTTPServer>(platform.settings, platform.bus, platform.config, *noFrames);
+    localServer = std::make_unique<MyHTTPServer>(
+        platform.settings, platform.bus, platform.scheduler, platform.config, *noFrames);
     QString error;
     if (!localServer->start(&error)) {
         health.set(Area::Router, { State::Warn, notChecked(QStringLiteral("the local server is not listening")) });

@@ -22,7 +22,7 @@ MyHTTPServer& LocalServer::httpServerMade()
 {
     if (!server)
         server = std::make_unique<MyHTTPServer>(
-            env.platform.settings, env.platform.bus, env.platform.config, env.frames);
+            env.platform.settings, env.platform.bus, env.platform.scheduler, env.platform.config, env.frames);
     return *server;
 }
 

@@ -12,12 +12,13 @@ quint16 portSetting(const SettingsStore& settings)
 }
 } // namespace
 
-MyHTTPServer::MyHTTPServer(
-    SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames)
+MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, Scheduler& scheduler,
+    const Configuration& config, FrameSource& frames)
     : bus(bus)
     , listenPort(portSetting(settings))
     , handler(frames, settings, bus, config)
-    , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); })
+    , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); },
+          scheduler)
 {
 }
 

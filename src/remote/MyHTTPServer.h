@@ -12,6 +12,7 @@
 
 class FrameSource;
 class NotificationBus;
+class Scheduler;
 class SettingsStore;
 struct Configuration;
 
@@ -19,7 +20,9 @@ class MyHTTPServer {
 public:
     // Takes its port from SETTS_HTTP_PORT now; later changes of the setting
     // do not move it. "/" serves the current picture of `frames`.
-    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, const Configuration& config, FrameSource& frames);
+    // Its connections' time-outs run on `scheduler`.
+    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, Scheduler& scheduler, const Configuration& config,
+        FrameSource& frames);
     MyHTTPServer(const MyHTTPServer&) = delete;
     MyHTTPServer& operator=(const MyHTTPServer&) = delete;
 

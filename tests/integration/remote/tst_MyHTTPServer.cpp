@@ -20,7 +20,7 @@ class TestMyHTTPServer : public QObject {
 private slots:
     void init()
     {
-        server = std::make_unique<MyHTTPServer>(*test.settings, test.bus, test.config, frames.source);
+        server = std::make_unique<MyHTTPServer>(*test.settings, test.bus, test.scheduler, test.config, frames.source);
         QString error;
         QVERIFY2(server->start(&error), qPrintable(error));
         QVERIFY(server->port() != 0);

@@ -194,12 +194,12 @@ private slots:
         QFETCH(int, port);
         if (stored.isValid())
             test->settings->setValue(Keys::SETTS_HTTP_PORT, stored);
-        MyHTTPServer server(*test->settings, test->bus, test->config, frames->source);
+        MyHTTPServer server(*test->settings, test->bus, test->scheduler, test->config, frames->source);
         QCOMPARE(int(server.port()), port);
         test->settings->setValue(Keys::SETTS_HTTP_PORT, 9000);
         QCOMPARE(int(server.port()), port);
         // Another server beside it reads the setting of its own time.
-        MyHTTPServer other(*test->settings, test->bus, test->config, frames->source);
+        MyHTTPServer other(*test->settings, test->bus, test->scheduler, test->config, frames->source);
         QCOMPARE(other.port(), quint16(9000));
     }
 };
