@@ -5,6 +5,10 @@
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 
+// Some log lines keep the operation names the station has always logged:
+// postCommand logs as didReceiveMessage, announceReconnect as
+// shouldAttemptReconnect.
+
 Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     : platform(platform)
     , xmppStream(std::move(stream))
@@ -22,7 +26,10 @@ Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
 
     reconnection = std::make_unique<XmppReconnector>(*xmppStream, platform.scheduler);
     reconnection->setTimerInterval(XmppReconnector::defaultInterval);
-    reconnection->setReconnectQuery([this] { return shouldAttemptReconnect(); });
+    reconnection->setReconnectQuery([this] {
+        announceReconnect();
+        return true;
+    });
     connect(reconnection.get(), &XmppReconnector::accidentalDisconnect, this,
         &Jabber::didDetectAccidentalDisconnect);
 }
@@ -81,7 +88,7 @@ void Jabber::goOffline()
     postStatus(false);
 }
 
-void Jabber::sendMessage(const XmppMessage& message)
+void Jabber::postCommand(const XmppMessage& message)
 {
     Log::verbose(QStringLiteral("Jabber: didReceiveMessage: Msg = %1").arg(message.body));
     platform.bus.post(Keys::NOTIF_XMPP_MSG, message.body, this);
@@ -101,12 +108,13 @@ void Jabber::didConnect()
 void Jabber::didAuthenticate()
 {
     Log::verbose(QStringLiteral("Jabber: didAuthenticate: authentication succeeded"));
-    sessionConnected = true;
+    sessionSignedIn = true;
     goOnline();
 }
 
 void Jabber::didNotAuthenticate()
 {
+    sessionSignedIn = false;
     // An empty password the keyring never gave is not the user's mistake.
     if (password().isEmpty() && platform.settings.secretStoreUnavailable())
         Log::warning(QStringLiteral(
@@ -129,7 +137,7 @@ void Jabber::didReceiveMessage(const XmppMessage& message)
                 .arg(message.from, details.xmppDomain));
         return;
     }
-    sendMessage(message);
+    postCommand(message);
 }
 
 // Commands come only from the service. A stanza without a sender comes from
@@ -149,6 +157,7 @@ void Jabber::didReceiveError(const QString& element)
 void Jabber::didDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDisconnect: disconnected from the server"));
+    sessionSignedIn = false;
     postError();
     postStatus(false);
 }
@@ -156,12 +165,12 @@ void Jabber::didDisconnect()
 void Jabber::didDetectAccidentalDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
+    sessionSignedIn = false;
     postError();
     postStatus(false);
 }
 
-bool Jabber::shouldAttemptReconnect()
+void Jabber::announceReconnect()
 {
     Log::verbose(QStringLiteral("Jabber: shouldAttemptReconnect: attempting to reconnect"));
-    return true;
 }

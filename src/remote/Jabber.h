@@ -24,14 +24,13 @@ public:
     void signIn();
     void goOnline() override;
     void goOffline() override;
-    // Posts the message's body; sends nothing over XMPP.
-    void sendMessage(const XmppMessage& message);
 
     XmppStream& stream() const { return *xmppStream; }
     XmppReconnector& reconnector() const { return *reconnection; }
     const std::optional<XmppAddress>& jid() const { return address; }
     const ServerDetails& serverDetails() const { return details; }
-    bool connected() const { return sessionConnected; }
+    // Authenticated, and the stream not lost since.
+    bool signedIn() const { return sessionSignedIn; }
 
 private:
     Platform platform;
@@ -39,7 +38,7 @@ private:
     std::unique_ptr<XmppReconnector> reconnection;
     std::optional<XmppAddress> address;
     ServerDetails details;
-    bool sessionConnected = false;
+    bool sessionSignedIn = false;
 
     QString password() const;
     void postStatus(bool available);
@@ -48,9 +47,12 @@ private:
     void didAuthenticate();
     void didNotAuthenticate();
     void didReceiveMessage(const XmppMessage& message);
+    // Posts a command message's body on the bus; sends nothing over XMPP.
+    void postCommand(const XmppMessage& message);
     bool isFromService(const XmppMessage& message) const;
     void didReceiveError(const QString& element);
     void didDisconnect();
     void didDetectAccidentalDisconnect();
-    bool shouldAttemptReconnect();
+    // Logs each reconnection attempt; it never refuses one.
+    void announceReconnect();
 };

@@ -29,7 +29,6 @@ public:
     bool isPasswordProtected(const QByteArray& target) const;
     // Whether the credentials name an accepted user with the right password.
     bool credentialsPass(const std::optional<BasicCredentials>& credentials) const;
-    bool useDigestAccessAuthentication() const { return false; }
     HttpServerResponse httpResponseForURI(const QByteArray& target);
 
     // The command text of a "/command.cgi" target: the piece between its

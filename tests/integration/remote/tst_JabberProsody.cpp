@@ -91,7 +91,7 @@ private slots:
         LogCapture log;
         Station station(stationAccount(*server, "secret"));
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
-        QVERIFY(station.jabber->connected());
+        QVERIFY(station.jabber->signedIn());
         QVERIFY(station.jabber->stream().isSecure());
 
         XmppTestPeer intruder;

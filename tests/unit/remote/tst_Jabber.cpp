@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(s.stream->connectCalls, 1);
         QCOMPARE(s.stream->attemptPasswords, QStringList { "pw1" });
         QVERIFY(s.statuses.isEmpty());
-        QVERIFY(!s.jabber->connected());
+        QVERIFY(!s.jabber->signedIn());
     }
     void invalidResourceFailsAtOnce()
     {
@@ -104,7 +104,7 @@ private slots:
         QVERIFY(log.contains("Jabber: didConnect: connected, secure = 1"));
         QCOMPARE(s.stream->authenticatePasswords, QStringList { "pw2" });
         s.stream->acceptAuthentication();
-        QVERIFY(s.jabber->connected());
+        QVERIFY(s.jabber->signedIn());
         QCOMPARE(s.stream->sent.size(), size_t(1));
         QVERIFY(s.stream->sent.at(0) == XmppPresence::Available);
         QCOMPARE(s.statuses, QList<bool> { true });
@@ -184,7 +184,7 @@ private slots:
                  Log::Flag::Warning);
         s.test.scheduler.advance(120s);
         QCOMPARE(s.stream->connectCalls, 1);
-        QVERIFY(!s.jabber->connected());
+        QVERIFY(!s.jabber->signedIn());
     }
     void aPasswordTheKeyringNeverGaveIsSaidSo()
     {
@@ -221,7 +221,7 @@ private slots:
         s.stream->acceptConnection();
         s.stream->acceptAuthentication();
         QCOMPARE(s.statuses, QList<bool>({ false, false, true }));
-        QVERIFY(s.jabber->connected());
+        QVERIFY(s.jabber->signedIn());
         s.test.scheduler.advance(60s);
         QCOMPARE(s.stream->connectCalls, 3);
     }
@@ -231,7 +231,9 @@ private slots:
         Session s;
         s.online();
         s.statuses.clear();
+        QVERIFY(s.jabber->signedIn());
         s.stream->drop();
+        QVERIFY(!s.jabber->signedIn());
         QCOMPARE(s.statuses, QList<bool>({ false, false }));
         QVERIFY(log.contains("Jabber: didDisconnect: disconnected from the server"));
         QVERIFY(log.contains("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
