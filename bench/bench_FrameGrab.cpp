@@ -80,7 +80,8 @@ int main(int argc, char** argv)
     TimestampText timestamp;
     timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
     const FramePtr frame = cameraLikeFrame();
-    FrameSource source(FrameSource::Environment { settings, bus, scheduler, timestamp, QRectF(0, 0, 320, 240) });
+    FrameSource source(
+        FrameSource::Environment { settings, bus, scheduler, timestamp, QRectF(0, 0, 320, 240) });
     source.currentFrame().swap(frame);
     size_t delivered = 0;
 

@@ -204,7 +204,8 @@ int main(int argc, char** argv)
     Configuration config;
     QtScheduler scheduler;
     TimestampText timestamp;
-    FrameSource source(FrameSource::Environment { settings, bus, scheduler, timestamp, QRectF(0, 0, 320, 240) });
+    FrameSource source(
+        FrameSource::Environment { settings, bus, scheduler, timestamp, QRectF(0, 0, 320, 240) });
     CurrentFrame& current = source.currentFrame();
 
     const auto pictures = noisyPictures(16);

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(CommandLine::versionText()), stdout);
         return 0;
     case CommandLineOptions::Action::Fail:
-        std::fprintf(stderr, "zelvanor: %s\n\n%s", qPrintable(options.error), qPrintable(CommandLine::usage()));
+        std::fprintf(
+            stderr, "zelvanor: %s\n\n%s", qPrintable(options.error), qPrintable(CommandLine::usage()));
         return 2;
     default:
         break;

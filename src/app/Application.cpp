@@ -64,7 +64,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     HealthProbes::postSettingsStatus(bus, settings);
     PortMapperNotifications::postOnBus(*portMapper, bus);
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, terminationSignals.get(),
-                     [this](int) { closeAllWindowsAndQuit(); });
+        [this](int) { closeAllWindowsAndQuit(); });
     createMainWindow(makeWindows);
 }
 
@@ -85,16 +85,16 @@ int Application::run()
         }
     }
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
+    QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
     // Launching finishes once the event loop runs, so a window closed during
     // the launch flow can end the application; and once the password has been
     // read, however long the keyring takes: what needs it starts from there,
     // while the main window is already on screen.
-    settings.loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp,
-        [this] {
-            HealthProbes::postLoadedKeyringStatus(bus, settings, *secrets);
-            delegate->applicationDidFinishLaunching(windowSet->launchWindows());
-        });
+    settings.loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp, [this] {
+        HealthProbes::postLoadedKeyringStatus(bus, settings, *secrets);
+        delegate->applicationDidFinishLaunching(windowSet->launchWindows());
+    });
     return QApplication::exec();
 }
 
@@ -108,8 +108,10 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
         MainController::Environment { platform, state, windowSet->mainWindow(), *services, *portMapper,
             &windowSet->appWindows(), &windowSet->launchWindows() });
     controller->awakeFromNib();
-    desktop = std::make_unique<DesktopPresence>(platform, windowSet->appWindows(), [this] { return state.broadcasting; });
-    windowSet->attach(WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
+    desktop = std::make_unique<DesktopPresence>(
+        platform, windowSet->appWindows(), [this] { return state.broadcasting; });
+    windowSet->attach(
+        WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
     if (!headless)
         listenForSecondStarts();
@@ -119,7 +121,8 @@ void Application::listenForSecondStarts()
 {
     doorbell = std::make_unique<StationDoorbell>(settings.filePath());
     QObject::connect(doorbell.get(), &StationDoorbell::rung, doorbell.get(), [this] {
-        Log::warning(QStringLiteral("Application: another start on this settings file: showing the main window"));
+        Log::warning(
+            QStringLiteral("Application: another start on this settings file: showing the main window"));
         windowSet->appWindows().showMainWindow();
     });
     doorbell->listen();

@@ -52,7 +52,8 @@ QString readVerb(const QCommandLineParser& parser, CommandLineOptions& options)
 {
     using Action = CommandLineOptions::Action;
     const QList<QPair<QString, Action>> verbs { { QStringLiteral("sign-in"), Action::SignIn },
-        { QStringLiteral("list-cameras"), Action::ListCameras }, { QStringLiteral("use-camera"), Action::UseCamera },
+        { QStringLiteral("list-cameras"), Action::ListCameras },
+        { QStringLiteral("use-camera"), Action::UseCamera },
         { QStringLiteral("diagnose"), Action::Diagnose } };
     QStringList given;
     for (const auto& verb : verbs) {

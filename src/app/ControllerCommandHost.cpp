@@ -9,7 +9,10 @@
 
 #include <QCoreApplication>
 
-void ControllerCommandHost::setBroadcasting(bool broadcasting) { links.state.broadcasting = broadcasting; }
+void ControllerCommandHost::setBroadcasting(bool broadcasting)
+{
+    links.state.broadcasting = broadcasting;
+}
 
 void ControllerCommandHost::setLiveImageStatus(bool broadcasting)
 {
@@ -17,14 +20,20 @@ void ControllerCommandHost::setLiveImageStatus(bool broadcasting)
         links.services.liveImage->setStatus(broadcasting);
 }
 
-int ControllerCommandHost::cameraCount() const { return static_cast<int>(links.cameras.videoDevices().size()); }
+int ControllerCommandHost::cameraCount() const
+{
+    return static_cast<int>(links.cameras.videoDevices().size());
+}
 
 int ControllerCommandHost::selectedCameraIndex() const
 {
     return links.view.selectedCameraIndex();
 }
 
-void ControllerCommandHost::selectCameraIndex(int index) { links.view.selectCamera(index); }
+void ControllerCommandHost::selectCameraIndex(int index)
+{
+    links.view.selectCamera(index);
+}
 
 void ControllerCommandHost::setSelectedDevice(int index)
 {
@@ -32,11 +41,20 @@ void ControllerCommandHost::setSelectedDevice(int index)
         links.capture->setSelectedDevice(index);
 }
 
-void ControllerCommandHost::setBroadcastNameLabel(const QString& name) { links.view.setBroadcastName(name); }
+void ControllerCommandHost::setBroadcastNameLabel(const QString& name)
+{
+    links.view.setBroadcastName(name);
+}
 
-void ControllerCommandHost::setOnline(bool online) { links.state.online = online; }
+void ControllerCommandHost::setOnline(bool online)
+{
+    links.state.online = online;
+}
 
-void ControllerCommandHost::setStatusLamp(bool on) { links.view.setStatusLamp(on); }
+void ControllerCommandHost::setStatusLamp(bool on)
+{
+    links.view.setStatusLamp(on);
+}
 
 bool ControllerCommandHost::statusPanelVisible() const
 {

@@ -17,12 +17,14 @@
 #include "service/GetServers.h"
 #include "service/RemoteCheck.h"
 
-
 namespace {
 using Area = StationHealth::Area;
 using HealthRules::State;
 
-QString notChecked(const QString& why) { return QStringLiteral("not checked: %1").arg(why); }
+QString notChecked(const QString& why)
+{
+    return QStringLiteral("not checked: %1").arg(why);
+}
 } // namespace
 
 Diagnose::Diagnose(const Platform& platform, StationHealth& health, PortMapper* mapper)
@@ -54,13 +56,13 @@ void Diagnose::checkService()
 {
     platform.bus.post(QString::fromLatin1(
         platform.settings.boolValue(Keys::SETTS_VERIFIED) ? Keys::NOTIF_VERIFIED : Keys::NOTIF_NOT_VERIFIED));
-    platform.bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_GOT_SERVERS), [this](const Notification& n) {
-        checkXmpp(n.object.value<ServerDetails>());
-    });
-    platform.bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_SERVERS_FAILED), [this](const Notification&) {
-        health.set(Area::Xmpp, { State::Warn, notChecked(QStringLiteral("no server details")) });
-        checkEnded();
-    });
+    platform.bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_GOT_SERVERS),
+        [this](const Notification& n) { checkXmpp(n.object.value<ServerDetails>()); });
+    platform.bus.addObserver(
+        this, QString::fromLatin1(Keys::NOTIF_SERVERS_FAILED), [this](const Notification&) {
+            health.set(Area::Xmpp, { State::Warn, notChecked(QStringLiteral("no server details")) });
+            checkEnded();
+        });
     servers = std::make_unique<GetServers>(platform);
     servers->getServers();
 }
@@ -76,7 +78,8 @@ void Diagnose::checkXmpp(const ServerDetails& details)
             // Signed in or not, the check has its answer; the session goes
             // without a word more (its destruction posts nothing).
             platform.bus.removeObserver(jabber.get());
-            QMetaObject::invokeMethod(this, [this] { jabber.reset(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { jabber.reset(); }, Qt::QueuedConnection);
             checkEnded();
         },
         jabber.get());
@@ -87,10 +90,12 @@ void Diagnose::checkCamera()
 {
     CameraData cameras(platform.settings);
     const QVariant stored = platform.settings.value(Keys::SETTS_DEVICE_MONIKERS);
-    cameras.decodeMonikerArchive(stored.isValid() ? std::optional<QByteArray>(stored.toByteArray()) : std::nullopt);
+    cameras.decodeMonikerArchive(
+        stored.isValid() ? std::optional<QByteArray>(stored.toByteArray()) : std::nullopt);
     if (!cameras.deviceMonikers || cameras.deviceMonikers->isEmpty() || !platform.capture) {
         health.set(Area::Camera,
-            { State::Fail, QStringLiteral("no camera is saved: choose one in the preferences or with --use-camera") });
+            { State::Fail,
+                QStringLiteral("no camera is saved: choose one in the preferences or with --use-camera") });
         checkEnded();
         return;
     }
@@ -106,8 +111,10 @@ void Diagnose::checkCamera()
     CameraStatus { CameraStatus::State::Opening, moniker.displayName, {} }.post(platform.bus);
     // The streaming thread: the first frame is answered on the main thread;
     // once the handler is replaced no more calls come, and queued ones die with this object.
-    session->setFrameHandler(
-        [this](FramePtr) { QMetaObject::invokeMethod(this, [this] { firstFrame(); }, Qt::QueuedConnection); });
+    session->setFrameHandler([this](FramePtr) {
+        QMetaObject::invokeMethod(
+            this, [this] { firstFrame(); }, Qt::QueuedConnection);
+    });
     session->startRunning();
 }
 
@@ -127,19 +134,21 @@ void Diagnose::firstFrame()
 
 void Diagnose::checkLocalServerAndRouter()
 {
-    noFrames = std::make_unique<FrameSource>(
-        FrameSource::Environment { platform.settings, platform.bus, platform.scheduler, noTimestamp, QRectF() });
+    noFrames = std::make_unique<FrameSource>(FrameSource::Environment {
+        platform.settings, platform.bus, platform.scheduler, noTimestamp, QRectF() });
     localServer = std::make_unique<MyHTTPServer>(
         platform.settings, platform.bus, platform.scheduler, platform.config, *noFrames);
     QString error;
     if (!localServer->start(&error)) {
-        health.set(Area::Router, { State::Warn, notChecked(QStringLiteral("the local server is not listening")) });
+        health.set(
+            Area::Router, { State::Warn, notChecked(QStringLiteral("the local server is not listening")) });
         health.set(Area::Reachability, { State::Warn, notChecked(QStringLiteral("no port was forwarded")) });
         checkEnded();
         return;
     }
     if (!mapper) {
-        health.set(Area::Router, { State::Warn, notChecked(QStringLiteral("port mapping is off (--no-port-mapping)")) });
+        health.set(Area::Router,
+            { State::Warn, notChecked(QStringLiteral("port mapping is off (--no-port-mapping)")) });
         health.set(Area::Reachability, { State::Warn, notChecked(QStringLiteral("no port was forwarded")) });
         checkEnded();
         return;
@@ -162,10 +171,12 @@ void Diagnose::mappingChanged(PortMapping* changed)
     }
     // Asked once: a renewal later must not start a second check.
     mapping = nullptr;
-    platform.bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_REMOTE_CHECK), [this](const Notification&) {
-        QMetaObject::invokeMethod(this, [this] { remoteCheck.reset(); }, Qt::QueuedConnection);
-        checkEnded();
-    });
+    platform.bus.addObserver(
+        this, QString::fromLatin1(Keys::NOTIF_REMOTE_CHECK), [this](const Notification&) {
+            QMetaObject::invokeMethod(
+                this, [this] { remoteCheck.reset(); }, Qt::QueuedConnection);
+            checkEnded();
+        });
     remoteCheck = std::make_unique<RemoteCheck>(platform);
     remoteCheck->checkRemoteConn();
 }
@@ -186,7 +197,8 @@ void Diagnose::finish()
     for (Area area : StationHealth::areas()) {
         const StationHealth::Entry& entry = health.entry(area);
         if (entry.state == State::Unknown)
-            health.set(area, { State::Warn, QStringLiteral("%1 (no answer within %2 s)").arg(entry.text).arg(seconds) });
+            health.set(area,
+                { State::Warn, QStringLiteral("%1 (no answer within %2 s)").arg(entry.text).arg(seconds) });
     }
     if (mapper)
         mapper->stopAndWait();

@@ -14,17 +14,20 @@ void postSettingsStatus(NotificationBus& bus, const SettingsStore& settings)
 {
     const QFileInfo file(settings.filePath());
     // A file not written yet is fine when its folder can take it.
-    const bool writable = file.exists() ? file.isWritable() && file.isReadable() : QFileInfo(file.path()).isWritable()
-            || !QFileInfo::exists(file.path());
+    const bool writable = file.exists()
+        ? file.isWritable() && file.isReadable()
+        : QFileInfo(file.path()).isWritable() || !QFileInfo::exists(file.path());
     bus.post(QString::fromLatin1(Keys::NOTIF_SETTINGS_STAT),
-        QVariantMap { { QStringLiteral("file"), settings.filePath() }, { QStringLiteral("writable"), writable } });
+        QVariantMap {
+            { QStringLiteral("file"), settings.filePath() }, { QStringLiteral("writable"), writable } });
 }
 
 namespace {
-void postOutcome(NotificationBus& bus, const QString& outcome)
-{
-    bus.post(QString::fromLatin1(Keys::NOTIF_KEYRING_STAT), QVariantMap { { QStringLiteral("outcome"), outcome } });
-}
+    void postOutcome(NotificationBus& bus, const QString& outcome)
+    {
+        bus.post(QString::fromLatin1(Keys::NOTIF_KEYRING_STAT),
+            QVariantMap { { QStringLiteral("outcome"), outcome } });
+    }
 } // namespace
 
 void postKeyringStatus(NotificationBus& bus, SecretStore& secrets, const QString& key)
@@ -33,8 +36,8 @@ void postKeyringStatus(NotificationBus& bus, SecretStore& secrets, const QString
     if (secrets.keepsWrites()) {
         const SecretStore::ReadResult read = secrets.read(key);
         outcome = read.outcome == SecretStore::Outcome::Done && !read.value.isEmpty() ? QStringLiteral("done")
-            : read.outcome == SecretStore::Outcome::Unavailable                        ? QStringLiteral("unavailable")
-                                                                                       : QStringLiteral("notFound");
+            : read.outcome == SecretStore::Outcome::Unavailable ? QStringLiteral("unavailable")
+                                                                : QStringLiteral("notFound");
     }
     postOutcome(bus, outcome);
 }

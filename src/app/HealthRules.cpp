@@ -4,26 +4,31 @@
 
 namespace HealthRules {
 namespace {
-constexpr int mappingUnmapped = 0;
-constexpr int mappingMapped = 2;
+    constexpr int mappingUnmapped = 0;
+    constexpr int mappingMapped = 2;
 
-QString clock(const QDateTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+    QString clock(const QDateTime& time)
+    {
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    }
 
-std::optional<Verdict> secondNat(const QString& address)
-{
-    const AddressKind kind = addressKind(address);
-    if (kind == AddressKind::Shared)
-        return Verdict { State::Warn,
-            QStringLiteral("the router's own Internet address %1 is shared by the provider (carrier-grade NAT); "
-                           "viewers on the Internet cannot reach this computer directly")
-                .arg(address) };
-    if (kind == AddressKind::Private)
-        return Verdict { State::Warn,
-            QStringLiteral("the router's own Internet address %1 is a private address, so a second router stands "
-                           "in front of it; viewers on the Internet cannot reach this computer directly")
-                .arg(address) };
-    return std::nullopt;
-}
+    std::optional<Verdict> secondNat(const QString& address)
+    {
+        const AddressKind kind = addressKind(address);
+        if (kind == AddressKind::Shared)
+            return Verdict { State::Warn,
+                QStringLiteral(
+                    "the router's own Internet address %1 is shared by the provider (carrier-grade NAT); "
+                    "viewers on the Internet cannot reach this computer directly")
+                    .arg(address) };
+        if (kind == AddressKind::Private)
+            return Verdict { State::Warn,
+                QStringLiteral(
+                    "the router's own Internet address %1 is a private address, so a second router stands "
+                    "in front of it; viewers on the Internet cannot reach this computer directly")
+                    .arg(address) };
+        return std::nullopt;
+    }
 } // namespace
 
 AddressKind addressKind(const QString& address)
@@ -32,7 +37,8 @@ AddressKind addressKind(const QString& address)
     if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol)
         return AddressKind::Invalid;
     const quint32 value = host.toIPv4Address();
-    auto within = [value](quint32 network, int bits) { return (value >> (32 - bits)) == (network >> (32 - bits)); };
+    auto within
+        = [value](quint32 network, int bits) { return (value >> (32 - bits)) == (network >> (32 - bits)); };
     if (within(0x64400000u, 10))
         return AddressKind::Shared;
     if (within(0x0A000000u, 8) || within(0xAC100000u, 12) || within(0xC0A80000u, 16))
@@ -43,7 +49,8 @@ AddressKind addressKind(const QString& address)
 Verdict service(const ServiceFacts& facts)
 {
     if (facts.verified == false)
-        return { State::Fail, QStringLiteral("not signed in: sign in from the sign-in window or with --sign-in USER") };
+        return { State::Fail,
+            QStringLiteral("not signed in: sign in from the sign-in window or with --sign-in USER") };
     if (facts.heartbeatOk == false)
         return { State::Fail,
             QStringLiteral("the web host did not take the heartbeat of %1 (%2)")
@@ -53,7 +60,8 @@ Verdict service(const ServiceFacts& facts)
     if (!facts.verified)
         return {};
     if (facts.heartbeatOk == true)
-        return { State::Ok, QStringLiteral("account verified; last heartbeat at %1").arg(clock(facts.lastHeartbeat)) };
+        return { State::Ok,
+            QStringLiteral("account verified; last heartbeat at %1").arg(clock(facts.lastHeartbeat)) };
     if (facts.webHostAnswers == true)
         return { State::Ok, QStringLiteral("account verified; the web host answers") };
     return { State::Ok, QStringLiteral("account verified") };
@@ -67,17 +75,22 @@ Verdict router(const RouterFacts& facts)
             return *verdict;
     }
     if (!facts.mappingStatus)
-        return facts.working ? Verdict { State::Unknown, QStringLiteral("looking for the router") } : Verdict {};
+        return facts.working ? Verdict { State::Unknown, QStringLiteral("looking for the router") }
+                             : Verdict {};
     const QString at = facts.externalAddress && !facts.externalAddress->isEmpty()
         ? QStringLiteral(" at %1").arg(*facts.externalAddress)
         : QString();
     if (*facts.mappingStatus == mappingMapped)
         return { State::Ok,
-            QStringLiteral("port %1 forwarded as external port %2%3").arg(facts.localPort).arg(facts.externalPort).arg(at) };
+            QStringLiteral("port %1 forwarded as external port %2%3")
+                .arg(facts.localPort)
+                .arg(facts.externalPort)
+                .arg(at) };
     if (*facts.mappingStatus == mappingUnmapped && at.isEmpty())
         return { State::Warn,
-            QStringLiteral("port %1 is not forwarded: no router answered UPnP or NAT-PMP; forward it by hand or "
-                           "turn on UPnP in the router")
+            QStringLiteral(
+                "port %1 is not forwarded: no router answered UPnP or NAT-PMP; forward it by hand or "
+                "turn on UPnP in the router")
                 .arg(facts.localPort) };
     if (*facts.mappingStatus == mappingUnmapped)
         return { State::Warn,
@@ -91,7 +104,8 @@ Verdict settings(const QString& file, bool writable)
 {
     if (writable)
         return { State::Ok, QStringLiteral("%1 is readable and writable").arg(file) };
-    return { State::Fail, QStringLiteral("%1 cannot be written: check its permissions and the disk").arg(file) };
+    return { State::Fail,
+        QStringLiteral("%1 cannot be written: check its permissions and the disk").arg(file) };
 }
 
 Verdict keyring(const QString& outcome)
@@ -103,7 +117,8 @@ Verdict keyring(const QString& outcome)
     if (outcome == QLatin1String("notFound"))
         return { State::Fail, QStringLiteral("no account password is saved: sign in again") };
     return { State::Fail,
-        QStringLiteral("the keyring cannot be reached: start the desktop's keyring, or use --password-file") };
+        QStringLiteral(
+            "the keyring cannot be reached: start the desktop's keyring, or use --password-file") };
 }
 
 Verdict serversFailed(const QString& error)
@@ -135,7 +150,9 @@ Verdict localServer(int port, const QString& error)
     if (error.isEmpty())
         return { State::Ok, QStringLiteral("listening on port %1").arg(port) };
     return { State::Fail,
-        QStringLiteral("cannot listen on port %1 (%2): choose another port in Direct Access").arg(port).arg(error) };
+        QStringLiteral("cannot listen on port %1 (%2): choose another port in Direct Access")
+            .arg(port)
+            .arg(error) };
 }
 
 Verdict reachability(bool reachable, int port)

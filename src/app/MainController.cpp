@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 constexpr auto tickInterval = 1000ms;
 
-std::unique_ptr<FrameSource> makeFrameSource(const MainController::Environment& env, const TimestampText& timestamp)
+std::unique_ptr<FrameSource> makeFrameSource(
+    const MainController::Environment& env, const TimestampText& timestamp)
 {
     // The stamps have the preview's natural size, the pictures' size: the view
     // itself is resized with the window and not laid out yet at this point.
@@ -42,14 +43,14 @@ MainController::MainController(Environment environment)
           [this] { firstFullStart(); }, [this] { resumeServices(); },
           [this] { return cameraList && cameraList->hasCameras(); } })
     , cameraData(settings)
-    , direct(std::make_unique<DirectAccess>(DirectAccess::Environment { env.platform,
-          [this] { return env.services.createRemoteCheck(); }, env.portMapper,
-          [this](bool on) { env.view.setDirectStatusLamp(on); },
-          [this] {
-              if (webServices.heartbeat)
-                  webServices.heartbeat->saveSettingsHeartbeat();
-          },
-          *frames }))
+    , direct(std::make_unique<DirectAccess>(
+          DirectAccess::Environment { env.platform, [this] { return env.services.createRemoteCheck(); },
+              env.portMapper, [this](bool on) { env.view.setDirectStatusLamp(on); },
+              [this] {
+                  if (webServices.heartbeat)
+                      webServices.heartbeat->saveSettingsHeartbeat();
+              },
+              *frames }))
 {
 }
 
@@ -73,8 +74,8 @@ void MainController::awakeFromNib()
     env.view.setStatusButtonTitleColor(Qt::white);
 
     setUpCapture();
-    cameraList = std::make_unique<CameraList>(CameraList::Links {
-        cameraData, capture.get(), start, webServices, state, env.view, settings, bus });
+    cameraList = std::make_unique<CameraList>(
+        CameraList::Links { cameraData, capture.get(), start, webServices, state, env.view, settings, bus });
     cameraList->load();
     commandHost = std::make_unique<ControllerCommandHost>(ControllerCommandHost::Links {
         state, env.view, env.windows, webServices, *cameraList, capture.get() });
@@ -94,11 +95,10 @@ void MainController::setUpCapture()
 {
     if (!env.platform.capture)
         return;
-    CaptureControl::Links links { cameraData, env.view.sheetWindow(),
-        [this] {
-            if (cameraList)
-                cameraList->setVideoDevices({});
-        } };
+    CaptureControl::Links links { cameraData, env.view.sheetWindow(), [this] {
+                                     if (cameraList)
+                                         cameraList->setVideoDevices({});
+                                 } };
     capture = std::make_unique<CaptureControl>(
         std::move(links), env.platform, *env.platform.capture, frames->currentFrame());
     // Streaming thread: the preview shows each frame through the source's display hook.
@@ -124,13 +124,15 @@ void MainController::cameraSelectionChanged(int index)
 void MainController::registerObservers()
 {
     bus.addObserver(this, Keys::NOTIF_VERIFIED, [this](const Notification&) { broadcasterVerified(); });
-    bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { broadcasterNotVerified(); });
+    bus.addObserver(
+        this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { broadcasterNotVerified(); });
     bus.addObserver(this, Keys::NOTIF_ARCHIVE, [this](const Notification&) { updateArchive(); });
     bus.addObserver(this, Keys::NOTIF_HEARTBEAT, [this](const Notification&) { updateHeartbeat(); });
     bus.addObserver(this, Keys::NOTIF_LAUNCHED, [this](const Notification&) { appFinishedLoading(); });
     bus.addObserver(this, Keys::NOTIF_GOT_SERVERS, [this](const Notification& n) {
         if (!n.object.canConvert<ServerDetails>()) {
-            Log::error(QStringLiteral("MainController: receivedServers: the notification carries no server details"));
+            Log::error(QStringLiteral(
+                "MainController: receivedServers: the notification carries no server details"));
             return;
         }
         receivedServers(n.object.value<ServerDetails>());
@@ -139,7 +141,8 @@ void MainController::registerObservers()
 
 void MainController::appFinishedLoading()
 {
-    Log::verbose(QStringLiteral("MainController: appFinishedLoading: If verified get the reflector servers."));
+    Log::verbose(
+        QStringLiteral("MainController: appFinishedLoading: If verified get the reflector servers."));
     if (!start.verified())
         state.online = false;
     start.launched();
@@ -174,8 +177,8 @@ void MainController::broadcasterNotVerified()
     Log::verbose(QStringLiteral("MainController: broadcasterNotVerified: Logged in failed or cancelled."));
     start.accountNotVerified();
     env.platform.alerts.show(Alerts::Style::Warning, QStringLiteral("Login Error"),
-                             QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
-                                            "The app will now close."));
+        QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
+                       "The app will now close."));
     if (env.windows)
         env.windows->closePreferencesWindow();
     env.view.closeWindow();
@@ -189,7 +192,8 @@ void MainController::receivedServers(const ServerDetails& received)
     details.archiveDomain = received.archiveDomain;
     details.archivePort = received.archivePort;
     details.xmppDomain = received.xmppDomain;
-    Log::warning(QStringLiteral("MainController: receivedServers: Server details = %1").arg(received.output()));
+    Log::warning(
+        QStringLiteral("MainController: receivedServers: Server details = %1").arg(received.output()));
     settings.setValue(Keys::SETTS_ARCHIVE_SERVER, details.archiveDomain);
     settings.setValue(Keys::SETTS_ARCHIVE_PORT, details.archivePort);
     start.serversArrived();
@@ -208,7 +212,8 @@ void MainController::firstFullStart()
     webServices.heartbeat = env.services.createHeartbeat();
     webServices.heartbeat->setServerDetails(details);
     webServices.heartbeat->setCameraData(&cameraData);
-    webServices.heartbeat->setAnsweredHandler([this](int localPort) { direct->heartbeatAnswered(localPort); });
+    webServices.heartbeat->setAnsweredHandler(
+        [this](int localPort) { direct->heartbeatAnswered(localPort); });
     webServices.heartbeat->sendHeartbeat();
 
     Log::warning(QStringLiteral("MainController: startWebcamServices: start reflector"));
@@ -251,7 +256,8 @@ void MainController::updateArchive()
     Log::verbose(QStringLiteral("MainController: updateArchive: Updated archive settings."));
     const bool archiving = settings.boolValue(Keys::SETTS_ARCHIVE);
     const bool uploading = webServices.archive && webServices.archive->broadcasting();
-    Log::verbose(QStringLiteral("MainController: updateArchive: currently broadcasting = %1").arg(uploading ? 1 : 0));
+    Log::verbose(
+        QStringLiteral("MainController: updateArchive: currently broadcasting = %1").arg(uploading ? 1 : 0));
     if (uploading && !archiving)
         webServices.archive->stopArchive();
     else if (!uploading && archiving && webServices.archive)
@@ -266,7 +272,10 @@ void MainController::updateHeartbeat()
         webServices.heartbeat->saveSettingsHeartbeat();
 }
 
-void MainController::fire() { timestampText.set(MediumDateTime::format(env.now())); }
+void MainController::fire()
+{
+    timestampText.set(MediumDateTime::format(env.now()));
+}
 
 void MainController::clearTimer()
 {

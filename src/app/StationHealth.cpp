@@ -9,13 +9,16 @@
 #include <QVariantMap>
 
 namespace {
-QVariantMap mapOf(const Notification& notification) { return notification.object.toMap(); }
+QVariantMap mapOf(const Notification& notification)
+{
+    return notification.object.toMap();
+}
 } // namespace
 
 const std::array<StationHealth::Area, StationHealth::areaCount>& StationHealth::areas()
 {
-    static const std::array<Area, areaCount> all { Area::Settings, Area::Keyring, Area::Service, Area::Servers,
-        Area::Xmpp, Area::Camera, Area::LocalServer, Area::Router, Area::Reachability };
+    static const std::array<Area, areaCount> all { Area::Settings, Area::Keyring, Area::Service,
+        Area::Servers, Area::Xmpp, Area::Camera, Area::LocalServer, Area::Router, Area::Reachability };
     return all;
 }
 
@@ -54,7 +57,8 @@ StationHealth::StationHealth(NotificationBus& bus, Clock clock)
                 map.value(QStringLiteral("writable")).toBool()));
     });
     bus.addObserver(this, QString::fromLatin1(NOTIF_KEYRING_STAT), [this](const Notification& notification) {
-        set(Area::Keyring, HealthRules::keyring(mapOf(notification).value(QStringLiteral("outcome")).toString()));
+        set(Area::Keyring,
+            HealthRules::keyring(mapOf(notification).value(QStringLiteral("outcome")).toString()));
     });
     bus.addObserver(this, QString::fromLatin1(NOTIF_VERIFIED), [this](const Notification&) {
         service.verified = true;
@@ -81,11 +85,15 @@ StationHealth::StationHealth(NotificationBus& bus, Clock clock)
     observe(NOTIF_REMOTE_CHECK, &StationHealth::remoteCheck);
 }
 
-StationHealth::~StationHealth() { bus.removeObserver(this); }
+StationHealth::~StationHealth()
+{
+    bus.removeObserver(this);
+}
 
 void StationHealth::observe(const char* name, void (StationHealth::*handler)(const Notification&))
 {
-    bus.addObserver(this, QString::fromLatin1(name), [this, handler](const Notification& n) { (this->*handler)(n); });
+    bus.addObserver(
+        this, QString::fromLatin1(name), [this, handler](const Notification& n) { (this->*handler)(n); });
 }
 
 void StationHealth::set(Area area, const HealthRules::Verdict& verdict)
@@ -156,14 +164,15 @@ void StationHealth::xmppError(const Notification& notification)
     const QVariantMap map = mapOf(notification);
     xmppFailed = true;
     set(Area::Xmpp,
-        HealthRules::xmppError(
-            map.value(QStringLiteral("error")).toString(), map.value(QStringLiteral("retrySeconds")).toInt()));
+        HealthRules::xmppError(map.value(QStringLiteral("error")).toString(),
+            map.value(QStringLiteral("retrySeconds")).toInt()));
 }
 
 void StationHealth::cameraStatus(const Notification& notification)
 {
     const auto status = notification.object.value<CameraStatus>();
-    set(Area::Camera, HealthRules::camera(CameraStatus::stateName(status.state), status.camera, status.reason));
+    set(Area::Camera,
+        HealthRules::camera(CameraStatus::stateName(status.state), status.camera, status.reason));
 }
 
 void StationHealth::cameraDisconnected(const Notification& notification)
@@ -171,14 +180,17 @@ void StationHealth::cameraDisconnected(const Notification& notification)
     const QString name = notification.object.value<DeviceMoniker>().displayName;
     // Only the camera the station reported on; another camera going away is no concern.
     if (!name.isEmpty() && entry(Area::Camera).text.startsWith(name + QLatin1Char(' ')))
-        set(Area::Camera, HealthRules::camera(QStringLiteral("unavailable"), name, QStringLiteral("the camera was disconnected")));
+        set(Area::Camera,
+            HealthRules::camera(
+                QStringLiteral("unavailable"), name, QStringLiteral("the camera was disconnected")));
 }
 
 void StationHealth::localServer(const Notification& notification)
 {
     const QVariantMap map = mapOf(notification);
     lastLocalPort = map.value(QStringLiteral("port")).toInt();
-    set(Area::LocalServer, HealthRules::localServer(lastLocalPort, map.value(QStringLiteral("error")).toString()));
+    set(Area::LocalServer,
+        HealthRules::localServer(lastLocalPort, map.value(QStringLiteral("error")).toString()));
 }
 
 void StationHealth::mappingChanged(const Notification& notification)

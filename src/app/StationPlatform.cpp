@@ -44,7 +44,7 @@ const Platform& StationPlatform::complete(Choices choices)
     browser = std::make_unique<DesktopBrowser>();
     if (choices.cameras)
         cameras = std::make_unique<GstCaptureDevices>(*notificationBus, config.testCamera);
-    made = std::make_unique<Platform>(
-        Platform { *settingsStore, *notificationBus, *scheduler, *http, *alerts, *browser, config, cameras.get() });
+    made = std::make_unique<Platform>(Platform {
+        *settingsStore, *notificationBus, *scheduler, *http, *alerts, *browser, config, cameras.get() });
     return *made;
 }

@@ -41,5 +41,6 @@ std::unique_ptr<RemoteCheckApi> StationServiceFactory::createRemoteCheck()
 
 std::unique_ptr<JabberApi> StationServiceFactory::createJabber()
 {
-    return std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(platform.config, platform.scheduler));
+    return std::make_unique<Jabber>(
+        platform, std::make_unique<QXmppClientStream>(platform.config, platform.scheduler));
 }

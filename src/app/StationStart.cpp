@@ -19,7 +19,10 @@ void StationStart::accountVerified()
         discover("broadcasterVerified");
 }
 
-void StationStart::accountNotVerified() { current = Stage::SignInFailed; }
+void StationStart::accountNotVerified()
+{
+    current = Stage::SignInFailed;
+}
 
 void StationStart::launched()
 {
@@ -47,7 +50,8 @@ void StationStart::serversArrived()
 
 void StationStart::startWebcamServices()
 {
-    Log::verbose(QStringLiteral("MainController: startWebcamServices: start all services if conditions are ready"));
+    Log::verbose(
+        QStringLiteral("MainController: startWebcamServices: start all services if conditions are ready"));
     if (!verified() || !actions.hasCameras())
         return;
     switch (current) {

@@ -102,18 +102,21 @@ int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<Q
         std::fprintf(stderr, "zelvanor: the service refused the sign-in: %s\n", qPrintable(result.reason));
         return 1;
     case SignIn::Result::Outcome::Failed:
-        std::fprintf(stderr, "zelvanor: the service could not be reached: %s\n", qPrintable(result.error.description));
+        std::fprintf(
+            stderr, "zelvanor: the service could not be reached: %s\n", qPrintable(result.error.description));
         return 1;
     case SignIn::Result::Outcome::Accepted:
         break;
     }
     if (!signIn.storeIdentity(result.identity)) {
-        std::fprintf(stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
+        std::fprintf(
+            stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
         return 1;
     }
     if (!discoverServers(platform))
-        std::fprintf(stderr, "zelvanor: signed in, but the server details could not be fetched yet; "
-                             "the station asks again when it starts\n");
+        std::fprintf(stderr,
+            "zelvanor: signed in, but the server details could not be fetched yet; "
+            "the station asks again when it starts\n");
     settings.flush();
     std::printf("signed in as %s (camera id %s)\n", qPrintable(user), qPrintable(result.identity.camId));
     return 0;

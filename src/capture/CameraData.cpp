@@ -57,7 +57,8 @@ void CameraData::encodeMonikerArchive()
 {
     Log::verbose(QStringLiteral(
         "CameraData: encodeMonikerArchive: Encoding NSMutableArray to NSData for user default storage."));
-    settings.setValue(Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(deviceMonikers.value_or(DeviceMonikerList())));
+    settings.setValue(
+        Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(deviceMonikers.value_or(DeviceMonikerList())));
 }
 
 bool CameraData::save()

@@ -9,9 +9,9 @@ class NotificationBus;
 
 struct CameraStatus {
     enum class State {
-        Closed,      // no camera chosen
-        Opening,     // chosen, no frame yet
-        Live,        // frames arrive
+        Closed, // no camera chosen
+        Opening, // chosen, no frame yet
+        Live, // frames arrive
         Unavailable, // failed or gone; waiting for it to come back
     };
     State state = State::Closed;

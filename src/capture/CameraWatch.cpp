@@ -9,7 +9,8 @@
 
 using State = CameraStatus::State;
 
-CameraWatch::CameraWatch(NotificationBus& bus, Scheduler& scheduler, const CaptureDevices& devices, Actions actions)
+CameraWatch::CameraWatch(
+    NotificationBus& bus, Scheduler& scheduler, const CaptureDevices& devices, Actions actions)
     : bus(bus)
     , scheduler(scheduler)
     , actions(std::move(actions))
@@ -23,7 +24,10 @@ CameraWatch::CameraWatch(NotificationBus& bus, Scheduler& scheduler, const Captu
         [this](const Notification& n) { deviceDisconnected(n.object.value<DeviceMoniker>()); }, sender);
 }
 
-CameraWatch::~CameraWatch() { bus.removeObserver(this); }
+CameraWatch::~CameraWatch()
+{
+    bus.removeObserver(this);
+}
 
 void CameraWatch::opening(const DeviceMoniker& camera)
 {

@@ -22,7 +22,8 @@ QString nameOf(const std::optional<DeviceMoniker>& device)
 }
 } // namespace
 
-CaptureControl::CaptureControl(Links links, const Platform& platform, CaptureDevices& devices, CurrentFrame& frame)
+CaptureControl::CaptureControl(
+    Links links, const Platform& platform, CaptureDevices& devices, CurrentFrame& frame)
     : links(std::move(links))
     , platform(platform)
     , devices(devices)
@@ -63,7 +64,9 @@ void CaptureControl::openAt(int index)
     // means the stored camera is lost.
     if (monikers) {
         if (index < 0 || index >= monikers->size()) {
-            cameraLost(QStringLiteral("index %1 beyond bounds of %2 stored cameras").arg(index).arg(monikers->size()));
+            cameraLost(QStringLiteral("index %1 beyond bounds of %2 stored cameras")
+                           .arg(index)
+                           .arg(monikers->size()));
             return;
         }
         moniker = monikers->at(index);
@@ -84,10 +87,10 @@ void CaptureControl::cameraLost(const QString& reason)
     cameras.deviceMonikers = DeviceMonikerList();
     Log::verbose(QStringLiteral("MainController: setSelectedDevice: show error message"));
     platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Zelvanor"),
-                         QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the "
-                                        "Application Preferences. Sorry for the inconvenience. Please contact ")
-                             + platform.config.supportEmail + QStringLiteral(" if you require more assistance."),
-                         links.sheetWindow);
+        QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the "
+                       "Application Preferences. Sorry for the inconvenience. Please contact ")
+            + platform.config.supportEmail + QStringLiteral(" if you require more assistance."),
+        links.sheetWindow);
 }
 
 void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& device)
@@ -97,7 +100,8 @@ void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& 
         captureSession->stopRunning();
     if (videoDeviceInput) {
         closeInput();
-        Log::verbose(QStringLiteral("MainController: setSelectedVideoDevice: Removed device from session and closed."));
+        Log::verbose(QStringLiteral(
+            "MainController: setSelectedVideoDevice: Removed device from session and closed."));
     }
     if (!device) {
         watch->closed();
@@ -106,15 +110,17 @@ void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& 
     watch->opening(*device);
     const std::optional<Failure> failure = start(*device);
     if (!failure) {
-        Log::verbose(
-            QStringLiteral("MainController: setSelectedVideoDevice: Device added starting the capture session."));
+        Log::verbose(QStringLiteral(
+            "MainController: setSelectedVideoDevice: Device added starting the capture session."));
         return;
     }
     if (failure->step == Step::Open)
-        Log::error(QStringLiteral("MainController: setSelectedVideoDevice: Failed to open video device - error = %1")
-                       .arg(failure->error));
+        Log::error(
+            QStringLiteral("MainController: setSelectedVideoDevice: Failed to open video device - error = %1")
+                .arg(failure->error));
     else
-        Log::error(QStringLiteral("MainController: setSelectedVideoDevice: Failed to add device to session - error = %1")
+        Log::error(QStringLiteral(
+            "MainController: setSelectedVideoDevice: Failed to add device to session - error = %1")
                        .arg(failure->error));
     platform.alerts.showErrorSheet(failure->error, links.sheetWindow);
     watch->failed(failure->error);
@@ -186,6 +192,12 @@ void CaptureControl::setPreviewHandler(CaptureSession::FrameHandler handler)
     captureSession->setPreviewHandler(std::move(handler));
 }
 
-bool CaptureControl::isRunning() const { return captureSession->isRunning(); }
+bool CaptureControl::isRunning() const
+{
+    return captureSession->isRunning();
+}
 
-void CaptureControl::stopRunning() { captureSession->stopRunning(); }
+void CaptureControl::stopRunning()
+{
+    captureSession->stopRunning();
+}

@@ -65,8 +65,8 @@ FrameRequest FrameSource::requestJpeg(Consumer consumer, JpegHandler handler)
     const unsigned ticket = ++lastTicket;
     if (consumer == Consumer::Archive) {
         Log::verbose(QStringLiteral("MainController: archiveImageRequest: archive image requested"));
-        const auto waiting = std::find_if(grabs.begin(), grabs.end(),
-            [](const auto& grab) { return grab->consumer == Consumer::Archive; });
+        const auto waiting = std::find_if(
+            grabs.begin(), grabs.end(), [](const auto& grab) { return grab->consumer == Consumer::Archive; });
         if (waiting != grabs.end()) {
             (*waiting)->handler = std::move(handler);
             (*waiting)->ticket = ticket;
@@ -100,8 +100,8 @@ void FrameSource::grabFired(FrameRequest::Grab* fired)
         schedule(*fired);
         return;
     }
-    const auto found = std::find_if(
-        grabs.begin(), grabs.end(), [fired](const auto& grab) { return grab.get() == fired; });
+    const auto found
+        = std::find_if(grabs.begin(), grabs.end(), [fired](const auto& grab) { return grab.get() == fired; });
     // Kept alive here: the handler may drop or replace its request.
     const std::shared_ptr<FrameRequest::Grab> done = *found;
     grabs.erase(found);

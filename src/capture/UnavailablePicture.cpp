@@ -22,7 +22,7 @@ FramePtr draw()
     painter.setFont(font);
     painter.setPen(QColor(0xd8, 0xdb, 0xe0));
     painter.drawText(image->rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                     QStringLiteral("Camera unavailable,\nwaiting for it to come back"));
+        QStringLiteral("Camera unavailable,\nwaiting for it to come back"));
     painter.end();
     auto frame = std::make_shared<Frame>();
     frame->width = width;

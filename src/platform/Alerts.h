@@ -11,8 +11,8 @@ public:
     enum class Style { Informational, Warning, Critical };
     virtual ~Alerts() = default;
     // Runs modally until dismissed; one "OK" button.
-    virtual void show(Style style, const QString& message, const QString& informativeText,
-                      QWidget* parent = nullptr)
+    virtual void show(
+        Style style, const QString& message, const QString& informativeText, QWidget* parent = nullptr)
         = 0;
     // The platform's standard alert built from an error, as a sheet on `window`
     // (window-modal, does not block the caller).

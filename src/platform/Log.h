@@ -29,10 +29,22 @@ QString currentFile();
 void shutDown();
 
 void write(Flag flag, const QString& message);
-inline void error(const QString& message) { write(Flag::Error, message); }
-inline void warning(const QString& message) { write(Flag::Warning, message); }
-inline void info(const QString& message) { write(Flag::Info, message); }
-inline void verbose(const QString& message) { write(Flag::Verbose, message); }
+inline void error(const QString& message)
+{
+    write(Flag::Error, message);
+}
+inline void warning(const QString& message)
+{
+    write(Flag::Warning, message);
+}
+inline void info(const QString& message)
+{
+    write(Flag::Info, message);
+}
+inline void verbose(const QString& message)
+{
+    write(Flag::Verbose, message);
+}
 
 // Lines less important than the flag given are not written (default: all
 // are). The levels by their command-line names: debug, info, warning, error.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-void NotificationBus::addObserver(const void* observer, const QString& name, Handler handler, const void* sender)
+void NotificationBus::addObserver(
+    const void* observer, const QString& name, Handler handler, const void* sender)
 {
     registrations.push_back({ observer, name, sender, std::move(handler) });
 }
@@ -17,8 +18,8 @@ void NotificationBus::removeObserver(const void* observer)
     // indices stay valid; they are swept when the outermost post returns.
     if (postDepth == 0) {
         registrations.erase(std::remove_if(registrations.begin(), registrations.end(),
-                                           [](const Registration& r) { return r.removed; }),
-                            registrations.end());
+                                [](const Registration& r) { return r.removed; }),
+            registrations.end());
     }
 }
 
@@ -38,7 +39,7 @@ void NotificationBus::post(const QString& name, const QVariant& object, const vo
     }
     if (--postDepth == 0) {
         registrations.erase(std::remove_if(registrations.begin(), registrations.end(),
-                                           [](const Registration& r) { return r.removed; }),
-                            registrations.end());
+                                [](const Registration& r) { return r.removed; }),
+            registrations.end());
     }
 }

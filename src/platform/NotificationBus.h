@@ -21,7 +21,8 @@ public:
 
     // `observer` identifies the registration for removeObserver(); `sender`,
     // when given, restricts delivery to posts made by that sender.
-    void addObserver(const void* observer, const QString& name, Handler handler, const void* sender = nullptr);
+    void addObserver(
+        const void* observer, const QString& name, Handler handler, const void* sender = nullptr);
     void removeObserver(const void* observer);
     void post(const QString& name, const QVariant& object = {}, const void* sender = nullptr);
 

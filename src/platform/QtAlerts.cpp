@@ -31,9 +31,9 @@ void QtAlerts::show(Style style, const QString& message, const QString& informat
         return;
     }
     QMessageBox box(parent);
-    box.setIcon(style == Style::Critical      ? QMessageBox::Critical
-                    : style == Style::Warning ? QMessageBox::Warning
-                                              : QMessageBox::Information);
+    box.setIcon(style == Style::Critical ? QMessageBox::Critical
+            : style == Style::Warning    ? QMessageBox::Warning
+                                         : QMessageBox::Information);
     box.setWindowTitle(message);
     box.setText(message);
     box.setInformativeText(informativeText);
@@ -44,11 +44,12 @@ void QtAlerts::show(Style style, const QString& message, const QString& informat
 void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)
 {
     if (headless || noDisplay()) {
-        Log::warning(QStringLiteral("Alerts: showErrorSheet: \"%1\" dismissed, there is no display").arg(errorDescription));
+        Log::warning(QStringLiteral("Alerts: showErrorSheet: \"%1\" dismissed, there is no display")
+                         .arg(errorDescription));
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zelvanor"), errorDescription,
-                                QMessageBox::Ok, window);
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Zelvanor"), errorDescription, QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose); // owned by its parent window until closed
     box->setWindowModality(Qt::WindowModal);
     box->open();

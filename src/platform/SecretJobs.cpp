@@ -9,8 +9,17 @@ SecretJobs::SecretJobs()
     pool.setExpiryTimeout(-1);
 }
 
-SecretJobs::~SecretJobs() { pool.waitForDone(); }
+SecretJobs::~SecretJobs()
+{
+    pool.waitForDone();
+}
 
-void SecretJobs::run(std::function<void()> job) { pool.start(std::move(job)); }
+void SecretJobs::run(std::function<void()> job)
+{
+    pool.start(std::move(job));
+}
 
-bool SecretJobs::waitForDone(int milliseconds) { return pool.waitForDone(milliseconds); }
+bool SecretJobs::waitForDone(int milliseconds)
+{
+    return pool.waitForDone(milliseconds);
+}

@@ -41,7 +41,8 @@ public:
     // own and `loaded` runs once it is done, on the thread of `context` (the
     // caller's event loop); from then on writes of the secret do not wait either.
     // Until then the secret reads as the file or the default has it.
-    void loadSecretStore(SecretStore* store, const QString& secretKey, QObject* context, std::function<void()> loaded);
+    void loadSecretStore(
+        SecretStore* store, const QString& secretKey, QObject* context, std::function<void()> loaded);
     // Whether the last read of the secret found no store to ask.
     bool secretStoreUnavailable() const;
     // Waits for the secret-store calls under way (tests, the way out).

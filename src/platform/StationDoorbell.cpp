@@ -44,7 +44,8 @@ bool StationDoorbell::listen()
     server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socketPath);
     if (!server->listen(socketPath)) {
-        Log::warning(QStringLiteral("StationDoorbell: listen: %1 - %2").arg(socketPath, server->errorString()));
+        Log::warning(
+            QStringLiteral("StationDoorbell: listen: %1 - %2").arg(socketPath, server->errorString()));
         server.reset();
         return false;
     }

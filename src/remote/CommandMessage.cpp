@@ -4,8 +4,7 @@
 
 namespace {
 constexpr CommandWord wordsInOrder[] = { CommandWord::StartBroadcasting, CommandWord::StopBroadcasting,
-                                         CommandWord::Quit, CommandWord::ChangeCamera,
-                                         CommandWord::ChangeSettings };
+    CommandWord::Quit, CommandWord::ChangeCamera, CommandWord::ChangeSettings };
 
 // Past leading white space and an optional sign; `negative` tells which sign.
 int skipSpaceAndSign(const QString& text, bool* negative = nullptr)
@@ -23,7 +22,10 @@ int skipSpaceAndSign(const QString& text, bool* negative = nullptr)
     return i;
 }
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 } // namespace
 
 CommandMessage CommandMessage::parse(const QString& text)
@@ -88,5 +90,5 @@ std::optional<CameraSettings> parseSettingsList(const QString& text)
     if (items.size() < 4)
         return std::nullopt;
     return CameraSettings { items.at(0), boolFromText(items.at(1)), boolFromText(items.at(2)),
-                            boolFromText(items.at(3)) };
+        boolFromText(items.at(3)) };
 }

@@ -110,8 +110,8 @@ bool CommandProtocol::act(CommandWord word, const CommandMessage& message, const
 void CommandProtocol::quit()
 {
     platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Zelvanor"),
-                         QStringLiteral("Your broadcaster is being shut down. Please contact support - ")
-                             + platform.config.supportEmail);
+        QStringLiteral("Your broadcaster is being shut down. Please contact support - ")
+            + platform.config.supportEmail);
     host.terminate();
 }
 
@@ -124,7 +124,8 @@ void CommandProtocol::changeCamera(const CommandMessage& message, const QString&
     }
     const int index = intFromText(*argument);
     if (index < 0 || index >= host.cameraCount()) {
-        Log::warning(prefix + QStringLiteral("ignored the change camera command: no camera at index %1.").arg(index));
+        Log::warning(
+            prefix + QStringLiteral("ignored the change camera command: no camera at index %1.").arg(index));
         return;
     }
     if (index == host.selectedCameraIndex())

@@ -41,18 +41,26 @@ Jabber::~Jabber()
     xmppStream->disconnect(this);
 }
 
-QString Jabber::password() const { return platform.settings.text(Keys::SETTS_PASSWORD); }
+QString Jabber::password() const
+{
+    return platform.settings.text(Keys::SETTS_PASSWORD);
+}
 
-void Jabber::postStatus(bool available) { platform.bus.post(Keys::NOTIF_XMPP_STAT, available, this); }
+void Jabber::postStatus(bool available)
+{
+    platform.bus.post(Keys::NOTIF_XMPP_STAT, available, this);
+}
 
 void Jabber::postError()
 {
     const QString error = xmppStream->lastError();
     if (error.isEmpty())
         return;
-    const auto retry = reconnection && reconnection->isActive() ? reconnection->timerInterval().count() / 1000 : 0;
+    const auto retry
+        = reconnection && reconnection->isActive() ? reconnection->timerInterval().count() / 1000 : 0;
     platform.bus.post(Keys::NOTIF_XMPP_ERROR,
-        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } }, this);
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } },
+        this);
 }
 
 void Jabber::startJabber()
@@ -117,10 +125,11 @@ void Jabber::didNotAuthenticate()
     sessionSignedIn = false;
     // An empty password the keyring never gave is not the user's mistake.
     if (password().isEmpty() && platform.settings.secretStoreUnavailable())
-        Log::warning(QStringLiteral(
-            "Jabber: didNotAuthenticate: authentication failed, no password is available: the keyring could not be reached"));
+        Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, no password is "
+                                    "available: the keyring could not be reached"));
     else
-        Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+        Log::warning(QStringLiteral(
+            "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
     postError();
     postStatus(false);
 }

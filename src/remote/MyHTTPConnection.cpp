@@ -46,8 +46,8 @@ std::optional<QByteArray> percentDecode(const QByteArray& text)
 }
 } // namespace
 
-MyHTTPConnection::MyHTTPConnection(FrameSource& frames, SettingsStore& settings, NotificationBus& bus,
-                                   const Configuration& config)
+MyHTTPConnection::MyHTTPConnection(
+    FrameSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config)
     : frames(frames)
     , settings(settings)
     , bus(bus)
@@ -63,7 +63,10 @@ HttpServerResponse MyHTTPConnection::respond(const HttpServerRequest& request)
     return httpResponseForURI(request.target);
 }
 
-bool MyHTTPConnection::isPasswordProtected(const QByteArray&) const { return secure.value(); }
+bool MyHTTPConnection::isPasswordProtected(const QByteArray&) const
+{
+    return secure.value();
+}
 
 bool MyHTTPConnection::credentialsPass(const std::optional<BasicCredentials>& credentials) const
 {
@@ -92,7 +95,8 @@ HttpServerResponse MyHTTPConnection::httpResponseForURI(const QByteArray& target
         if (command)
             bus.post(QString::fromLatin1(Keys::NOTIF_HTTP_COMMANDS), *command);
         else
-            Log::warning(QStringLiteral("MyHTTPConnection: httpResponseForURI: command without a readable query ignored."));
+            Log::warning(QStringLiteral(
+                "MyHTTPConnection: httpResponseForURI: command without a readable query ignored."));
         return HttpServerResponse::data(QByteArrayLiteral("OK"));
     }
     return HttpServerResponse::data(frames.currentJpeg().value_or(QByteArray()));

@@ -3,8 +3,8 @@
 // settings say at each request. Main thread; one per MyHTTPServer.
 #pragma once
 
-#include "platform/http/HttpServerRequest.h"
 #include "platform/SettingsFlag.h"
+#include "platform/http/HttpServerRequest.h"
 #include "platform/http/HttpServerResponse.h"
 
 #include <QByteArray>
@@ -20,7 +20,8 @@ struct Configuration;
 class MyHTTPConnection {
 public:
     // "/" answers the current picture of `frames`, which outlives the server.
-    MyHTTPConnection(FrameSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
+    MyHTTPConnection(
+        FrameSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
 
     // The whole answer: a 401 challenge when the credentials do not pass,
     // else the entry's answer.

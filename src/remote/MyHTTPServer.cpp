@@ -17,7 +17,8 @@ MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, Schedu
     : bus(bus)
     , listenPort(portSetting(settings))
     , handler(frames, settings, bus, config)
-    , server([this](const HttpServerRequest& request, const HttpResponder& responder) { serve(request, responder); },
+    , server([this](const HttpServerRequest& request,
+                 const HttpResponder& responder) { serve(request, responder); },
           scheduler)
 {
 }
@@ -29,13 +30,17 @@ bool MyHTTPServer::start(QString* error)
     if (started)
         listenPort = server.port();
     bus.post(QString::fromLatin1(Keys::NOTIF_LOCAL_SERVER_STAT),
-        QVariantMap { { QStringLiteral("port"), int(listenPort) }, { QStringLiteral("error"), reason } }, this);
+        QVariantMap { { QStringLiteral("port"), int(listenPort) }, { QStringLiteral("error"), reason } },
+        this);
     if (error)
         *error = reason;
     return started;
 }
 
-void MyHTTPServer::stop() { server.stop(); }
+void MyHTTPServer::stop()
+{
+    server.stop();
+}
 
 void MyHTTPServer::serve(const HttpServerRequest& request, const HttpResponder& responder)
 {

@@ -21,8 +21,8 @@ public:
     // Takes its port from SETTS_HTTP_PORT now; later changes of the setting
     // do not move it. "/" serves the current picture of `frames`.
     // Its connections' time-outs run on `scheduler`.
-    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, Scheduler& scheduler, const Configuration& config,
-        FrameSource& frames);
+    MyHTTPServer(SettingsStore& settings, NotificationBus& bus, Scheduler& scheduler,
+        const Configuration& config, FrameSource& frames);
     MyHTTPServer(const MyHTTPServer&) = delete;
     MyHTTPServer& operator=(const MyHTTPServer&) = delete;
 

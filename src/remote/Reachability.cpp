@@ -38,7 +38,10 @@ Reachability::Reachability(Environment environment)
         this, Keys::NOTIF_REMOTE_CHECK, [this](const Notification& n) { receivedStatus(n.object); });
 }
 
-Reachability::~Reachability() { env.platform.bus.removeObserver(this); }
+Reachability::~Reachability()
+{
+    env.platform.bus.removeObserver(this);
+}
 
 void Reachability::serverWillStart()
 {

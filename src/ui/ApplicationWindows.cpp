@@ -2,9 +2,9 @@
 
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
+#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
-#include "platform/Configuration.h"
 #include "platform/portmap/PortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/CloseToTray.h"
@@ -41,7 +41,10 @@ ApplicationWindows::ApplicationWindows(const Platform& platform)
 
 ApplicationWindows::~ApplicationWindows() = default;
 
-MainWindowView& ApplicationWindows::mainWindow() { return *main; }
+MainWindowView& ApplicationWindows::mainWindow()
+{
+    return *main;
+}
 
 WindowFactory& ApplicationWindows::launchWindows()
 {
@@ -74,10 +77,10 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
 void ApplicationWindows::buildTray(StationPresence& presence)
 {
     closeToTray = std::make_unique<CloseToTray>(*main->window(), platform.settings, platform.bus,
-                                                [this] { return stationTray && stationTray->icon(); });
-    stationTray = std::make_unique<StationTray>(
-        presence, StationTray::Actions { [this] { closeToTray->showWindow(); },
-                                         [this] { windowActions->openSettings(); }, [this] { quit(); } });
+        [this] { return stationTray && stationTray->icon(); });
+    stationTray = std::make_unique<StationTray>(presence,
+        StationTray::Actions { [this] { closeToTray->showWindow(); },
+            [this] { windowActions->openSettings(); }, [this] { quit(); } });
 }
 
 // The window may be hidden in the tray, so the run ends here rather than
@@ -92,30 +95,39 @@ void ApplicationWindows::quit()
 void ApplicationWindows::connectControls()
 {
     Ui::MainWindow& form = main->form();
-    QObject::connect(form.chkStatus, &QCheckBox::clicked, main.get(), [this] { windowActions->openXMPPStatus(); });
-    QObject::connect(form.chkDirectStatus, &QCheckBox::clicked, main.get(), [this] { windowActions->openNAT(); });
-    QObject::connect(form.butStatus, &QPushButton::clicked, main.get(), [this] { windowActions->openStatus(); });
+    QObject::connect(
+        form.chkStatus, &QCheckBox::clicked, main.get(), [this] { windowActions->openXMPPStatus(); });
+    QObject::connect(
+        form.chkDirectStatus, &QCheckBox::clicked, main.get(), [this] { windowActions->openNAT(); });
+    QObject::connect(
+        form.butStatus, &QPushButton::clicked, main.get(), [this] { windowActions->openStatus(); });
 }
 
 void ApplicationWindows::buildMenus()
 {
     QMenuBar* bar = main->window()->menuBar();
     QMenu* station = bar->addMenu(QObject::tr("&Station"));
-    station->addAction(QObject::tr("&Preferences…"), main.get(), [this] { windowActions->openSettings(); },
-                       QKeySequence(QKeySequence::Preferences).isEmpty() ? QKeySequence(QStringLiteral("Ctrl+,"))
-                                                                         : QKeySequence(QKeySequence::Preferences));
-    station->addAction(QObject::tr("&Direct Access…"), main.get(), [this] { windowActions->openNAT(); },
-                       QKeySequence(QStringLiteral("Ctrl+D")));
+    station->addAction(
+        QObject::tr("&Preferences…"), main.get(), [this] { windowActions->openSettings(); },
+        QKeySequence(QKeySequence::Preferences).isEmpty() ? QKeySequence(QStringLiteral("Ctrl+,"))
+                                                          : QKeySequence(QKeySequence::Preferences));
+    station->addAction(
+        QObject::tr("&Direct Access…"), main.get(), [this] { windowActions->openNAT(); },
+        QKeySequence(QStringLiteral("Ctrl+D")));
     station->addAction(QObject::tr("Sign &In…"), main.get(), [this] { windowActions->openSignin(); });
-    station->addAction(QObject::tr("S&tatus"), main.get(), [this] { windowActions->openStatus(); },
-                       QKeySequence(QStringLiteral("Ctrl+I")));
-    station->addAction(QObject::tr("&Messenger Status"), main.get(), [this] { windowActions->openXMPPStatus(); });
+    station->addAction(
+        QObject::tr("S&tatus"), main.get(), [this] { windowActions->openStatus(); },
+        QKeySequence(QStringLiteral("Ctrl+I")));
+    station->addAction(
+        QObject::tr("&Messenger Status"), main.get(), [this] { windowActions->openXMPPStatus(); });
     station->addSeparator();
-    station->addAction(QObject::tr("&Quit"), main.get(), [] { QApplication::closeAllWindows(); },
-                       QKeySequence(QKeySequence::Quit));
+    station->addAction(
+        QObject::tr("&Quit"), main.get(), [] { QApplication::closeAllWindows(); },
+        QKeySequence(QKeySequence::Quit));
     QMenu* help = bar->addMenu(QObject::tr("&Help"));
-    help->addAction(QObject::tr("&Support Page"), main.get(), [this] { windowActions->openHelp(); },
-                    QKeySequence(QKeySequence::HelpContents));
+    help->addAction(
+        QObject::tr("&Support Page"), main.get(), [this] { windowActions->openHelp(); },
+        QKeySequence(QKeySequence::HelpContents));
     help->addAction(QObject::tr("&About Zelvanor"), main.get(), [this] { aboutController->show(); });
 }
 
@@ -137,11 +149,20 @@ void ApplicationWindows::showMainWindow()
     window->activateWindow();
 }
 
-bool ApplicationWindows::statusPanelVisible() const { return status->isVisible(); }
+bool ApplicationWindows::statusPanelVisible() const
+{
+    return status->isVisible();
+}
 
-void ApplicationWindows::showStatusPanelAt(const QPoint& origin) { status->showAt(origin); }
+void ApplicationWindows::showStatusPanelAt(const QPoint& origin)
+{
+    status->showAt(origin);
+}
 
-void ApplicationWindows::closeStatusPanel() { status->close(); }
+void ApplicationWindows::closeStatusPanel()
+{
+    status->close();
+}
 
 WindowSetFactory ApplicationWindows::factory()
 {

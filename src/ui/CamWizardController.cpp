@@ -28,7 +28,7 @@ CamWizardController* CamWizardController::open(const Platform& platform, Capture
 void CamWizardController::finishWith(const DeviceMoniker& device)
 {
     const QVariantMap payload { { Keys::SETTS_DEV_NAME, form->txtName->text() },
-                                { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
+        { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
     Log::verbose(QStringLiteral("CamWizardController: finish: Device Details = %1, Device Name = %2")
                      .arg(CameraData::describe(payload), device.displayName));
     platform.bus.post(Keys::NOTIF_CAM_ADD2, payload, this);

@@ -20,7 +20,10 @@ DeviceWizard::DeviceWizard(const Platform& platform, CaptureDevices& captureDevi
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-DeviceWizard::~DeviceWizard() { platform.bus.removeObserver(this); }
+DeviceWizard::~DeviceWizard()
+{
+    platform.bus.removeObserver(this);
+}
 
 DeviceMonikerList DeviceWizard::deviceList(const DeviceMonikerList& video, const DeviceMonikerList& muxed)
 {
@@ -52,23 +55,30 @@ void DeviceWizard::setUp(const Outlets& outlets)
     connect(ui.butFinished, &QPushButton::clicked, this, &DeviceWizard::finish);
     connect(ui.butCancel, &QPushButton::clicked, this, &DeviceWizard::cancel);
     connect(ui.cboCameras, QOverload<int>::of(&QComboBox::activated), this, [this] { setNewVideoDevice(); });
-    connect(ui.cboCameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { updateButtons(); });
+    connect(ui.cboCameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        [this] { updateButtons(); });
 
     const auto* sender = static_cast<const CaptureDevices*>(&captureDevices);
     for (const char* event : { Keys::CAPTURE_DEVICE_CONNECTED, Keys::CAPTURE_DEVICE_DISCONNECTED })
-        platform.bus.addObserver(this, QString::fromLatin1(event), [this](const Notification&) { devicesDidChange(); },
-                                 sender);
+        platform.bus.addObserver(
+            this, QString::fromLatin1(event), [this](const Notification&) { devicesDidChange(); }, sender);
 }
 
-void DeviceWizard::initDevices() { readDevices("initDevices"); }
+void DeviceWizard::initDevices()
+{
+    readDevices("initDevices");
+}
 
 void DeviceWizard::readDevices(const char* operation)
 {
     const QString prefix = QStringLiteral("%1: %2: ").arg(className, QLatin1String(operation));
-    const DeviceMonikerList video = captureDevices.inputDevices(QString::fromLatin1(CaptureDevices::videoKind));
-    const DeviceMonikerList muxed = captureDevices.inputDevices(QString::fromLatin1(CaptureDevices::muxedKind));
+    const DeviceMonikerList video
+        = captureDevices.inputDevices(QString::fromLatin1(CaptureDevices::videoKind));
+    const DeviceMonikerList muxed
+        = captureDevices.inputDevices(QString::fromLatin1(CaptureDevices::muxedKind));
     if (!video.isEmpty() && !muxed.isEmpty())
-        Log::verbose(prefix + QStringLiteral("Found %1 video and %2 muxed devices.").arg(video.size()).arg(muxed.size()));
+        Log::verbose(prefix
+            + QStringLiteral("Found %1 video and %2 muxed devices.").arg(video.size()).arg(muxed.size()));
     else if (!muxed.isEmpty())
         Log::verbose(prefix + QStringLiteral("Found muxed devices only: %1.").arg(muxed.size()));
     else
@@ -107,9 +117,15 @@ void DeviceWizard::setCurrentView(LinkedView* view)
     updateButtons();
 }
 
-void DeviceWizard::nextStep() { setCurrentView(current ? current->nextView() : nullptr); }
+void DeviceWizard::nextStep()
+{
+    setCurrentView(current ? current->nextView() : nullptr);
+}
 
-void DeviceWizard::previousStep() { setCurrentView(current ? current->prevView() : nullptr); }
+void DeviceWizard::previousStep()
+{
+    setCurrentView(current ? current->prevView() : nullptr);
+}
 
 int DeviceWizard::selectedIndex() const
 {
@@ -140,7 +156,10 @@ void DeviceWizard::finish()
     close();
 }
 
-void DeviceWizard::cancel() { close(); }
+void DeviceWizard::cancel()
+{
+    close();
+}
 
 void DeviceWizard::updateButtons()
 {

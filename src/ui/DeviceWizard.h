@@ -57,13 +57,10 @@ protected:
 
     DeviceWizard(const Platform& platform, CaptureDevices& captureDevices, const char* className);
     // Both layouts name their widgets alike.
-    template <typename Form>
-    static Outlets outletsOf(const Form& form)
+    template <typename Form> static Outlets outletsOf(const Form& form)
     {
-        return { form.contentBox, { form.view1, form.view2, form.view3, form.view4 },
-                 form.txtName,    form.cboCameras,
-                 form.butFinished, form.butNext,
-                 form.butPrevious, form.butCancel };
+        return { form.contentBox, { form.view1, form.view2, form.view3, form.view4 }, form.txtName,
+            form.cboCameras, form.butFinished, form.butNext, form.butPrevious, form.butCancel };
     }
     // A new wizard of type Wizard, shown; it is deleted when its window closes.
     template <typename Wizard>

@@ -38,9 +38,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void MainWindow::centre() { WindowLook::centre(mainWindow.get()); }
+void MainWindow::centre()
+{
+    WindowLook::centre(mainWindow.get());
+}
 
-void MainWindow::applyWindowBackground() { WindowLook::applyBackground(mainWindow.get()); }
+void MainWindow::applyWindowBackground()
+{
+    WindowLook::applyBackground(mainWindow.get());
+}
 
 void MainWindow::show()
 {
@@ -49,7 +55,10 @@ void MainWindow::show()
     mainWindow->activateWindow();
 }
 
-void MainWindow::closeWindow() { mainWindow->close(); }
+void MainWindow::closeWindow()
+{
+    mainWindow->close();
+}
 
 QPoint MainWindow::frameOrigin() const
 {
@@ -60,29 +69,51 @@ QPoint MainWindow::frameOrigin() const
     return { frame.left(), screenBottom - frame.bottom() };
 }
 
-void MainWindow::setBroadcastName(const QString& name) { ui->lblBroadcastName->setText(name); }
+void MainWindow::setBroadcastName(const QString& name)
+{
+    ui->lblBroadcastName->setText(name);
+}
 
-void MainWindow::setStatusLamp(bool on) { ui->chkStatus->setChecked(on); }
+void MainWindow::setStatusLamp(bool on)
+{
+    ui->chkStatus->setChecked(on);
+}
 
-bool MainWindow::statusLamp() const { return ui->chkStatus->isChecked(); }
+bool MainWindow::statusLamp() const
+{
+    return ui->chkStatus->isChecked();
+}
 
-void MainWindow::setDirectStatusLamp(bool on) { ui->chkDirectStatus->setChecked(on); }
+void MainWindow::setDirectStatusLamp(bool on)
+{
+    ui->chkDirectStatus->setChecked(on);
+}
 
-bool MainWindow::directStatusLamp() const { return ui->chkDirectStatus->isChecked(); }
+bool MainWindow::directStatusLamp() const
+{
+    return ui->chkDirectStatus->isChecked();
+}
 
 void MainWindow::setLiveMark(bool on)
 {
     // Lit red like an on-air sign; dim while nothing goes up.
     ui->lblLive->setProperty("live", on);
-    ui->lblLive->setStyleSheet(on ? QStringLiteral("QLabel { color: #ffffff; background: #d0342c; font-weight: bold;"
-                                                   " border: 1px solid #d0342c; border-radius: 3px; padding: 0 5px; }")
-                                  : QStringLiteral("QLabel { color: #6b6f77; background: transparent; font-weight: bold;"
-                                                   " border: 1px solid #3b3e44; border-radius: 3px; padding: 0 5px; }"));
+    ui->lblLive->setStyleSheet(on
+            ? QStringLiteral("QLabel { color: #ffffff; background: #d0342c; font-weight: bold;"
+                             " border: 1px solid #d0342c; border-radius: 3px; padding: 0 5px; }")
+            : QStringLiteral("QLabel { color: #6b6f77; background: transparent; font-weight: bold;"
+                             " border: 1px solid #3b3e44; border-radius: 3px; padding: 0 5px; }"));
 }
 
-bool MainWindow::liveMark() const { return ui->lblLive->property("live").toBool(); }
+bool MainWindow::liveMark() const
+{
+    return ui->lblLive->property("live").toBool();
+}
 
-void MainWindow::setStatusButtonTitleColor(const QColor& color) { WindowLook::setTextColor(ui->butStatus, color); }
+void MainWindow::setStatusButtonTitleColor(const QColor& color)
+{
+    WindowLook::setTextColor(ui->butStatus, color);
+}
 
 void MainWindow::setCameraNames(const QStringList& names)
 {
@@ -90,15 +121,27 @@ void MainWindow::setCameraNames(const QStringList& names)
     ui->cboCameras->addItems(names);
 }
 
-int MainWindow::selectedCameraIndex() const { return ui->cboCameras->currentIndex(); }
+int MainWindow::selectedCameraIndex() const
+{
+    return ui->cboCameras->currentIndex();
+}
 
 void MainWindow::selectCamera(int index)
 {
     ui->cboCameras->setCurrentIndex(index);
 }
 
-QRect MainWindow::captureViewFrame() const { return ui->captureView->geometry(); }
+QRect MainWindow::captureViewFrame() const
+{
+    return ui->captureView->geometry();
+}
 
-void MainWindow::setPreviewImage(const QImage& image) { ui->captureView->setImage(image); }
+void MainWindow::setPreviewImage(const QImage& image)
+{
+    ui->captureView->setImage(image);
+}
 
-QWidget* MainWindow::sheetWindow() const { return mainWindow.get(); }
+QWidget* MainWindow::sheetWindow() const
+{
+    return mainWindow.get();
+}

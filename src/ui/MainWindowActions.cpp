@@ -88,7 +88,8 @@ void MainWindowActions::openXMPPStatus()
         windows.closeStatusPanel();
     const QString text = online
         ? QObject::tr("You are successfully connected to our Instant Message Service.")
-        : QObject::tr("You are not connected to our Instant Message Service. Contact %1 for more information.")
+        : QObject::tr(
+            "You are not connected to our Instant Message Service. Contact %1 for more information.")
               .arg(platform.config.supportEmail);
     platform.alerts.show(Alerts::Style::Informational, QObject::tr("Instant Messenger Status"), text);
 }

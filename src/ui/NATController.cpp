@@ -30,7 +30,8 @@ std::optional<int> parsePort(const QString& text)
 }
 } // namespace
 
-NATController::NATController(Platform platform, RemoteCheckFactory createRemoteCheck, ExternalAddress externalAddress)
+NATController::NATController(
+    Platform platform, RemoteCheckFactory createRemoteCheck, ExternalAddress externalAddress)
     : platform(platform)
     , createRemoteCheck(std::move(createRemoteCheck))
     , externalAddress(std::move(externalAddress))
@@ -41,7 +42,8 @@ NATController::NATController(Platform platform, RemoteCheckFactory createRemoteC
     connect(ui->butSave, &QPushButton::clicked, this, &NATController::save);
     connect(ui->butCancel, &QPushButton::clicked, this, &NATController::cancel);
     // The indicator only shows the outcome; a click must not change it.
-    connect(ui->lblStatus, &QCheckBox::clicked, this, [this](bool checked) { ui->lblStatus->setChecked(!checked); });
+    connect(ui->lblStatus, &QCheckBox::clicked, this,
+        [this](bool checked) { ui->lblStatus->setChecked(!checked); });
     window->installEventFilter(this);
 
     Log::verbose(QStringLiteral("NATController: awakeFromNib: Starting"));
@@ -50,8 +52,8 @@ NATController::NATController(Platform platform, RemoteCheckFactory createRemoteC
     WindowLook::setTextColor(ui->chkUPnP, Qt::white);
     WindowLook::setTextColor(ui->lblStatus, Qt::white);
     running = false;
-    platform.bus.addObserver(this, NOTIF_REMOTE_CHECK2,
-                             [this](const Notification& n) { receivedStatus(n.object.toString()); });
+    platform.bus.addObserver(
+        this, NOTIF_REMOTE_CHECK2, [this](const Notification& n) { receivedStatus(n.object.toString()); });
 }
 
 NATController::~NATController()
@@ -76,9 +78,10 @@ void NATController::windowDidBecomeKey()
 
 void NATController::testRemoteConn()
 {
-    Log::verbose(QStringLiteral("NATController: testRemoteConn: Test remote connection to http://%1:%2/test.cgi")
-                     .arg(externalAddress ? externalAddress() : QString())
-                     .arg(platform.settings.intValue(SETTS_HTTP_PORT)));
+    Log::verbose(
+        QStringLiteral("NATController: testRemoteConn: Test remote connection to http://%1:%2/test.cgi")
+            .arg(externalAddress ? externalAddress() : QString())
+            .arg(platform.settings.intValue(SETTS_HTTP_PORT)));
     if (createRemoteCheck) {
         if (checks.size() >= keptChecks)
             checks.erase(checks.begin());
@@ -106,9 +109,9 @@ void NATController::save()
     const std::optional<int> port = parsePort(newText);
     if (changed && !port) {
         platform.alerts.show(Alerts::Style::Informational, tr("Invalid port"),
-                             tr("The port must be a whole number from 0 to 65535 (0 lets the system choose a free "
-                                "port)."),
-                             window.get());
+            tr("The port must be a whole number from 0 to 65535 (0 lets the system choose a free "
+               "port)."),
+            window.get());
         return;
     }
     platform.settings.setBool(SETTS_UPNP, ui->chkUPnP->isChecked());

@@ -59,8 +59,8 @@ PreferencesController::~PreferencesController()
 
 QStringList PreferencesController::categories()
 {
-    return { tr("People"),  tr("Home"),    tr("Outdoors"), tr("Nature & Wildlife"), tr("Weather"),
-             tr("Traffic"), tr("Business"), tr("Events"),  tr("Pets"),              tr("Other") };
+    return { tr("People"), tr("Home"), tr("Outdoors"), tr("Nature & Wildlife"), tr("Weather"), tr("Traffic"),
+        tr("Business"), tr("Events"), tr("Pets"), tr("Other") };
 }
 
 void PreferencesController::connectActions()
@@ -192,16 +192,20 @@ void PreferencesController::applyStartAtLogin(bool enabled)
     QString error;
     if (Autostart(QCoreApplication::applicationFilePath(), arguments).setEnabled(enabled, &error))
         return;
-    Log::warning(QStringLiteral("PreferencesController: saveSettings1: the autostart entry failed - %1").arg(error));
-    platform.alerts.show(Alerts::Style::Warning, tr("Start at login could not be changed"), error, window.get());
+    Log::warning(
+        QStringLiteral("PreferencesController: saveSettings1: the autostart entry failed - %1").arg(error));
+    platform.alerts.show(
+        Alerts::Style::Warning, tr("Start at login could not be changed"), error, window.get());
 }
 
 void PreferencesController::showArchiveState(bool on)
 {
     ui->lblArchiveState->setText(on ? tr("Archive is on") : tr("Archive is off"));
     // The image shows the action a click will take.
-    ui->butArchive->setIcon(QIcon(on ? QStringLiteral(":/images/turn_off.png") : QStringLiteral(":/images/turn_on.png")));
-    ui->butArchive->setProperty("imageName", on ? QStringLiteral("turn_off.png") : QStringLiteral("turn_on.png"));
+    ui->butArchive->setIcon(
+        QIcon(on ? QStringLiteral(":/images/turn_off.png") : QStringLiteral(":/images/turn_on.png")));
+    ui->butArchive->setProperty(
+        "imageName", on ? QStringLiteral("turn_off.png") : QStringLiteral("turn_on.png"));
 }
 
 void PreferencesController::checkArchiveStats()
@@ -254,9 +258,11 @@ void PreferencesController::archiveAdmin()
 
 void PreferencesController::switchArchiveState()
 {
-    Log::verbose(QStringLiteral("PreferencesController: switchArchiveState: archive was %1").arg(archiveOn ? 1 : 0));
+    Log::verbose(
+        QStringLiteral("PreferencesController: switchArchiveState: archive was %1").arg(archiveOn ? 1 : 0));
     archiveOn = !archiveOn;
-    Log::verbose(QStringLiteral("PreferencesController: switchArchiveState: archive is now %1").arg(archiveOn ? 1 : 0));
+    Log::verbose(QStringLiteral("PreferencesController: switchArchiveState: archive is now %1")
+                     .arg(archiveOn ? 1 : 0));
     showArchiveState(archiveOn);
 }
 
@@ -301,7 +307,8 @@ void PreferencesController::saveArchiveSettings()
 void PreferencesController::addToCameraList(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("PreferencesController: addToCameraList: %1").arg(CameraData::describe(payload)));
+    Log::verbose(
+        QStringLiteral("PreferencesController: addToCameraList: %1").arg(CameraData::describe(payload)));
     devices.append(payload.value(SETTS_DEV_NAME).toString());
     platform.bus.post(NOTIF_CAM_ADD, payload);
 }
@@ -309,7 +316,8 @@ void PreferencesController::addToCameraList(const Notification& notification)
 void PreferencesController::addWizardCamera(const Notification& notification)
 {
     const QVariantMap payload = notification.object.toMap();
-    Log::verbose(QStringLiteral("PreferencesController: addWizardCamera: %1").arg(CameraData::describe(payload)));
+    Log::verbose(
+        QStringLiteral("PreferencesController: addWizardCamera: %1").arg(CameraData::describe(payload)));
     devices.append(payload.value(SETTS_DEV_NAME).toString());
 }
 
@@ -394,6 +402,5 @@ void PreferencesController::didEndSheet(TextSheet* sheet)
 void PreferencesController::showPassword()
 {
     platform.alerts.show(Alerts::Style::Informational, tr("Password Admin"),
-                         tr("Your password is - %1").arg(platform.settings.text(SETTS_PASSWORD)), window.get());
+        tr("Your password is - %1").arg(platform.settings.text(SETTS_PASSWORD)), window.get());
 }
-

@@ -25,7 +25,10 @@ StatusPanel::StatusPanel()
 
 StatusPanel::~StatusPanel() = default;
 
-bool StatusPanel::isVisible() const { return panel->isVisible(); }
+bool StatusPanel::isVisible() const
+{
+    return panel->isVisible();
+}
 
 void StatusPanel::showAt(const QPoint& origin)
 {
@@ -38,7 +41,10 @@ void StatusPanel::showAt(const QPoint& origin)
     panel->activateWindow();
 }
 
-void StatusPanel::close() { panel->close(); }
+void StatusPanel::close()
+{
+    panel->close();
+}
 
 void StatusPanel::attachHealth(StationHealth& health, Browser& browser, const QString& logDirectory)
 {

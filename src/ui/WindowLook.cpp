@@ -31,8 +31,8 @@ void WindowLook::centre(QWidget* window)
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
-                                            screen->availableGeometry()));
+    window->setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen->availableGeometry()));
 }
 
 AttributedTitle WindowLook::attributedTitle(const QAbstractButton* button)
@@ -50,8 +50,8 @@ void WindowLook::setAttributedTitle(QAbstractButton* button, const AttributedTit
     if (!title.isEmpty()) {
         button->setFont(title.front().font);
         QPalette palette = button->palette();
-        const QColor color = title.front().color.value_or(
-            QApplication::palette(button).color(QPalette::ButtonText));
+        const QColor color
+            = title.front().color.value_or(QApplication::palette(button).color(QPalette::ButtonText));
         palette.setColor(QPalette::ButtonText, color);
         palette.setColor(QPalette::WindowText, color); // check box titles draw in WindowText
         button->setPalette(palette);

@@ -21,7 +21,10 @@ WizardController* WizardController::open(const Platform& platform, CaptureDevice
     return showNew<WizardController>(platform, devices);
 }
 
-void WizardController::beginFinish() { Log::verbose(QStringLiteral("WizardController: finish: Begin finishing wizard.")); }
+void WizardController::beginFinish()
+{
+    Log::verbose(QStringLiteral("WizardController: finish: Begin finishing wizard."));
+}
 
 void WizardController::finishWith(const DeviceMoniker& device)
 {
@@ -30,7 +33,7 @@ void WizardController::finishWith(const DeviceMoniker& device)
     // heartbeat client that already runs tells the service.
     platform.bus.post(Keys::NOTIF_HEARTBEAT);
     const QVariantMap payload { { Keys::SETTS_DEV_NAME, QStringLiteral("My Cam") },
-                                { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
+        { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
     platform.bus.post(Keys::NOTIF_CAM_ADD, payload, this);
     platform.bus.post(Keys::NOTIF_CAM_ADD3, payload, this);
 }

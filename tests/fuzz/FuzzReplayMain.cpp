@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     if (argc > 1 && std::filesystem::is_directory(argv[1])) {
         for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
             std::ifstream in(entry.path(), std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::vector<uint8_t> bytes(
+                (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
             seeds.push_back(std::move(bytes));
             ++replayed;
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
                 break;
             case 1:
                 input.insert(input.begin() + (input.empty() ? 0 : random() % input.size()),
-                             static_cast<uint8_t>(random()));
+                    static_cast<uint8_t>(random()));
                 break;
             case 2:
                 if (!input.empty())

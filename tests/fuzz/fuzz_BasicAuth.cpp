@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto credentials = BasicAuth::parse(value)) {
         if (credentials->user.contains(QLatin1Char(':')))
             __builtin_trap();
-        const QByteArray again = "Basic " + (credentials->user.toUtf8() + ':' + credentials->password.toUtf8()).toBase64();
+        const QByteArray again
+            = "Basic " + (credentials->user.toUtf8() + ':' + credentials->password.toUtf8()).toBase64();
         const auto reread = BasicAuth::parse(again);
         if (!reread || reread->user != credentials->user || reread->password != credentials->password)
             __builtin_trap();

@@ -51,7 +51,10 @@ struct ControllerHarness {
         return *controller;
     }
     SettingsStore& settings() { return *test.settings; }
-    void post(const char* name, const QVariant& object = {}) { test.bus.post(QString::fromLatin1(name), object); }
+    void post(const char* name, const QVariant& object = {})
+    {
+        test.bus.post(QString::fromLatin1(name), object);
+    }
 
     // Saved cameras, verified, launched and servers discovered: the services
     // run. The journal starts empty afterwards.
@@ -68,7 +71,7 @@ struct ControllerHarness {
     static ServerDetails sampleServers()
     {
         return ServerDetails { QStringLiteral("img.test"), QStringLiteral("8081"), QStringLiteral("arc.test"),
-                               QStringLiteral("8082"), QStringLiteral("xmpp.test") };
+            QStringLiteral("8082"), QStringLiteral("xmpp.test") };
     }
     void answerDiscovery() { post("NOTIF_GOT_SERVERS", QVariant::fromValue(sampleServers())); }
     // Stores one saved camera as a previous run would have.

@@ -10,7 +10,10 @@ FakeCaptureDevice::FakeCaptureDevice(FakeCaptureDevices& owner, DeviceMoniker mo
     ++owner.openCount;
 }
 
-FakeCaptureDevice::~FakeCaptureDevice() { close(); }
+FakeCaptureDevice::~FakeCaptureDevice()
+{
+    close();
+}
 
 void FakeCaptureDevice::close()
 {
@@ -122,7 +125,8 @@ void FakeCaptureDevices::plug(const DeviceMoniker& moniker)
 {
     connected << moniker;
     if (bus)
-        bus->post(Keys::CAPTURE_DEVICE_CONNECTED, QVariant::fromValue(moniker), static_cast<const CaptureDevices*>(this));
+        bus->post(Keys::CAPTURE_DEVICE_CONNECTED, QVariant::fromValue(moniker),
+            static_cast<const CaptureDevices*>(this));
 }
 
 void FakeCaptureDevices::unplug(const DeviceMoniker& moniker)
@@ -130,5 +134,5 @@ void FakeCaptureDevices::unplug(const DeviceMoniker& moniker)
     connected.removeAll(moniker);
     if (bus)
         bus->post(Keys::CAPTURE_DEVICE_DISCONNECTED, QVariant::fromValue(moniker),
-                  static_cast<const CaptureDevices*>(this));
+            static_cast<const CaptureDevices*>(this));
 }

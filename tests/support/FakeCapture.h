@@ -69,8 +69,14 @@ public:
 
     void plug(const DeviceMoniker& moniker);
     void unplug(const DeviceMoniker& moniker);
-    static DeviceMoniker video(const QString& name) { return { QStringLiteral("video"), name + "-id", name }; }
-    static DeviceMoniker muxed(const QString& name) { return { QStringLiteral("muxed"), name + "-id", name }; }
+    static DeviceMoniker video(const QString& name)
+    {
+        return { QStringLiteral("video"), name + "-id", name };
+    }
+    static DeviceMoniker muxed(const QString& name)
+    {
+        return { QStringLiteral("muxed"), name + "-id", name };
+    }
 
     QStringList journal;
     // Display names whose open fails, and whose input the session refuses.

@@ -48,7 +48,7 @@ void forgetElement(gpointer device, GObject* element)
         return;
     auto& elements = found->second.elements;
     elements.erase(std::remove(elements.begin(), elements.end(), reinterpret_cast<GstElement*>(element)),
-                   elements.end());
+        elements.end());
 }
 
 void forgetDevice(gpointer, GObject* device)
@@ -82,7 +82,8 @@ void failElements(GstDevice* device, const char* text)
     }
 }
 
-GType registerType(GType parent, const char* name, guint classSize, GClassInitFunc classInit, guint instanceSize)
+GType registerType(
+    GType parent, const char* name, guint classSize, GClassInitFunc classInit, guint instanceSize)
 {
     GTypeInfo info {};
     info.class_size = classSize;
@@ -149,7 +150,8 @@ GstElement* createCameraElement(GstDevice* device, const gchar* name)
     }
     g_object_weak_ref(G_OBJECT(source), forgetElement, device);
     // The element keeps its camera alive, as the probe and the list refer to it.
-    g_object_set_data_full(G_OBJECT(source), "zelvanor-fake-camera", gst_object_ref(device), gst_object_unref);
+    g_object_set_data_full(
+        G_OBJECT(source), "zelvanor-fake-camera", gst_object_ref(device), gst_object_unref);
     return restrictToModes(source, device, name);
 }
 
@@ -161,12 +163,15 @@ void fakeCameraClassInit(gpointer klass, gpointer)
 GType fakeCameraType()
 {
     static const GType type = registerType(GST_TYPE_DEVICE, "ZelvanorFakeCamera", sizeof(FakeCameraClass),
-                                           fakeCameraClassInit, sizeof(FakeCamera));
+        fakeCameraClassInit, sizeof(FakeCamera));
     return type;
 }
 
 // Started by the device monitor; cameras come and go through plug()/unplug().
-gboolean startProvider(GstDeviceProvider*) { return TRUE; }
+gboolean startProvider(GstDeviceProvider*)
+{
+    return TRUE;
+}
 void stopProvider(GstDeviceProvider*) { }
 
 void fakeProviderClassInit(gpointer klass, gpointer)
@@ -174,14 +179,14 @@ void fakeProviderClassInit(gpointer klass, gpointer)
     auto* providerClass = GST_DEVICE_PROVIDER_CLASS(klass);
     providerClass->start = startProvider;
     providerClass->stop = stopProvider;
-    gst_device_provider_class_set_static_metadata(providerClass, "Fake cameras", "Video/Source",
-                                                  "Cameras that tests plug and unplug", "Zelvanor");
+    gst_device_provider_class_set_static_metadata(
+        providerClass, "Fake cameras", "Video/Source", "Cameras that tests plug and unplug", "Zelvanor");
 }
 
 GType fakeProviderType()
 {
     static const GType type = registerType(GST_TYPE_DEVICE_PROVIDER, "ZelvanorFakeProvider",
-                                           sizeof(FakeProviderClass), fakeProviderClassInit, sizeof(FakeProvider));
+        sizeof(FakeProviderClass), fakeProviderClassInit, sizeof(FakeProvider));
     return type;
 }
 
@@ -198,21 +203,20 @@ void FakeGstDeviceProvider::registerOnce()
         return;
     ensureGstInitialised();
     registered = gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "zelvanorfake",
-                                            "Fake cameras for tests", pluginInit, "1.0", "LGPL", "zelvanor-tests",
-                                            "zelvanor", "https://zelvanor.example/");
+        "Fake cameras for tests", pluginInit, "1.0", "LGPL", "zelvanor-tests", "zelvanor",
+        "https://zelvanor.example/");
 }
 
-GstDevice* FakeGstDeviceProvider::plug(const QString& displayName, const QString& serial, bool muxed,
-                                       const char* caps)
+GstDevice* FakeGstDeviceProvider::plug(
+    const QString& displayName, const QString& serial, bool muxed, const char* caps)
 {
     registerOnce();
     const char* offered = caps ? caps : muxed ? "video/mpegts, systemstream=(boolean)true" : "video/x-raw";
     GstCapsHandle deviceCaps(gst_caps_from_string(offered));
-    GstStructure* properties
-        = gst_structure_new("fake-camera", "device.serial", G_TYPE_STRING, serial.toUtf8().constData(), nullptr);
+    GstStructure* properties = gst_structure_new(
+        "fake-camera", "device.serial", G_TYPE_STRING, serial.toUtf8().constData(), nullptr);
     auto* device = GST_DEVICE(g_object_new(fakeCameraType(), "display-name", displayName.toUtf8().constData(),
-                                           "device-class", "Video/Source", "caps", deviceCaps.get(), "properties",
-                                           properties, nullptr));
+        "device-class", "Video/Source", "caps", deviceCaps.get(), "properties", properties, nullptr));
     gst_structure_free(properties);
     g_object_weak_ref(G_OBJECT(device), forgetDevice, nullptr);
     // The caller's reference; the provider takes over the floating one.

@@ -16,7 +16,8 @@ void registerOnce();
 // to unplug(). A muxed camera offers a multiplexed stream only. `caps`, when
 // given, are the modes the camera lists; its element then delivers only the
 // raw ones among them.
-GstDevice* plug(const QString& displayName, const QString& serial, bool muxed = false, const char* caps = nullptr);
+GstDevice* plug(
+    const QString& displayName, const QString& serial, bool muxed = false, const char* caps = nullptr);
 // Unplugs the camera (its elements fail with a resource error) and drops the
 // caller's reference.
 void unplug(GstDevice* device);

@@ -21,7 +21,7 @@ private:
 } // namespace
 
 HttpRequestPtr FakeHttpClient::add(Method method, const QUrl& url, std::chrono::milliseconds timeout,
-                                   HttpCallbacks callbacks, FormFields fields, MultipartForm form)
+    HttpCallbacks callbacks, FormFields fields, MultipartForm form)
 {
     auto record = std::make_shared<Record>(
         Record { method, url, timeout, std::move(fields), std::move(form), std::move(callbacks) });
@@ -29,19 +29,20 @@ HttpRequestPtr FakeHttpClient::add(Method method, const QUrl& url, std::chrono::
     return std::make_unique<FakeRequest>(record);
 }
 
-HttpRequestPtr FakeHttpClient::get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
+HttpRequestPtr FakeHttpClient::get(
+    const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     return add(Method::Get, url, timeout, std::move(callbacks));
 }
 
-HttpRequestPtr FakeHttpClient::postForm(const QUrl& url, const FormFields& fields, std::chrono::milliseconds timeout,
-                                        HttpCallbacks callbacks)
+HttpRequestPtr FakeHttpClient::postForm(
+    const QUrl& url, const FormFields& fields, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     return add(Method::PostForm, url, timeout, std::move(callbacks), fields);
 }
 
-HttpRequestPtr FakeHttpClient::postMultipart(const QUrl& url, const MultipartForm& form,
-                                             std::chrono::milliseconds timeout, HttpCallbacks callbacks)
+HttpRequestPtr FakeHttpClient::postMultipart(
+    const QUrl& url, const MultipartForm& form, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     return add(Method::PostMultipart, url, timeout, std::move(callbacks), {}, form);
 }

@@ -22,9 +22,9 @@ public:
 
     HttpRequestPtr get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks) override;
     HttpRequestPtr postForm(const QUrl& url, const FormFields& fields, std::chrono::milliseconds timeout,
-                            HttpCallbacks callbacks) override;
-    HttpRequestPtr postMultipart(const QUrl& url, const MultipartForm& form, std::chrono::milliseconds timeout,
-                                 HttpCallbacks callbacks) override;
+        HttpCallbacks callbacks) override;
+    HttpRequestPtr postMultipart(const QUrl& url, const MultipartForm& form,
+        std::chrono::milliseconds timeout, HttpCallbacks callbacks) override;
 
     int count() const { return static_cast<int>(records.size()); }
     Record& at(int index) { return *records.at(index); }
@@ -36,7 +36,8 @@ public:
     // the request was cancelled, as a detached request gets no callback.
     void finish(int index, const QByteArray& body, int status = 200);
     void finishLast(const QByteArray& body, int status = 200) { finish(count() - 1, body, status); }
-    void fail(int index, const QString& description = QStringLiteral("Connection refused"), bool timedOut = false);
+    void fail(
+        int index, const QString& description = QStringLiteral("Connection refused"), bool timedOut = false);
     void failLast(const QString& description = QStringLiteral("Connection refused"), bool timedOut = false)
     {
         fail(count() - 1, description, timedOut);
@@ -44,6 +45,6 @@ public:
 
 private:
     std::vector<std::shared_ptr<Record>> records;
-    HttpRequestPtr add(Method method, const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks,
-                       FormFields fields = {}, MultipartForm form = {});
+    HttpRequestPtr add(Method method, const QUrl& url, std::chrono::milliseconds timeout,
+        HttpCallbacks callbacks, FormFields fields = {}, MultipartForm form = {});
 };

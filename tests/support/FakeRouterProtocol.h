@@ -67,7 +67,8 @@ public:
         QMutexLocker lock(&mutex);
         return found ? behaviour.local : QString();
     }
-    std::optional<Lease> addTcpMapping(int localPort, int externalPort, std::chrono::seconds lifetime) override
+    std::optional<Lease> addTcpMapping(
+        int localPort, int externalPort, std::chrono::seconds lifetime) override
     {
         QMutexLocker lock(&mutex);
         callLog << QStringLiteral("add %1->%2 %3s").arg(externalPort).arg(localPort).arg(lifetime.count());

@@ -17,14 +17,20 @@ struct ServiceJournal {
 
 class FakeGetServers : public GetServersApi {
 public:
-    explicit FakeGetServers(ServiceJournal& journal) : journal(journal) { }
+    explicit FakeGetServers(ServiceJournal& journal)
+        : journal(journal)
+    {
+    }
     void getServers() override { journal.calls << QStringLiteral("GetServers.getServers"); }
     ServiceJournal& journal;
 };
 
 class FakeHeartbeat : public HeartbeatApi {
 public:
-    explicit FakeHeartbeat(ServiceJournal& journal) : journal(journal) { }
+    explicit FakeHeartbeat(ServiceJournal& journal)
+        : journal(journal)
+    {
+    }
     void setServerDetails(const ServerDetails& value) override
     {
         details = value;
@@ -47,8 +53,14 @@ public:
     }
     bool stopHB() const override { return stop; }
     bool chainPending() const override { return pending; }
-    void saveSettingsHeartbeat() override { journal.calls << QStringLiteral("Heartbeat.saveSettingsHeartbeat"); }
-    void setAnsweredHandler(std::function<void(int)> handler) override { answeredHandler = std::move(handler); }
+    void saveSettingsHeartbeat() override
+    {
+        journal.calls << QStringLiteral("Heartbeat.saveSettingsHeartbeat");
+    }
+    void setAnsweredHandler(std::function<void(int)> handler) override
+    {
+        answeredHandler = std::move(handler);
+    }
 
     ServiceJournal& journal;
     ServerDetails details;
@@ -60,7 +72,10 @@ public:
 
 class FakeLiveImage : public LiveImageApi {
 public:
-    explicit FakeLiveImage(ServiceJournal& journal) : journal(journal) { }
+    explicit FakeLiveImage(ServiceJournal& journal)
+        : journal(journal)
+    {
+    }
     void setServerDetails(const ServerDetails& value) override
     {
         details = value;
@@ -85,7 +100,10 @@ public:
 
 class FakeArchive : public ArchiveApi {
 public:
-    explicit FakeArchive(ServiceJournal& journal) : journal(journal) { }
+    explicit FakeArchive(ServiceJournal& journal)
+        : journal(journal)
+    {
+    }
     void setServerDetails(const ServerDetails& value) override
     {
         details = value;
@@ -113,14 +131,20 @@ public:
 
 class FakeRemoteCheck : public RemoteCheckApi {
 public:
-    explicit FakeRemoteCheck(ServiceJournal& journal) : journal(journal) { }
+    explicit FakeRemoteCheck(ServiceJournal& journal)
+        : journal(journal)
+    {
+    }
     void checkRemoteConn() override { journal.calls << QStringLiteral("RemoteCheck.checkRemoteConn"); }
     ServiceJournal& journal;
 };
 
 class FakeJabber : public JabberApi {
 public:
-    explicit FakeJabber(ServiceJournal& journal) : journal(journal) { }
+    explicit FakeJabber(ServiceJournal& journal)
+        : journal(journal)
+    {
+    }
     void setServerDetails(const ServerDetails& value) override
     {
         details = value;
@@ -162,12 +186,14 @@ public:
         made->frames = &frames;
         return made;
     }
-    std::unique_ptr<RemoteCheckApi> createRemoteCheck() override { return make(lastRemoteCheck, "RemoteCheck"); }
+    std::unique_ptr<RemoteCheckApi> createRemoteCheck() override
+    {
+        return make(lastRemoteCheck, "RemoteCheck");
+    }
     std::unique_ptr<JabberApi> createJabber() override { return make(lastJabber, "Jabber"); }
 
 private:
-    template <typename T>
-    std::unique_ptr<T> make(T*& last, const char* kind)
+    template <typename T> std::unique_ptr<T> make(T*& last, const char* kind)
     {
         journal.calls << QStringLiteral("create %1").arg(QLatin1String(kind));
         auto made = std::make_unique<T>(journal);

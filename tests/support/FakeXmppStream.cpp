@@ -49,7 +49,10 @@ void FakeXmppStream::acceptAuthentication()
     emit authenticated();
 }
 
-void FakeXmppStream::refuseAuthentication() { emit authenticationRefused(); }
+void FakeXmppStream::refuseAuthentication()
+{
+    emit authenticationRefused();
+}
 
 void FakeXmppStream::drop(Loss loss)
 {

@@ -28,7 +28,8 @@ struct FrameChannel {
 
     FrameChannel(int speedUp, const ServerDetails& details, const QString& folder)
         : scheduler(speedUp)
-        , frames(FrameSource::Environment { *test.settings, test.bus, scheduler, timestamp, QRectF(0, 0, 320, 240) })
+        , frames(FrameSource::Environment {
+              *test.settings, test.bus, scheduler, timestamp, QRectF(0, 0, 320, 240) })
         , live(platform(), frames)
         , archive(platform(), frames)
     {

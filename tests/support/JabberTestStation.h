@@ -77,9 +77,10 @@ private:
         test.settings->setValue(Keys::SETTS_PASSWORD, account.password);
         test.settings->setValue(Keys::SETTS_CAM_ID, account.cameraId);
         const Platform platform { *test.settings, test.bus, scheduler, test.http, test.alerts, test.browser,
-                                  test.config };
+            test.config };
         protocol = std::make_unique<CommandProtocol>(platform, host);
-        jabber = std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(test.config, scheduler));
+        jabber
+            = std::make_unique<Jabber>(platform, std::make_unique<QXmppClientStream>(test.config, scheduler));
         test.bus.addObserver(&observer, Keys::NOTIF_XMPP_STAT,
             [this](const Notification& n) { statuses << n.object.toBool(); });
         ServerDetails details;

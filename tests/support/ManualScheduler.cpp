@@ -16,8 +16,8 @@ private:
 };
 } // namespace
 
-std::shared_ptr<ManualScheduler::Entry> ManualScheduler::add(std::chrono::milliseconds delay, bool repeat,
-                                                             Callback callback)
+std::shared_ptr<ManualScheduler::Entry> ManualScheduler::add(
+    std::chrono::milliseconds delay, bool repeat, Callback callback)
 {
     auto entry = std::make_shared<Entry>(Entry { current + delay, delay, repeat, true, std::move(callback) });
     queue.emplace(entry->due.count(), entry);

@@ -23,7 +23,8 @@ int freeLoopbackPort()
 QString luaString(const QString& text)
 {
     QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 } // namespace
@@ -33,7 +34,10 @@ ProsodyServer::ProsodyServer(Options options)
 {
 }
 
-ProsodyServer::~ProsodyServer() { kill(); }
+ProsodyServer::~ProsodyServer()
+{
+    kill();
+}
 
 bool ProsodyServer::run(const QString& program, const QStringList& arguments)
 {
@@ -78,19 +82,20 @@ bool ProsodyServer::writeConfig()
     QStringList lines;
     if (geteuid() == 0)
         lines << QStringLiteral("run_as_root = true");
-    lines << QStringLiteral("pidfile = %1").arg(luaString(path("prosody.pid")))
-          << QStringLiteral("data_path = %1").arg(luaString(directory.path()))
-          << QStringLiteral("certificates = %1").arg(luaString(directory.path()))
-          << QStringLiteral("interfaces = { \"127.0.0.1\" }")
-          << QStringLiteral("c2s_ports = { %1 }").arg(portNumber)
-          << QStringLiteral("c2s_require_encryption = %1").arg(options.tls ? "true" : "false")
-          << QStringLiteral("allow_unencrypted_plain_auth = %1").arg(options.tls ? "false" : "true")
-          << QStringLiteral("modules_enabled = { \"roster\"; \"saslauth\"; %1\"disco\"; \"ping\" }")
-                 .arg(options.tls ? "\"tls\"; " : "")
-          << QStringLiteral("modules_disabled = { \"s2s\"; \"offline\"%1 }").arg(options.tls ? "" : "; \"tls\"")
-          << QStringLiteral("authentication = \"internal_hashed\"")
-          << QStringLiteral("log = { { levels = { min = \"info\" }, to = \"file\", filename = %1 } }")
-                 .arg(luaString(path("prosody.log")));
+    lines
+        << QStringLiteral("pidfile = %1").arg(luaString(path("prosody.pid")))
+        << QStringLiteral("data_path = %1").arg(luaString(directory.path()))
+        << QStringLiteral("certificates = %1").arg(luaString(directory.path()))
+        << QStringLiteral("interfaces = { \"127.0.0.1\" }")
+        << QStringLiteral("c2s_ports = { %1 }").arg(portNumber)
+        << QStringLiteral("c2s_require_encryption = %1").arg(options.tls ? "true" : "false")
+        << QStringLiteral("allow_unencrypted_plain_auth = %1").arg(options.tls ? "false" : "true")
+        << QStringLiteral("modules_enabled = { \"roster\"; \"saslauth\"; %1\"disco\"; \"ping\" }")
+               .arg(options.tls ? "\"tls\"; " : "")
+        << QStringLiteral("modules_disabled = { \"s2s\"; \"offline\"%1 }").arg(options.tls ? "" : "; \"tls\"")
+        << QStringLiteral("authentication = \"internal_hashed\"")
+        << QStringLiteral("log = { { levels = { min = \"info\" }, to = \"file\", filename = %1 } }")
+               .arg(luaString(path("prosody.log")));
     if (options.tls)
         lines << QStringLiteral("ssl = { certificate = %1; key = %2 }")
                      .arg(luaString(certificates.certificate), luaString(certificates.key));
@@ -108,7 +113,7 @@ bool ProsodyServer::writeConfig()
 bool ProsodyServer::addUser(const QString& user, const QString& domain, const QString& password)
 {
     return run(QStringLiteral("prosodyctl"),
-               { "--config", path("prosody.cfg.lua"), "register", user, domain, password });
+        { "--config", path("prosody.cfg.lua"), "register", user, domain, password });
 }
 
 bool ProsodyServer::start()
@@ -146,7 +151,6 @@ void ProsodyServer::kill()
     }
     process.reset();
 }
-
 
 QString ProsodyServer::logText() const
 {

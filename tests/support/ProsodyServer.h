@@ -22,7 +22,10 @@ public:
     };
 
     explicit ProsodyServer(Options options);
-    ProsodyServer() : ProsodyServer(Options {}) { }
+    ProsodyServer()
+        : ProsodyServer(Options {})
+    {
+    }
     ~ProsodyServer();
 
     // False (with a reason in error()) when the tools are missing or fail.

@@ -54,7 +54,10 @@ RouterLab::RouterLab(Options options)
     prefix = QStringLiteral("%1%2x%3").arg(namePrefix).arg(QCoreApplication::applicationPid()).arg(++serial);
 }
 
-RouterLab::~RouterLab() { tearDown(); }
+RouterLab::~RouterLab()
+{
+    tearDown();
+}
 
 bool RouterLab::run(const QStringList& command, QString* output, QString* error) const
 {
@@ -67,7 +70,8 @@ bool RouterLab::run(const QStringList& command, QString* output, QString* error)
         *output = QString::fromLocal8Bit(process.readAllStandardOutput());
     const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!ok && error)
-        *error = QStringLiteral("%1 failed: %2").arg(command.join(' '), QString::fromLocal8Bit(process.readAllStandardError()));
+        *error = QStringLiteral("%1 failed: %2")
+                     .arg(command.join(' '), QString::fromLocal8Bit(process.readAllStandardError()));
     return ok;
 }
 
@@ -104,7 +108,8 @@ bool RouterLab::setUp(QString* error)
     if (!makeNamespaces(error))
         return false;
     if (learnsAddressByStun()) {
-        stun = std::make_unique<StunResponder>(prefix + "wan", wanPeerAddress, stunPort, options.externalAddress);
+        stun = std::make_unique<StunResponder>(
+            prefix + "wan", wanPeerAddress, stunPort, options.externalAddress);
         if (!stun->start(error))
             return false;
     }
@@ -125,8 +130,10 @@ bool RouterLab::makeNamespaces(QString* error)
         commands << QStringList { "ip", "netns", "add", name };
         commands << QStringList { "ip", "-n", name, "link", "set", "lo", "up" };
     }
-    commands << QStringList { "ip", "-n", lan, "link", "add", "lan0", "type", "veth", "peer", "name", "lan1", "netns", router };
-    commands << QStringList { "ip", "-n", router, "link", "add", "wan0", "type", "veth", "peer", "name", "wan1", "netns", wan };
+    commands << QStringList { "ip", "-n", lan, "link", "add", "lan0", "type", "veth", "peer", "name", "lan1",
+        "netns", router };
+    commands << QStringList { "ip", "-n", router, "link", "add", "wan0", "type", "veth", "peer", "name",
+        "wan1", "netns", wan };
     commands << QStringList { "ip", "-n", lan, "addr", "add", stationAddress() + "/24", "dev", "lan0" };
     commands << QStringList { "ip", "-n", lan, "link", "set", "lan0", "up" };
     commands << QStringList { "ip", "-n", router, "addr", "add", "192.168.77.1/24", "dev", "lan1" };
@@ -150,18 +157,18 @@ bool RouterLab::makeNamespaces(QString* error)
 
 QString RouterLab::routerConfig() const
 {
-    QStringList lines { "ext_ifname=wan0", "listening_ip=lan1", "port=0", "secure_mode=yes", "system_uptime=yes",
-                        QStringLiteral("enable_natpmp=%1").arg(options.natPmp ? "yes" : "no"),
-                        QStringLiteral("enable_upnp=%1").arg(options.upnp ? "yes" : "no"),
-                        "uuid=" + QUuid::createUuid().toString(QUuid::WithoutBraces),
-                        "lease_file=" + directory.filePath("leases"),
-                        "allow 1024-65535 192.168.77.0/24 1024-65535", "deny 0-65535 0.0.0.0/0 0-65535" };
+    QStringList lines { "ext_ifname=wan0", "listening_ip=lan1", "port=0", "secure_mode=yes",
+        "system_uptime=yes", QStringLiteral("enable_natpmp=%1").arg(options.natPmp ? "yes" : "no"),
+        QStringLiteral("enable_upnp=%1").arg(options.upnp ? "yes" : "no"),
+        "uuid=" + QUuid::createUuid().toString(QUuid::WithoutBraces),
+        "lease_file=" + directory.filePath("leases"), "allow 1024-65535 192.168.77.0/24 1024-65535",
+        "deny 0-65535 0.0.0.0/0 0-65535" };
     // miniupnpd refuses a reserved address on its WAN side, configured or not:
     // with the WAN up it is told a public-looking one or asks the STUN server
     // on the WAN side (which it trusts with any address); with the WAN down it has none.
     if (learnsAddressByStun())
-        lines << "ext_perform_stun=yes" << "ext_stun_host=" + wanPeerAddress
-              << QStringLiteral("ext_stun_port=%1").arg(stunPort);
+        lines << "ext_perform_stun=yes"
+              << "ext_stun_host=" + wanPeerAddress << QStringLiteral("ext_stun_port=%1").arg(stunPort);
     else if (options.wanUp)
         lines << "ext_ip=" + options.externalAddress;
     return lines.join('\n') + '\n';
@@ -179,8 +186,9 @@ bool RouterLab::startRouter(QString* error)
     daemon->setProcessChannelMode(QProcess::MergedChannels);
     daemon->setStandardOutputFile(directory.filePath("miniupnpd.log"));
     // The router goes with the test process, even when that dies.
-    daemon->start("ip", { "netns", "exec", prefix + "rtr", "setpriv", "--pdeathsig", "TERM", "miniupnpd", "-d", "-f",
-                          config.fileName(), "-P", directory.filePath("miniupnpd.pid") });
+    daemon->start("ip",
+        { "netns", "exec", prefix + "rtr", "setpriv", "--pdeathsig", "TERM", "miniupnpd", "-d", "-f",
+            config.fileName(), "-P", directory.filePath("miniupnpd.pid") });
     const QString ready = options.upnp ? QStringLiteral("HTTP listening on port")
                                        : QStringLiteral("Listening for NAT-PMP/PCP traffic");
     QElapsedTimer waited;
@@ -216,8 +224,9 @@ bool RouterLab::renumberStation(const QString& from, const QString& to, QString*
 bool RouterLab::forwards(int port, const QString& address) const
 {
     QString rules;
-    if (!run({ "ip", "netns", "exec", prefix + "rtr", "nft", "list", "chain", "inet", "filter", "prerouting_miniupnpd" },
-             &rules))
+    if (!run({ "ip", "netns", "exec", prefix + "rtr", "nft", "list", "chain", "inet", "filter",
+                 "prerouting_miniupnpd" },
+            &rules))
         return false;
     // One rule, one line: the port and the address of the same forward.
     const auto lines = rules.split('\n');

@@ -63,7 +63,8 @@ QStringList StationServiceProcess::portsOutsideEphemeralRange()
     int ephemeralLow = 32768;
     QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
     if (range.open(QIODevice::ReadOnly)) {
-        const int low = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt();
+        const int low
+            = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt();
         if (low > 12000)
             ephemeralLow = low;
     }
@@ -77,8 +78,9 @@ QStringList StationServiceProcess::portsOutsideEphemeralRange()
         if (probe.listen(QHostAddress::LocalHost, port))
             ports.push_back(port);
     }
-    return { "--listen", QStringLiteral("127.0.0.1:%1").arg(ports[0]), "--image-port", QString::number(ports[1]),
-        "--archive-port", QString::number(ports[2]), "--xmpp-port", QString::number(ports[3]) };
+    return { "--listen", QStringLiteral("127.0.0.1:%1").arg(ports[0]), "--image-port",
+        QString::number(ports[1]), "--archive-port", QString::number(ports[2]), "--xmpp-port",
+        QString::number(ports[3]) };
 }
 
 bool StationServiceProcess::isRunning() const

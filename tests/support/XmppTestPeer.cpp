@@ -7,8 +7,8 @@
 #include <QXmppPresence.h>
 #include <QXmppUtils.h>
 
-bool XmppTestPeer::signIn(const QString& jid, const QString& password, int port, const QString& caFile,
-                          const QString& resource)
+bool XmppTestPeer::signIn(
+    const QString& jid, const QString& password, int port, const QString& caFile, const QString& resource)
 {
     QXmppConfiguration configuration;
     configuration.setJid(jid);
@@ -28,9 +28,10 @@ bool XmppTestPeer::signIn(const QString& jid, const QString& password, int port,
         signedIn.wait(100);
     const bool ok = peer.isConnected() && peer.isAuthenticated();
     if (!ok)
-        qWarning("XmppTestPeer: %s not signed in: connected %d, authenticated %d, socket error %d, xmpp error %d",
-                 qPrintable(jid), peer.isConnected(), peer.isAuthenticated(), int(peer.socketError()),
-                 int(peer.xmppStreamError()));
+        qWarning(
+            "XmppTestPeer: %s not signed in: connected %d, authenticated %d, socket error %d, xmpp error %d",
+            qPrintable(jid), peer.isConnected(), peer.isAuthenticated(), int(peer.socketError()),
+            int(peer.xmppStreamError()));
     return ok;
 }
 
@@ -38,7 +39,7 @@ bool XmppTestPeer::sendMessage(const QString& to, const QString& body, const QSt
 {
     QXmppMessage message(QString(), to, body);
     message.setType(type == QLatin1String("error") ? QXmppMessage::Error
-                                                    : type == QLatin1String("normal") ? QXmppMessage::Normal
-                                                                                      : QXmppMessage::Chat);
+            : type == QLatin1String("normal")      ? QXmppMessage::Normal
+                                                   : QXmppMessage::Chat);
     return peer.sendPacket(message);
 }

@@ -10,7 +10,7 @@ class XmppTestPeer {
 public:
     // Waits (bounded) until signed in; false when that did not happen.
     bool signIn(const QString& jid, const QString& password, int port, const QString& caFile,
-                const QString& resource = QStringLiteral("peer"));
+        const QString& resource = QStringLiteral("peer"));
     bool sendMessage(const QString& to, const QString& body, const QString& type = QStringLiteral("chat"));
     QXmppClient& client() { return peer; }
 

@@ -15,7 +15,8 @@ QXmppPasswordReply* AccountPasswordChecker::checkPassword(const QXmppPasswordReq
     auto* reply = new QXmppPasswordReply;
     const bool known = accounts.signIn(request.username(), request.password()) != nullptr;
     if (!known)
-        Log::warning(QStringLiteral("XmppService: checkPassword: refused sign-in of %1").arg(request.username()));
+        Log::warning(
+            QStringLiteral("XmppService: checkPassword: refused sign-in of %1").arg(request.username()));
     reply->setError(known ? QXmppPasswordReply::NoError : QXmppPasswordReply::AuthorizationError);
     reply->finishLater();
     return reply;

@@ -76,8 +76,8 @@ void ViewerPump::sendStart(const QString& cameraId, Watch& watch, bool firstOfVi
     if (!account)
         return;
     watch.lastStart = QDateTime::currentDateTimeUtc();
-    const auto road
-        = context.xmpp.onlineJid(*account).isEmpty() ? CommandChannels::Road::Http : CommandChannels::Road::Xmpp;
+    const auto road = context.xmpp.onlineJid(*account).isEmpty() ? CommandChannels::Road::Http
+                                                                 : CommandChannels::Road::Xmpp;
     // Only the first start of a visit goes into the station's command list,
     // so the repetitions do not push the operator's commands out. A start
     // that did not go (a station not yet signed in or reachable) is tried

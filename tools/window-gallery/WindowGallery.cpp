@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     QTemporaryDir directory;
     SettingsStore settings(directory.filePath(QStringLiteral("Zelvanor.conf")));
     settings.registerDefaults(Defaults::registered());
-    settings.setValue(Keys::SETTS_DEVICES, QStringList { QStringLiteral("Garden"), QStringLiteral("Front door") });
+    settings.setValue(
+        Keys::SETTS_DEVICES, QStringList { QStringLiteral("Garden"), QStringLiteral("Front door") });
     settings.setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Harbour View"));
     NotificationBus bus;
     QtScheduler scheduler;
@@ -77,14 +78,15 @@ int main(int argc, char** argv)
     windows.statusPanel().statusWindow()->move(main.window()->frameGeometry().right() + 20, 20);
     windows.statusPanel().statusWindow()->show();
     windows.about().aboutWindow()->move(main.window()->frameGeometry().right() + 20,
-                                        windows.statusPanel().statusWindow()->frameGeometry().bottom() + 20);
+        windows.statusPanel().statusWindow()->frameGeometry().bottom() + 20);
     windows.about().show();
     QWidget* preferences = windows.preferences()->preferencesWindow();
     preferences->move(20, main.window()->frameGeometry().bottom() + 20);
     preferences->show();
     windows.preferences()->windowDidBecomeKey();
     QWidget* directAccess = windows.directAccess()->natWindow();
-    directAccess->move(preferences->frameGeometry().right() + 20, main.window()->frameGeometry().bottom() + 20);
+    directAccess->move(
+        preferences->frameGeometry().right() + 20, main.window()->frameGeometry().bottom() + 20);
     directAccess->show();
     windows.directAccess()->windowDidBecomeKey();
     return application.exec();

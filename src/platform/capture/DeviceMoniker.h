@@ -8,12 +8,15 @@
 #include <QString>
 
 struct DeviceMoniker {
-    QString kind;        // "video" or "muxed"
-    QString stableId;    // device.serial, else device.bus_path, else the path
+    QString kind; // "video" or "muxed"
+    QString stableId; // device.serial, else device.bus_path, else the path
     QString displayName; // the localized name, for log lines and messages
 
     bool isNull() const { return stableId.isEmpty(); }
-    bool operator==(const DeviceMoniker& other) const { return kind == other.kind && stableId == other.stableId; }
+    bool operator==(const DeviceMoniker& other) const
+    {
+        return kind == other.kind && stableId == other.stableId;
+    }
 
     QJsonObject toJson() const;
     // A moniker with an empty stableId when the object lacks the fields.

@@ -95,8 +95,8 @@ GstCaps* capsFor(const Candidate& mode)
         gst_structure_set_value(chosen, "format", gst_value_list_get_value(format, 0));
     gst_structure_set(chosen, "width", G_TYPE_INT, mode.width, "height", G_TYPE_INT, mode.height, nullptr);
     if (mode.rate)
-        gst_structure_set(chosen, "framerate", GST_TYPE_FRACTION, mode.rate->numerator, mode.rate->denominator,
-                          nullptr);
+        gst_structure_set(
+            chosen, "framerate", GST_TYPE_FRACTION, mode.rate->numerator, mode.rate->denominator, nullptr);
     GstCaps* caps = gst_caps_new_empty();
     gst_caps_append_structure(caps, chosen);
     return caps;

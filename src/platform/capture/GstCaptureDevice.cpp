@@ -15,8 +15,8 @@ QString firstError(GstBus* bus)
 }
 } // namespace
 
-std::unique_ptr<GstCaptureDevice> GstCaptureDevice::open(const DeviceMoniker& moniker, GstElement* source,
-                                                         QString* error)
+std::unique_ptr<GstCaptureDevice> GstCaptureDevice::open(
+    const DeviceMoniker& moniker, GstElement* source, QString* error)
 {
     if (!source) {
         if (error)
@@ -34,7 +34,8 @@ std::unique_ptr<GstCaptureDevice> GstCaptureDevice::open(const DeviceMoniker& mo
         const QString reason = firstError(bus.get());
         gst_element_set_state(bin.get(), GST_STATE_NULL);
         if (error)
-            *error = QStringLiteral("The camera “%1” could not be opened: %2").arg(moniker.displayName, reason);
+            *error
+                = QStringLiteral("The camera “%1” could not be opened: %2").arg(moniker.displayName, reason);
         return nullptr;
     }
     return std::unique_ptr<GstCaptureDevice>(new GstCaptureDevice(moniker, std::move(bin)));
@@ -46,7 +47,10 @@ GstCaptureDevice::GstCaptureDevice(DeviceMoniker moniker, GstHandle<GstElement> 
 {
 }
 
-GstCaptureDevice::~GstCaptureDevice() { close(); }
+GstCaptureDevice::~GstCaptureDevice()
+{
+    close();
+}
 
 void GstCaptureDevice::close()
 {

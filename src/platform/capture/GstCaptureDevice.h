@@ -14,7 +14,8 @@ class GstCaptureDevice : public CaptureDevice {
 public:
     // Takes `source` (a floating bin with a "src" pad) and opens it; null,
     // with the camera's own error text in `error`, when that fails.
-    static std::unique_ptr<GstCaptureDevice> open(const DeviceMoniker& moniker, GstElement* source, QString* error);
+    static std::unique_ptr<GstCaptureDevice> open(
+        const DeviceMoniker& moniker, GstElement* source, QString* error);
 
     ~GstCaptureDevice() override;
     const DeviceMoniker& moniker() const override { return identity; }

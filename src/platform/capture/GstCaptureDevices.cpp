@@ -17,7 +17,8 @@ bool isMuxedStructure(const GstStructure* structure)
     gboolean systemStream = FALSE;
     if (gst_structure_get_boolean(structure, "systemstream", &systemStream) && systemStream)
         return true;
-    return gst_structure_has_name(structure, "video/mpegts") || gst_structure_has_name(structure, "video/x-dv");
+    return gst_structure_has_name(structure, "video/mpegts")
+        || gst_structure_has_name(structure, "video/x-dv");
 }
 
 // A device is muxed when everything it offers is a multiplexed stream.
@@ -107,7 +108,7 @@ GstCaptureDevices::~GstCaptureDevices()
 DeviceMoniker GstCaptureDevices::testPattern()
 {
     return DeviceMoniker { QString::fromLatin1(videoKind), QString::fromLatin1(testPatternId),
-                           QString::fromLatin1(testPatternName) };
+        QString::fromLatin1(testPatternName) };
 }
 
 DeviceMonikerList GstCaptureDevices::inputDevices(const QString& kind) const
@@ -128,7 +129,7 @@ std::unique_ptr<CaptureDevice> GstCaptureDevices::open(const DeviceMoniker& moni
         return GstCaptureDevice::open(testPattern(), GstSourceBins::testPattern(), error);
     auto& devices = monitor->devices;
     const auto known = std::find_if(devices.begin(), devices.end(),
-                                    [&](const Monitor::Known& entry) { return entry.moniker == moniker; });
+        [&](const Monitor::Known& entry) { return entry.moniker == moniker; });
     if (known == devices.end()) {
         if (error)
             *error = QStringLiteral("The camera “%1” is not connected.").arg(moniker.displayName);
@@ -137,32 +138,36 @@ std::unique_ptr<CaptureDevice> GstCaptureDevices::open(const DeviceMoniker& moni
     return GstCaptureDevice::open(known->moniker, GstSourceBins::forDevice(known->device.get()), error);
 }
 
-std::unique_ptr<CaptureSession> GstCaptureDevices::createSession() { return std::make_unique<GstCaptureSession>(); }
+std::unique_ptr<CaptureSession> GstCaptureDevices::createSession()
+{
+    return std::make_unique<GstCaptureSession>();
+}
 
 void GstCaptureDevices::Monitor::deviceAdded(GstHandle<GstDevice> device)
 {
     const bool known = std::any_of(devices.begin(), devices.end(),
-                                   [&](const Known& entry) { return entry.device.get() == device.get(); });
+        [&](const Known& entry) { return entry.device.get() == device.get(); });
     if (known)
         return;
     const DeviceMoniker moniker = monikerFor(device.get());
-    Log::verbose(QStringLiteral("GstCaptureDevices: deviceAdded: %1 (%2)").arg(moniker.displayName, moniker.kind));
+    Log::verbose(
+        QStringLiteral("GstCaptureDevices: deviceAdded: %1 (%2)").arg(moniker.displayName, moniker.kind));
     devices.push_back(Known { moniker, std::move(device) });
     owner.bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_CONNECTED), QVariant::fromValue(moniker),
-                   static_cast<const CaptureDevices*>(&owner));
+        static_cast<const CaptureDevices*>(&owner));
 }
 
 void GstCaptureDevices::Monitor::deviceRemoved(GstDevice* device)
 {
-    const auto known = std::find_if(devices.begin(), devices.end(),
-                                    [&](const Known& entry) { return entry.device.get() == device; });
+    const auto known = std::find_if(
+        devices.begin(), devices.end(), [&](const Known& entry) { return entry.device.get() == device; });
     if (known == devices.end())
         return;
     const DeviceMoniker moniker = known->moniker;
     devices.erase(known);
     Log::verbose(QStringLiteral("GstCaptureDevices: deviceRemoved: %1").arg(moniker.displayName));
     owner.bus.post(QString::fromLatin1(Keys::CAPTURE_DEVICE_DISCONNECTED), QVariant::fromValue(moniker),
-                   static_cast<const CaptureDevices*>(&owner));
+        static_cast<const CaptureDevices*>(&owner));
 }
 
 GstBusSyncReply GstCaptureDevices::Monitor::onBusMessage(GstBus*, GstMessage* message, gpointer self)

@@ -48,8 +48,8 @@ GstCaptureSession::GstCaptureSession()
     GstElement* convert = addElement(pipeline.get(), "videoconvert");
     sink = addElement(pipeline.get(), "appsink");
     GstCapsHandle caps(gst_caps_from_string(frameCaps));
-    g_object_set(sink, "caps", caps.get(), "max-buffers", 1, "drop", TRUE, "sync", FALSE, "emit-signals", FALSE,
-                 "enable-last-sample", FALSE, nullptr);
+    g_object_set(sink, "caps", caps.get(), "max-buffers", 1, "drop", TRUE, "sync", FALSE, "emit-signals",
+        FALSE, "enable-last-sample", FALSE, nullptr);
     gst_element_link_many(head, convert, sink, nullptr);
     GstAppSinkCallbacks callbacks {};
     callbacks.new_sample = &GstCaptureSession::onNewSample;
@@ -115,7 +115,8 @@ void GstCaptureSession::startRunning()
     // The owner hears of it even when the camera posts no error of its own.
     const unsigned run = runNumber;
     QMetaObject::invokeMethod(
-        this, [this, run] { streamFailed(run, QStringLiteral("the camera did not start")); }, Qt::QueuedConnection);
+        this, [this, run] { streamFailed(run, QStringLiteral("the camera did not start")); },
+        Qt::QueuedConnection);
 }
 
 void GstCaptureSession::stopRunning()

@@ -14,8 +14,7 @@ struct GstObjectRelease {
     }
 };
 
-template <typename T>
-using GstHandle = std::unique_ptr<T, GstObjectRelease>;
+template <typename T> using GstHandle = std::unique_ptr<T, GstObjectRelease>;
 
 struct GstCapsRelease {
     void operator()(GstCaps* caps) const

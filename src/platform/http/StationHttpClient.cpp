@@ -123,7 +123,8 @@ HttpRequestPtr StationHttpClient::track(QNetworkReply* reply, HttpCallbacks call
     return std::make_unique<QtHttpRequest>(reply, std::move(callbacks));
 }
 
-HttpRequestPtr StationHttpClient::get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
+HttpRequestPtr StationHttpClient::get(
+    const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
     return track(manager->get(makeRequest(url, timeout)), std::move(callbacks));
 }

@@ -25,7 +25,10 @@ NatPmpClient::NatPmpClient(std::chrono::milliseconds replyTimeout)
 {
 }
 
-NatPmpClient::~NatPmpClient() { close(); }
+NatPmpClient::~NatPmpClient()
+{
+    close();
+}
 
 void NatPmpClient::close()
 {
@@ -86,29 +89,29 @@ void NatPmpClient::dropLateReplies()
     // The socket is non-blocking: read until nothing is left, so a late
     // answer to an earlier request is not taken for the next one.
     char buffer[64];
-    while (::recv(handle.s, buffer, sizeof buffer, 0) > 0) {
-    }
+    while (::recv(handle.s, buffer, sizeof buffer, 0) > 0) { }
 }
 
-std::optional<RouterProtocol::Lease> NatPmpClient::requestMapping(int localPort, int externalPort,
-                                                                  std::chrono::seconds lifetime)
+std::optional<RouterProtocol::Lease> NatPmpClient::requestMapping(
+    int localPort, int externalPort, std::chrono::seconds lifetime)
 {
     if (!open)
         return std::nullopt;
     dropLateReplies();
     if (sendnewportmappingrequest(&handle, NATPMP_PROTOCOL_TCP, static_cast<uint16_t>(localPort),
-                                  static_cast<uint16_t>(externalPort), static_cast<uint32_t>(lifetime.count()))
+            static_cast<uint16_t>(externalPort), static_cast<uint32_t>(lifetime.count()))
         < 0)
         return std::nullopt;
     natpmpresp_t reply {};
-    if (!awaitReply(NATPMP_RESPTYPE_TCPPORTMAPPING, reply) || reply.pnu.newportmapping.privateport != localPort)
+    if (!awaitReply(NATPMP_RESPTYPE_TCPPORTMAPPING, reply)
+        || reply.pnu.newportmapping.privateport != localPort)
         return std::nullopt;
     return Lease { reply.pnu.newportmapping.mappedpublicport,
-                   std::chrono::seconds(reply.pnu.newportmapping.lifetime) };
+        std::chrono::seconds(reply.pnu.newportmapping.lifetime) };
 }
 
-std::optional<RouterProtocol::Lease> NatPmpClient::addTcpMapping(int localPort, int externalPort,
-                                                                 std::chrono::seconds lifetime)
+std::optional<RouterProtocol::Lease> NatPmpClient::addTcpMapping(
+    int localPort, int externalPort, std::chrono::seconds lifetime)
 {
     // NAT-PMP has no permanent forwards; a lifetime of zero would delete.
     if (lifetime.count() <= 0)

@@ -20,7 +20,8 @@ public:
     bool discover() override;
     QString externalAddress() const override { return external; }
     QString localAddress() const override { return local; }
-    std::optional<Lease> addTcpMapping(int localPort, int externalPort, std::chrono::seconds lifetime) override;
+    std::optional<Lease> addTcpMapping(
+        int localPort, int externalPort, std::chrono::seconds lifetime) override;
     bool removeTcpMapping(int localPort, int externalPort) override;
 
 private:

@@ -4,7 +4,8 @@
 
 using Status = PortMapping::Status;
 
-PortMapperEngine::PortMapperEngine(std::vector<std::unique_ptr<RouterProtocol>> clients, std::chrono::seconds lifetime)
+PortMapperEngine::PortMapperEngine(
+    std::vector<std::unique_ptr<RouterProtocol>> clients, std::chrono::seconds lifetime)
     : lifetime(lifetime)
 {
     for (auto& client : clients)
@@ -107,7 +108,7 @@ PortMapperEngine::Report PortMapperEngine::discoverAndMap(TimePoint now)
 PortMapperEngine::Report PortMapperEngine::sync(TimePoint now)
 {
     if (std::none_of(protocols.begin(), protocols.end(),
-                     [](const Protocol& protocol) { return protocol.presence == Presence::Found; })) {
+            [](const Protocol& protocol) { return protocol.presence == Presence::Found; })) {
         for (auto& protocol : protocols)
             protocol.presence = Presence::Unknown;
     }
@@ -173,9 +174,7 @@ PortMapperEngine::Report PortMapperEngine::report()
     }
     // Withdrawn forwards that nobody wants are done with.
     records.erase(std::remove_if(records.begin(), records.end(),
-                                 [](const Record& record) {
-                                     return !record.wanted && record.status != Status::Mapped;
-                                 }),
-                  records.end());
+                      [](const Record& record) { return !record.wanted && record.status != Status::Mapped; }),
+        records.end());
     return result;
 }

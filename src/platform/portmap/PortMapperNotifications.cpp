@@ -10,7 +10,8 @@ void postOnBus(PortMapper& mapper, NotificationBus& bus)
 {
     const void* sender = &mapper;
     PortMapper::Events events;
-    events.didStartWork = [&bus, sender] { bus.post(QString::fromLatin1(Keys::PORT_MAPPER_DID_START_WORK), {}, sender); };
+    events.didStartWork
+        = [&bus, sender] { bus.post(QString::fromLatin1(Keys::PORT_MAPPER_DID_START_WORK), {}, sender); };
     events.didFinishWork = [&bus, &mapper, sender] {
         bus.post(QString::fromLatin1(Keys::PORT_MAPPER_DID_FINISH_WORK), mapper.externalIPAddress(), sender);
     };

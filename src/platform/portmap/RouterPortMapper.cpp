@@ -50,9 +50,15 @@ RouterPortMapper::RouterPortMapper(ProtocolList protocols, Options options)
         this->options.networkSignature = [] { return QString(); };
 }
 
-RouterPortMapper::~RouterPortMapper() { stopAndWait(); }
+RouterPortMapper::~RouterPortMapper()
+{
+    stopAndWait();
+}
 
-void RouterPortMapper::setEvents(Events newEvents) { events = std::move(newEvents); }
+void RouterPortMapper::setEvents(Events newEvents)
+{
+    events = std::move(newEvents);
+}
 
 void RouterPortMapper::start()
 {
@@ -80,7 +86,10 @@ void RouterPortMapper::stopAndWait()
     running = false;
 }
 
-bool RouterPortMapper::isRunning() const { return running; }
+bool RouterPortMapper::isRunning() const
+{
+    return running;
+}
 
 PortMapping* RouterPortMapper::addTcpMapping(int localPort, int desiredExternalPort)
 {
@@ -96,15 +105,21 @@ PortMapping* RouterPortMapper::addTcpMapping(int localPort, int desiredExternalP
 void RouterPortMapper::removeMapping(PortMapping* mapping)
 {
     const auto owned = std::find_if(mappings.begin(), mappings.end(),
-                                    [mapping](const auto& candidate) { return candidate.get() == mapping; });
+        [mapping](const auto& candidate) { return candidate.get() == mapping; });
     if (owned == mappings.end() || stopped)
         return;
     enqueue(Command { Command::Kind::Remove, (*owned)->id });
 }
 
-QString RouterPortMapper::externalIPAddress() const { return external; }
+QString RouterPortMapper::externalIPAddress() const
+{
+    return external;
+}
 
-QString RouterPortMapper::localIPAddress() const { return local; }
+QString RouterPortMapper::localIPAddress() const
+{
+    return local;
+}
 
 void RouterPortMapper::enqueue(Command command)
 {
@@ -136,7 +151,8 @@ void RouterPortMapper::run()
     finalReport = engine->withdrawAll();
 }
 
-void RouterPortMapper::work(const std::vector<Command>& batch, QString& signature, Clock::time_point& nextRecheck)
+void RouterPortMapper::work(
+    const std::vector<Command>& batch, QString& signature, Clock::time_point& nextRecheck)
 {
     bool rediscover = false;
     for (const auto& command : batch) {

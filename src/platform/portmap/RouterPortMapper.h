@@ -31,7 +31,8 @@ public:
     static ProtocolList defaultProtocols();
     static Options defaultOptions();
 
-    explicit RouterPortMapper(ProtocolList protocols = defaultProtocols(), Options options = defaultOptions());
+    explicit RouterPortMapper(
+        ProtocolList protocols = defaultProtocols(), Options options = defaultOptions());
     ~RouterPortMapper() override;
     RouterPortMapper(const RouterPortMapper&) = delete;
     RouterPortMapper& operator=(const RouterPortMapper&) = delete;
@@ -79,7 +80,7 @@ private:
     void enqueue(Command command);
     void run();
     void work(const std::vector<Command>& batch, QString& signature,
-              std::chrono::steady_clock::time_point& nextRecheck);
+        std::chrono::steady_clock::time_point& nextRecheck);
     void announceStart();
     void announceFinish(PortMapperEngine::Report report);
     void apply(const PortMapperEngine::Report& report, bool announce);

@@ -24,6 +24,7 @@ public:
     virtual QString externalAddress() const = 0;
     // This computer's address on the router's network.
     virtual QString localAddress() const = 0;
-    virtual std::optional<Lease> addTcpMapping(int localPort, int externalPort, std::chrono::seconds lifetime) = 0;
+    virtual std::optional<Lease> addTcpMapping(int localPort, int externalPort, std::chrono::seconds lifetime)
+        = 0;
     virtual bool removeTcpMapping(int localPort, int externalPort) = 0;
 };

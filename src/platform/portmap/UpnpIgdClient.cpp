@@ -44,7 +44,10 @@ UpnpIgdClient::UpnpIgdClient(std::chrono::milliseconds discoveryWait)
 {
 }
 
-UpnpIgdClient::~UpnpIgdClient() { forget(); }
+UpnpIgdClient::~UpnpIgdClient()
+{
+    forget();
+}
 
 void UpnpIgdClient::forget()
 {
@@ -90,12 +93,11 @@ int UpnpIgdClient::add(int localPort, int externalPort, std::chrono::seconds lif
     const QByteArray leaseText = QByteArray::number(static_cast<qlonglong>(lifetime.count()));
     const QByteArray client = local.toLatin1();
     return UPNP_AddPortMapping(urls.controlURL, data.first.servicetype, externalText.constData(),
-                               localText.constData(), client.constData(), mappingDescription, "TCP", nullptr,
-                               leaseText.constData());
+        localText.constData(), client.constData(), mappingDescription, "TCP", nullptr, leaseText.constData());
 }
 
-std::optional<RouterProtocol::Lease> UpnpIgdClient::addTcpMapping(int localPort, int externalPort,
-                                                                  std::chrono::seconds lifetime)
+std::optional<RouterProtocol::Lease> UpnpIgdClient::addTcpMapping(
+    int localPort, int externalPort, std::chrono::seconds lifetime)
 {
     if (!haveDevice || local.isEmpty())
         return std::nullopt;
@@ -115,8 +117,8 @@ std::optional<RouterProtocol::Lease> UpnpIgdClient::addTcpMapping(int localPort,
     const QByteArray client = local.toLatin1();
     char reserved[8] = {};
     if (UPNP_AddAnyPortMapping(urls.controlURL, data.first.servicetype, externalText.constData(),
-                               localText.constData(), client.constData(), mappingDescription, "TCP", nullptr,
-                               leaseText.constData(), reserved)
+            localText.constData(), client.constData(), mappingDescription, "TCP", nullptr,
+            leaseText.constData(), reserved)
         != UPNPCOMMAND_SUCCESS)
         return std::nullopt;
     const int chosen = QByteArray(reserved).toInt();
@@ -130,6 +132,7 @@ bool UpnpIgdClient::removeTcpMapping(int, int externalPort)
     if (!haveDevice)
         return false;
     const QByteArray externalText = QByteArray::number(externalPort);
-    return UPNP_DeletePortMapping(urls.controlURL, data.first.servicetype, externalText.constData(), "TCP", nullptr)
+    return UPNP_DeletePortMapping(
+               urls.controlURL, data.first.servicetype, externalText.constData(), "TCP", nullptr)
         == UPNPCOMMAND_SUCCESS;
 }

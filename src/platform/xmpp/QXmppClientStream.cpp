@@ -63,7 +63,8 @@ QString streamErrorElement(QXmppStanza::Error::Condition condition)
         name = QStringLiteral("undefined-condition");
         break;
     }
-    return QStringLiteral("<stream:error><%1 xmlns=\"urn:ietf:params:xml:ns:xmpp-streams\"/></stream:error>").arg(name);
+    return QStringLiteral("<stream:error><%1 xmlns=\"urn:ietf:params:xml:ns:xmpp-streams\"/></stream:error>")
+        .arg(name);
 }
 
 bool isTlsFailure(QAbstractSocket::SocketError error)
@@ -86,7 +87,7 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
     logger->setMessageTypes(QXmppLogger::WarningMessage);
     client->setLogger(logger.get());
     connect(logger.get(), &QXmppLogger::message, this,
-            [this](QXmppLogger::MessageType, const QString& text) { qxmppWarning(text); });
+        [this](QXmppLogger::MessageType, const QString& text) { qxmppWarning(text); });
     connect(client.get(), &QXmppClient::connected, this, &QXmppClientStream::clientConnected);
     connect(client.get(), &QXmppClient::disconnected, this, &QXmppClientStream::endAttempt);
     connect(client.get(), &QXmppClient::error, this, [this](QXmppClient::Error error) {
@@ -113,9 +114,15 @@ QXmppClientStream::~QXmppClientStream()
     client->setLogger(nullptr);
 }
 
-bool QXmppClientStream::isConnected() const { return client->isConnected(); }
+bool QXmppClientStream::isConnected() const
+{
+    return client->isConnected();
+}
 
-bool QXmppClientStream::isAuthenticated() const { return client->isConnected() && client->isAuthenticated(); }
+bool QXmppClientStream::isAuthenticated() const
+{
+    return client->isConnected() && client->isAuthenticated();
+}
 
 bool QXmppClientStream::connectToServer(QString* error)
 {
@@ -210,7 +217,8 @@ void QXmppClientStream::streamFailed()
 {
     const QXmppStanza::Error::Condition condition = client->xmppStreamError();
     if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
-        failure = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);
+        failure
+            = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);
         refused = true;
         emit authenticationRefused();
         return;
@@ -221,12 +229,13 @@ void QXmppClientStream::streamFailed()
     if (condition == QXmppStanza::Error::Conflict)
         failure = QStringLiteral("another client signed in with this station's address");
     emit streamError(condition == QXmppStanza::Error::Conflict ? Condition::Conflict : Condition::Other,
-                     streamErrorElement(condition));
+        streamErrorElement(condition));
 }
 
 void QXmppClientStream::clientMessage(const QXmppMessage& message)
 {
-    emit messageReceived(XmppMessage { message.from(), typeText(message.type()), message.body(), stanzaText(message) });
+    emit messageReceived(
+        XmppMessage { message.from(), typeText(message.type()), message.body(), stanzaText(message) });
 }
 
 void QXmppClientStream::qxmppWarning(const QString& text)
@@ -234,7 +243,8 @@ void QXmppClientStream::qxmppWarning(const QString& text)
     if (text.contains(QLatin1String("TLS is required"))) {
         loss = Loss::Rejected;
         failure = QStringLiteral("the server at %1 offers no TLS").arg(hostName);
-        Log::error(QStringLiteral("QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
+        Log::error(QStringLiteral(
+            "QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
                        .arg(hostName));
     } else {
         Log::verbose(QStringLiteral("QXmppClientStream: %1").arg(text));
@@ -245,8 +255,9 @@ void QXmppClientStream::loginTimedOut()
 {
     if (!attemptActive || isAuthenticated())
         return;
-    Log::warning(QStringLiteral("QXmppClientStream: connectToServer: not signed in after %1 seconds, attempt aborted")
-                     .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count()));
+    Log::warning(
+        QStringLiteral("QXmppClientStream: connectToServer: not signed in after %1 seconds, attempt aborted")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count()));
     failure = QStringLiteral("%1:%2 did not complete the sign-in within %3 s")
                   .arg(hostName)
                   .arg(port)

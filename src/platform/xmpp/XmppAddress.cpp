@@ -6,7 +6,10 @@ namespace {
 // Each part of an address is at most 1023 bytes of UTF-8.
 constexpr int maximumPartBytes = 1023;
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 // Control characters, unpaired surrogates and non-characters are never allowed.
 bool isWellFormedPart(const QString& part)
@@ -15,7 +18,8 @@ bool isWellFormedPart(const QString& part)
         return false;
     const QVector<uint> codePoints = part.toUcs4();
     for (uint c : codePoints) {
-        if (isControl(c) || (c >= 0xD800 && c <= 0xDFFF) || (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF))
+        if (isControl(c) || (c >= 0xD800 && c <= 0xDFFF) || (c & 0xFFFE) == 0xFFFE
+            || (c >= 0xFDD0 && c <= 0xFDEF))
             return false;
     }
     return true;

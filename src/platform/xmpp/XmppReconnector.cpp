@@ -11,7 +11,7 @@ XmppReconnector::XmppReconnector(XmppStream& stream, Scheduler& scheduler, QObje
     connect(&stream, &XmppStream::disconnected, this, &XmppReconnector::streamDisconnected);
     connect(&stream, &XmppStream::authenticationRefused, this, &XmppReconnector::authenticationRefused);
     connect(&stream, &XmppStream::streamError, this,
-            [this](XmppStream::Condition condition, const QString&) { streamErrorReceived(condition); });
+        [this](XmppStream::Condition condition, const QString&) { streamErrorReceived(condition); });
 }
 
 void XmppReconnector::streamAuthenticated()

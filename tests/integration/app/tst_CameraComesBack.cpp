@@ -43,9 +43,8 @@ struct Station {
         h.withCapture = true;
         h.cameras = devices.get();
         reflector.listen();
-        reflector.setResponder([](const LoopbackHttpServer::Received&) {
-            return LoopbackHttpServer::response(200, "OK");
-        });
+        reflector.setResponder(
+            [](const LoopbackHttpServer::Received&) { return LoopbackHttpServer::response(200, "OK"); });
         h.services.liveImageMaker = [this](FrameSource& frames) {
             return std::make_unique<LiveImage>(Platform { h.settings(), h.test.bus, h.test.scheduler, http,
                                                    h.test.alerts, h.test.browser, h.test.config },
@@ -96,7 +95,8 @@ struct Station {
     int uploads() const { return int(reflector.received.size()); }
 
     // Runs the event loop, moving virtual time `step` a round, until `done`.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds step = 0ms, int limitMs = waitMs)
+    bool pumpUntil(
+        const std::function<bool()>& done, std::chrono::milliseconds step = 0ms, int limitMs = waitMs)
     {
         QElapsedTimer real;
         real.start();
@@ -137,7 +137,8 @@ private slots:
     void aCameraPulledOutWhileBroadcastingServesNothingStaleAndComesBackWhenPluggedIn()
     {
         Station station;
-        GstDevice* camera = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-DESK"));
+        GstDevice* camera
+            = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-DESK"));
         station.save(station.listed(QStringLiteral("SN-DESK")));
         station.startServices();
         QVERIFY(station.pumpUntil([&] { return station.holdsAFrame(); }));
@@ -174,7 +175,8 @@ private slots:
         QVERIFY(station.pumpUntil([&] { return station.uploads() >= uploadsBefore + 3; }, 50ms));
         QCOMPARE(station.statusOfRoot(), QByteArray("HTTP/1.1 200 OK"));
         QVERIFY(station.h.test.alerts.shown.empty());
-        QCOMPARE(states, (QList<CameraStatus::State> { CameraStatus::State::Unavailable, CameraStatus::State::Live }));
+        QCOMPARE(states,
+            (QList<CameraStatus::State> { CameraStatus::State::Unavailable, CameraStatus::State::Live }));
         station.h.test.bus.removeObserver(&states);
         FakeGstDeviceProvider::unplug(camera);
     }
@@ -182,7 +184,8 @@ private slots:
     void aCameraFailingWithoutADeviceEventIsRetriedWithABackOff()
     {
         Station station;
-        GstDevice* camera = FakeGstDeviceProvider::plug(QStringLiteral("Busy Cam"), QStringLiteral("SN-BUSY"));
+        GstDevice* camera
+            = FakeGstDeviceProvider::plug(QStringLiteral("Busy Cam"), QStringLiteral("SN-BUSY"));
         station.save(station.listed(QStringLiteral("SN-BUSY")));
         station.h.start();
         QVERIFY(station.pumpUntil([&] { return station.holdsAFrame(); }));
@@ -209,7 +212,8 @@ private slots:
     void anotherCameraPluggedInDoesNotReplaceTheSavedOne()
     {
         Station station;
-        GstDevice* saved = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-SAVED"));
+        GstDevice* saved
+            = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-SAVED"));
         const DeviceMoniker savedCamera = station.listed(QStringLiteral("SN-SAVED"));
         station.save(savedCamera);
         station.h.start();
@@ -217,12 +221,14 @@ private slots:
         FakeGstDeviceProvider::unplug(saved);
         QVERIFY(station.pumpUntil([&] { return !station.holdsAFrame(); }));
 
-        GstDevice* other = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-OTHER"));
+        GstDevice* other
+            = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-OTHER"));
         station.listed(QStringLiteral("SN-OTHER"));
         station.pumpFor(5s);
         QVERIFY(!station.holdsAFrame());
         QCOMPARE(FakeGstDeviceProvider::elementsMade(other), 0);
-        QCOMPARE(station.h.controller->cameras().cameraData().deviceMonikers.value(), DeviceMonikerList { savedCamera });
+        QCOMPARE(station.h.controller->cameras().cameraData().deviceMonikers.value(),
+            DeviceMonikerList { savedCamera });
         QCOMPARE(station.h.view.cameraNames, QStringList { QStringLiteral("My Cam") });
 
         saved = FakeGstDeviceProvider::plug(QStringLiteral("Desk Cam"), QStringLiteral("SN-SAVED"));
@@ -235,15 +241,18 @@ private slots:
     void aSavedCameraMissingAtStartOpensWhenPluggedIn()
     {
         Station station;
-        GstDevice* camera = FakeGstDeviceProvider::plug(QStringLiteral("Late Cam"), QStringLiteral("SN-LATE"));
+        GstDevice* camera
+            = FakeGstDeviceProvider::plug(QStringLiteral("Late Cam"), QStringLiteral("SN-LATE"));
         const DeviceMoniker late = station.listed(QStringLiteral("SN-LATE"));
         FakeGstDeviceProvider::unplug(camera);
-        QVERIFY(station.pumpUntil([&] { return station.devices->inputDevices(QStringLiteral("video")).isEmpty(); }));
+        QVERIFY(station.pumpUntil(
+            [&] { return station.devices->inputDevices(QStringLiteral("video")).isEmpty(); }));
         station.save(late);
         station.h.start();
         // The open at start tells why, as it always has; nothing more is shown.
         QCOMPARE(station.h.test.alerts.shown.size(), std::size_t(1));
-        QCOMPARE(station.h.test.alerts.shown.front().message, QStringLiteral("The camera “Late Cam” is not connected."));
+        QCOMPARE(station.h.test.alerts.shown.front().message,
+            QStringLiteral("The camera “Late Cam” is not connected."));
         station.pumpFor(3s);
         QVERIFY(!station.holdsAFrame());
 

@@ -20,7 +20,10 @@ struct Run {
     QString err;
 };
 
-QString program() { return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor"); }
+QString program()
+{
+    return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor");
+}
 
 Run run(const QStringList& arguments)
 {
@@ -74,8 +77,8 @@ class TestDiagnose : public QObject {
             fixture.setValue(QStringLiteral("Configuration/xmppPort"), port);
             fixture.flush();
         }
-        QStringList arguments { "--diagnose", "--settings", settingsFile(), "--log-dir", directory.filePath("logs"),
-            "--password-file", passwordFile, "--no-port-mapping" };
+        QStringList arguments { "--diagnose", "--settings", settingsFile(), "--log-dir",
+            directory.filePath("logs"), "--password-file", passwordFile, "--no-port-mapping" };
         if (camera)
             arguments << "--test-camera";
         return run(arguments);
@@ -108,7 +111,8 @@ private slots:
         }
         QProcess useCamera;
         useCamera.setProcessEnvironment(StationBinary::noDesktop());
-        useCamera.start(program(), { "--use-camera", "Test Pattern", "--test-camera", "--settings", settingsFile() });
+        useCamera.start(
+            program(), { "--use-camera", "Test Pattern", "--test-camera", "--settings", settingsFile() });
         QVERIFY(useCamera.waitForFinished(20000));
         QCOMPARE(useCamera.exitCode(), 0);
         xmppPort = service.ports().xmpp;
@@ -122,12 +126,13 @@ private slots:
         for (const QString& line : result.lines)
             areas << line.section(' ', 1, 1).chopped(1);
         QCOMPARE(areas,
-            QStringList({ "settings", "keyring", "service", "servers", "xmpp", "camera", "local-server", "router",
-                "reachability" }));
+            QStringList({ "settings", "keyring", "service", "servers", "xmpp", "camera", "local-server",
+                "router", "reachability" }));
         for (const char* area : { "settings", "keyring", "service", "servers", "xmpp", "local-server" })
             QVERIFY2(lineOf(result, area).startsWith("ok "), qPrintable(lineOf(result, area)));
         QCOMPARE(lineOf(result, "camera"), QStringLiteral("ok camera: Test Pattern is delivering frames"));
-        QCOMPARE(lineOf(result, "router"), QStringLiteral("warn router: not checked: port mapping is off (--no-port-mapping)"));
+        QCOMPARE(lineOf(result, "router"),
+            QStringLiteral("warn router: not checked: port mapping is off (--no-port-mapping)"));
         QVERIFY(lineOf(result, "reachability").startsWith("warn reachability: not checked"));
     }
 
@@ -137,7 +142,9 @@ private slots:
         const Run result = diagnose(true, port);
         QCOMPARE(result.status, 1);
         QCOMPARE(lineOf(result, "xmpp"),
-            QStringLiteral("fail xmpp: cannot connect to %1:%2 (connection refused)").arg(service.xmppDomain()).arg(port));
+            QStringLiteral("fail xmpp: cannot connect to %1:%2 (connection refused)")
+                .arg(service.xmppDomain())
+                .arg(port));
         for (const char* area : { "service", "camera", "local-server" })
             QVERIFY2(lineOf(result, area).startsWith("ok "), qPrintable(lineOf(result, area)));
         QVERIFY(lineOf(result, "router").startsWith("warn "));

@@ -26,8 +26,7 @@
 #include <functional>
 
 namespace {
-template <typename T>
-T* shownWindow()
+template <typename T> T* shownWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
@@ -119,7 +118,8 @@ private slots:
                 const int pattern = cameras->findText(QStringLiteral("Test Pattern"));
                 if (pattern < 0)
                     return false;
-                wizard->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("Harbour View"));
+                wizard->findChild<QLineEdit*>(QStringLiteral("txtName"))
+                    ->setText(QStringLiteral("Harbour View"));
                 cameras->setCurrentIndex(pattern);
                 wizard->finish();
                 finished = true;
@@ -143,7 +143,8 @@ private slots:
         runUntil([] { return previewShowsACamera(); });
         QVERIFY2(alerts.isEmpty(), qPrintable(alerts.join('\n')));
         QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: Opening Test Pattern")));
-        QVERIFY(!log.contains(QStringLiteral("applicationDidFinishLaunching: Launching the first run wizard.")));
+        QVERIFY(
+            !log.contains(QStringLiteral("applicationDidFinishLaunching: Launching the first run wizard.")));
         QCOMPARE(SettingsStore(options().settingsFile).list(Keys::SETTS_DEVICES), QStringList { "My Cam" });
     }
 };

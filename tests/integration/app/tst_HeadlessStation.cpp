@@ -159,12 +159,16 @@ private slots:
         QVERIFY(writeFile(passwordFile, password.toUtf8() + "\n", ownerOnly));
         QVERIFY(writeFile(wrongFile, "notThePassword\n", ownerOnly));
 
-        const Run refused = run(common() << "--sign-in" << "cupboard" << "--password-file" << wrongFile);
+        const Run refused = run(common() << "--sign-in"
+                                         << "cupboard"
+                                         << "--password-file" << wrongFile);
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.contains("The username or the password is wrong."), qPrintable(refused.err));
         QVERIFY(!SettingsStore(settingsFile()).boolValue(Keys::SETTS_VERIFIED));
 
-        const Run signedIn = run(common() << "--sign-in" << "cupboard" << "--password-file" << passwordFile);
+        const Run signedIn = run(common() << "--sign-in"
+                                          << "cupboard"
+                                          << "--password-file" << passwordFile);
         QCOMPARE(signedIn.status, 0);
         {
             SettingsStore stored(settingsFile());
@@ -174,7 +178,10 @@ private slots:
             // The discovery that follows a sign-in.
             QVERIFY(!stored.text(Keys::SETTS_ARCHIVE_SERVER).isEmpty());
         }
-        QCOMPARE(run(common() << "--use-camera" << "Test Pattern").status, 0);
+        QCOMPARE(run(common() << "--use-camera"
+                              << "Test Pattern")
+                     .status,
+            0);
 
         QProcess station;
         station.setProcessEnvironment(StationBinary::noDesktop());

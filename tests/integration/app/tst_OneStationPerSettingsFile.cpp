@@ -39,8 +39,8 @@ private slots:
         QVERIFY2(second.output().contains(message), qPrintable(second.output()));
         QVERIFY(!second.output().contains(launched));
         // The running station was asked for its window.
-        QVERIFY2(first.waitForLine(
-                     QStringLiteral("Application: another start on this settings file: showing the main window")),
+        QVERIFY2(first.waitForLine(QStringLiteral(
+                     "Application: another start on this settings file: showing the main window")),
             qPrintable(first.output()));
 
         // The first one runs on and still ends normally.

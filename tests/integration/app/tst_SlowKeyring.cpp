@@ -62,7 +62,8 @@ private slots:
         bool launchedWhileWaiting = false;
         QTimer::singleShot(0, [&] {
             shownWhileWaiting = mainWindowShown();
-            launchedWhileWaiting = (log.lines().indexOf(QRegularExpression(QStringLiteral(".*App Launched\\.$"))) >= 0);
+            launchedWhileWaiting
+                = (log.lines().indexOf(QRegularExpression(QStringLiteral(".*App Launched\\.$"))) >= 0);
             waiting->answer.release();
         });
         QTimer poll;

@@ -13,8 +13,8 @@
 
 #include "app/Defaults.h"
 #include "app/MainController.h"
-#include "app/StationState.h"
 #include "app/StationServiceFactory.h"
+#include "app/StationState.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/NetworkMonitor.h"
@@ -71,8 +71,8 @@ struct Station {
     {
         const Platform platform { settings, bus, scheduler, http, alerts, browser, config };
         services = std::make_unique<StationServiceFactory>(platform, &network);
-        controller
-            = std::make_unique<MainController>(MainController::Environment { platform, state, view, *services, portMapper });
+        controller = std::make_unique<MainController>(
+            MainController::Environment { platform, state, view, *services, portMapper });
         controller->awakeFromNib();
         bus.post(QString::fromLatin1(Keys::NOTIF_VERIFIED));
         bus.post(QString::fromLatin1(Keys::NOTIF_LAUNCHED));
@@ -101,7 +101,8 @@ private slots:
     {
         QFETCH(bool, networkChange);
         StationServiceProcess service;
-        QVERIFY2(service.start(StationServiceProcess::portsOutsideEphemeralRange()), qPrintable(service.error()));
+        QVERIFY2(
+            service.start(StationServiceProcess::portsOutsideEphemeralRange()), qPrintable(service.error()));
         const QStringList account
             = service.registerAndSignIn(QStringLiteral("early"), QStringLiteral("pw42"));
         QCOMPARE(account.size(), 4);

@@ -44,9 +44,9 @@ int runChild(int argc, char** argv)
     options.recheckInterval = 1s;
     RouterPortMapper mapper(RouterPortMapper::defaultProtocols(), options);
     PortMapperNotifications::postOnBus(mapper, test.bus);
-    DirectAccess access(DirectAccess::Environment { test.platform(),
-        [&services] { return services.createRemoteCheck(); }, mapper, [](bool) { },
-        [] { say(QStringLiteral("heartbeat")); }, frames.source });
+    DirectAccess access(
+        DirectAccess::Environment { test.platform(), [&services] { return services.createRemoteCheck(); },
+            mapper, [](bool) {}, [] { say(QStringLiteral("heartbeat")); }, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
     // Hears each finished work cycle after DirectAccess handled it.
     int reporter = 0;

@@ -30,7 +30,10 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
+QString orDash(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
 
 // The station's side: serves and maps the port given as the last argument.
 int runChild(int argc, char** argv)
@@ -54,7 +57,7 @@ int runChild(int argc, char** argv)
     };
     // Hears the mapper's events itself, before the report below.
     DirectAccess access(DirectAccess::Environment {
-        test.platform(), createCheck, mapper, [](bool) { }, [] { }, frames.source });
+        test.platform(), createCheck, mapper, [](bool) {}, [] {}, frames.source });
     const void* sender = &static_cast<PortMapper&>(mapper);
     int reporter = 0;
     test.bus.addObserver(
@@ -122,7 +125,8 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(childVariable, "1");
         child.setProcessEnvironment(environment);
-        const QStringList command = lab.inLan(QCoreApplication::applicationFilePath(), { QString::number(port) });
+        const QStringList command
+            = lab.inLan(QCoreApplication::applicationFilePath(), { QString::number(port) });
         child.start(command.first(), command.mid(1));
         QVERIFY(child.waitForStarted());
         const auto stopChild = qScopeGuard([&child] {
@@ -134,7 +138,8 @@ private slots:
 
         // The first work cycle may end before the mapping was asked for.
         const QString expected = wanUp
-            ? QStringLiteral("finish %1 %2 2").arg(RouterLab::defaultExternalAddress(), RouterLab::stationAddress())
+            ? QStringLiteral("finish %1 %2 2")
+                  .arg(RouterLab::defaultExternalAddress(), RouterLab::stationAddress())
             : QStringLiteral("finish - - 0");
         QStringList seen;
         QString finish;

@@ -29,9 +29,11 @@ bool isIdle(const XmppStream& stream)
     return !stream.isConnected() && !stream.isConnecting();
 }
 
-JabberTestStation::Account stationAccount(const ProsodyServer& server, const QString& password, bool trustTestCa = true)
+JabberTestStation::Account stationAccount(
+    const ProsodyServer& server, const QString& password, bool trustTestCa = true)
 {
-    return { "station", password, "C42", "localhost", server.port(), trustTestCa ? server.caFile() : QString() };
+    return { "station", password, "C42", "localhost", server.port(),
+        trustTestCa ? server.caFile() : QString() };
 }
 
 std::unique_ptr<ProsodyServer> startServer(ProsodyServer::Options options = {})
@@ -50,7 +52,8 @@ class TestJabberProsody : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("prosody").isEmpty() || QStandardPaths::findExecutable("openssl").isEmpty())
+        if (QStandardPaths::findExecutable("prosody").isEmpty()
+            || QStandardPaths::findExecutable("openssl").isEmpty())
             QSKIP("prosody and openssl are needed (scripts/setup installs them)");
     }
 
@@ -77,7 +80,8 @@ private slots:
         QCOMPARE(disconnected.count(), 0);
         scheduler.advance(std::chrono::milliseconds(1));
         QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 20000);
-        QVERIFY(log.contains("QXmppClientStream: connectToServer: not signed in after 30 seconds, attempt aborted"));
+        QVERIFY(log.contains(
+            "QXmppClientStream: connectToServer: not signed in after 30 seconds, attempt aborted"));
         QVERIFY(!stream.isConnecting());
         QVERIFY(stream.connectToServer(&error));
     }
@@ -100,7 +104,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("Jabber: didReceiveMessage: ignored a message from "
                                               "intruder@elsewhere.test/peer, which is not on the service's "
                                               "domain localhost."),
-                                 10000);
+            10000);
         QVERIFY(station.host.label.isEmpty());
 
         XmppTestPeer service;
@@ -121,7 +125,8 @@ private slots:
         ManualScheduler scheduler;
         Station station(stationAccount(*server, "wrong"), scheduler);
         QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
-        QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+        QVERIFY(
+            log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
         // Once the refused attempt has ended, a retry would be logged as its timer fires.
         QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
         scheduler.advance(severalRetries);
@@ -242,8 +247,9 @@ private slots:
         QVERIFY(server);
         LogCapture log;
         Station station(stationAccount(*server, "secret"));
-        const QString line = QStringLiteral("QXmppClientStream: connectToServer: the server at localhost offers no "
-                                            "TLS; connection refused");
+        const QString line
+            = QStringLiteral("QXmppClientStream: connectToServer: the server at localhost offers no "
+                             "TLS; connection refused");
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 20000);
         QCOMPARE(log.flagOf(line), Log::Flag::Error);
         QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
@@ -263,7 +269,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("XmppReconnector: stop: another client signed in with the same "
                                               "address, so no reconnection is attempted."),
-                                 10000);
+            10000);
         QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
         scheduler.advance(severalRetries);
         QCOMPARE(log.count(attemptLine), 0);

@@ -15,12 +15,13 @@ class TestJabberStationService : public QObject {
 
     JabberTestStation::Account stationAccount(const QString& password) const
     {
-        return { "kim", password, account.value(3), service.xmppDomain(), service.ports().xmpp, service.caFile() };
+        return { "kim", password, account.value(3), service.xmppDomain(), service.ports().xmpp,
+            service.caFile() };
     }
     bool command(const QByteArray& form) const
     {
-        const auto reply
-            = service.postForm(QStringLiteral("/api/command"), "road=xmpp&cam=" + account.value(3).toUtf8() + '&' + form);
+        const auto reply = service.postForm(
+            QStringLiteral("/api/command"), "road=xmpp&cam=" + account.value(3).toUtf8() + '&' + form);
         return QJsonDocument::fromJson(reply.body).object().value("sent").toBool();
     }
     // The service may learn of the sign-in a moment after the station: retry
@@ -39,7 +40,8 @@ private slots:
     void initTestCase()
     {
         // Restarted on its XMPP port later: a port no other test is given meanwhile.
-        QVERIFY2(service.start(StationServiceProcess::portsOutsideEphemeralRange()), qPrintable(service.error()));
+        QVERIFY2(
+            service.start(StationServiceProcess::portsOutsideEphemeralRange()), qPrintable(service.error()));
         account = service.registerAndSignIn(QStringLiteral("kim"), QStringLiteral("pw42"));
         QCOMPARE(account.size(), 4);
     }
@@ -63,7 +65,8 @@ private slots:
         JabberTestStation station(stationAccount("wrong"));
         QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 15000);
         QCOMPARE(station.statuses, QList<bool> { false });
-        QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+        QVERIFY(
+            log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
     }
 
     void comesBackAfterTheServiceRestarts()

@@ -20,11 +20,13 @@ class TestMyHTTPServer : public QObject {
 private slots:
     void init()
     {
-        server = std::make_unique<MyHTTPServer>(*test.settings, test.bus, test.scheduler, test.config, frames.source);
+        server = std::make_unique<MyHTTPServer>(
+            *test.settings, test.bus, test.scheduler, test.config, frames.source);
         QString error;
         QVERIFY2(server->start(&error), qPrintable(error));
         QVERIFY(server->port() != 0);
-        test.bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS, [this](const Notification& n) { posted << n.object.toString(); });
+        test.bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS,
+            [this](const Notification& n) { posted << n.object.toString(); });
     }
     void cleanup()
     {
@@ -62,7 +64,8 @@ private slots:
         const QByteArray refused = client.get("/test.cgi");
         QVERIFY2(refused.startsWith("HTTP/1.1 401 "), refused.constData());
         QVERIFY(refused.contains("\r\nWWW-Authenticate: Basic realm="));
-        const QByteArray accepted = client.get("/test.cgi", "Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n");
+        const QByteArray accepted = client.get(
+            "/test.cgi", "Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n");
         QVERIFY2(accepted.startsWith("HTTP/1.1 200 "), accepted.constData());
         // A change applies from the next request on, on the same connection too.
         test.settings->setBool(Keys::SETTS_SECURE, false);
@@ -76,7 +79,8 @@ private slots:
         RawHttpClient client(server->port());
         QVERIFY(client.get("/test.cgi").endsWith("OK"));
         server->stop();
-        QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
         QVERIFY(!server->isListening());
     }
 };

@@ -61,7 +61,8 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         answerWith500(server);
-        FrameChannel channel(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        FrameChannel channel(
+            1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         channel.live.startReflector();
         channel.live.setStatus(true);
         QTRY_VERIFY_WITH_TIMEOUT(channel.live.errorCount() >= 2, waitMs);
@@ -78,7 +79,8 @@ private slots:
         QVERIFY(server.listen());
         answerWith500(server);
         // A minute lasts 50 ms.
-        FrameChannel channel(1200, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        FrameChannel channel(
+            1200, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         channel.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 1);
         channel.archive.initArchive();
         channel.archive.startArchive();

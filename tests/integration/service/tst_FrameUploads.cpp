@@ -36,7 +36,8 @@ private slots:
         QVERIFY(server.listen());
         server.setKeepAlive(true);
         server.setResponder([](const auto&) { return LoopbackHttpServer::keptResponse(200, "OK"); });
-        FrameChannel channel(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        FrameChannel channel(
+            1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         // A camera of another size: the pictures are scaled on the way.
         channel.frame().swap(TestFrames::gradient(640, 480));
         channel.live.startReflector();
@@ -58,7 +59,8 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         // A minute lasts 50 ms.
-        FrameChannel channel(1200, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        FrameChannel channel(
+            1200, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         channel.test.settings->setValue(Keys::SETTS_ARCHIVE_RATE, 2);
         channel.archive.initArchive();
         channel.archive.startArchive();
@@ -72,7 +74,8 @@ private slots:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        FrameChannel channel(1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
+        FrameChannel channel(
+            1, FrameChannel::loopback(server.port(), server.port()), QStringLiteral("cam42"));
         server.setResponder([](const LoopbackHttpServer::Received&) { return LoopbackHttpServer::hangUp(); });
         channel.live.startReflector();
         channel.live.setStatus(true);

@@ -37,7 +37,8 @@ private slots:
         GstDevice* usb = FakeGstDeviceProvider::plug(QStringLiteral("USB Cam"), QStringLiteral("SN-HOT"));
         QTRY_VERIFY_WITH_TIMEOUT(items(pop).contains(QStringLiteral("USB Cam")), waitMs);
         // Real cameras come before the built-in one.
-        QVERIFY(items(pop).indexOf(QStringLiteral("USB Cam")) < items(pop).indexOf(QStringLiteral("Test Pattern")));
+        QVERIFY(items(pop).indexOf(QStringLiteral("USB Cam"))
+            < items(pop).indexOf(QStringLiteral("Test Pattern")));
         GstDevice* dv = FakeGstDeviceProvider::plug(QStringLiteral("DV Cam"), QStringLiteral("SN-DV"), true);
         QTRY_VERIFY_WITH_TIMEOUT(items(pop).contains(QStringLiteral("DV Cam")), waitMs);
         QCOMPARE(items(pop).last(), QStringLiteral("DV Cam"));

@@ -84,7 +84,10 @@ class TestCameraList : public QObject {
             list->addToCameraList(added(name, camera(name)));
         journal.calls.clear();
     }
-    QStringList opened() const { return devices->journal.filter(QRegularExpression(QStringLiteral("^open "))); }
+    QStringList opened() const
+    {
+        return devices->journal.filter(QRegularExpression(QStringLiteral("^open ")));
+    }
 
 private slots:
     void init()
@@ -101,7 +104,8 @@ private slots:
         // the services wait for.
         start = std::make_unique<StationStart>(StationStart::Actions { [](const char*) {},
             [this] { journal.calls << QStringLiteral("startServices"); },
-            [this] { journal.calls << QStringLiteral("resumeServices"); }, [this] { return list && list->hasCameras(); } });
+            [this] { journal.calls << QStringLiteral("resumeServices"); },
+            [this] { return list && list->hasCameras(); } });
         start->accountVerified();
         start->launched();
         start->serversArrived();

@@ -35,9 +35,11 @@ private slots:
         QTest::addColumn<QString>("held");
         QTest::addColumn<bool>("keeps");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("password in the keyring") << int(SecretStore::Outcome::Done) << "secret" << true << "done";
+        QTest::newRow("password in the keyring")
+            << int(SecretStore::Outcome::Done) << "secret" << true << "done";
         QTest::newRow("no password saved") << int(SecretStore::Outcome::NotFound) << "" << true << "notFound";
-        QTest::newRow("keyring unreachable") << int(SecretStore::Outcome::Unavailable) << "" << true << "unavailable";
+        QTest::newRow("keyring unreachable")
+            << int(SecretStore::Outcome::Unavailable) << "" << true << "unavailable";
         QTest::newRow("password file") << int(SecretStore::Outcome::Done) << "secret" << false << "file";
     }
 
@@ -53,13 +55,15 @@ private slots:
         keyring.answer = { static_cast<SecretStore::Outcome>(outcome), held };
         keyring.keeps = keeps;
         bool loaded = false;
-        settings.loadSecretStore(&keyring, QString::fromLatin1(Keys::SETTS_PASSWORD), this, [&] { loaded = true; });
+        settings.loadSecretStore(
+            &keyring, QString::fromLatin1(Keys::SETTS_PASSWORD), this, [&] { loaded = true; });
         QTRY_VERIFY(loaded);
 
         NotificationBus bus;
         QString posted;
-        bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_KEYRING_STAT),
-            [&](const Notification& n) { posted = n.object.toMap().value(QStringLiteral("outcome")).toString(); });
+        bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_KEYRING_STAT), [&](const Notification& n) {
+            posted = n.object.toMap().value(QStringLiteral("outcome")).toString();
+        });
         HealthProbes::postLoadedKeyringStatus(bus, settings, keyring);
         QCOMPARE(posted, expected);
         QCOMPARE(keyring.reads, 1);

@@ -114,7 +114,8 @@ private slots:
         prepare(h);
         h.start();
         h.post(NOTIF_CAM_ADD, addition(QStringLiteral("Desk"), desk));
-        h.post(NOTIF_CAM_DELETE, QVariantMap { { SETTS_DEV_NAME, QStringLiteral("Desk") }, { SETTS_DEV_INDEX, 0 } });
+        h.post(NOTIF_CAM_DELETE,
+            QVariantMap { { SETTS_DEV_NAME, QStringLiteral("Desk") }, { SETTS_DEV_INDEX, 0 } });
         QVERIFY(h.capture.session->isRunning());
         QVERIFY(!h.controller->cameras().hasCameras());
         QVERIFY(!h.view.statusLamp());

@@ -67,7 +67,8 @@ private slots:
         harness->portMapper.finishWork(harness->portMapper.lastMapping(), Status::Mapped);
         QVERIFY(log.contains("MainController: portMappingDidStartWork"));
         QVERIFY(log.contains("MainController: portMappingDidChange: 8080 -> 8080"));
-        QVERIFY(log.contains("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:8080"));
+        QVERIFY(
+            log.contains("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:8080"));
         QCOMPARE(checksStarted(), 2);
         QVERIFY(harness->controller->directAccess().reachability().remoteCheck());
     }

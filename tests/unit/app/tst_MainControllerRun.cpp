@@ -56,8 +56,8 @@ private slots:
         h.settings().setBool(Keys::SETTS_ARCHIVE, archiving);
         h.post(Keys::NOTIF_ARCHIVE);
         QCOMPARE(h.services.journal.calls, expected);
-        QVERIFY(log.contains(
-            QStringLiteral("MainController: updateArchive: currently broadcasting = %1").arg(uploaderRunning)));
+        QVERIFY(log.contains(QStringLiteral("MainController: updateArchive: currently broadcasting = %1")
+                                 .arg(uploaderRunning)));
     }
 
     void updateArchiveWithoutUploader()
@@ -96,7 +96,7 @@ private slots:
         QVERIFY2(us.contains(QLatin1String("2:07:09")) && us.endsWith(QLatin1String("PM")), qPrintable(us));
         const QString german = MediumDateTime::format(when, QStringLiteral("de_DE"));
         QVERIFY2(german.startsWith(QLatin1String("05.01.2010")) && german.contains(QLatin1String("14:07:09")),
-                 qPrintable(german));
+            qPrintable(german));
     }
 
     void stampIsOffAfterEveryStart_data()
@@ -123,7 +123,8 @@ private slots:
         ControllerHarness h;
         h.saveCameras({ "Front", "Back" });
         h.start();
-        for (const char* key : { Keys::SETTS_DEVICES, Keys::SETTS_DEVICE_STATES, Keys::SETTS_DEVICE_MONIKERS })
+        for (const char* key :
+            { Keys::SETTS_DEVICES, Keys::SETTS_DEVICE_STATES, Keys::SETTS_DEVICE_MONIKERS })
             h.settings().remove(key);
         h.view.closeWindow();
 
@@ -137,7 +138,8 @@ private slots:
     {
         ControllerHarness h;
         h.settings().setValue(Keys::SETTS_DEVICES, QStringList { "Front" });
-        h.settings().setValue(Keys::SETTS_DEVICE_MONIKERS, QByteArray(R"([{"kind":"video","stableId":"x"}])"));
+        h.settings().setValue(
+            Keys::SETTS_DEVICE_MONIKERS, QByteArray(R"([{"kind":"video","stableId":"x"}])"));
         h.start();
         QVERIFY(h.controller->cameras().cameraData().deviceMonikers);
         QCOMPARE(h.controller->cameras().cameraData().deviceMonikers->size(), 0);

@@ -9,10 +9,19 @@
 
 namespace {
 const QStringList fullStart {
-    "create Jabber", "Jabber.setServerDetails", "Jabber.startJabber",
-    "create Heartbeat", "Heartbeat.setServerDetails", "Heartbeat.setCameraData", "Heartbeat.sendHeartbeat",
-    "create LiveImage", "LiveImage.setServerDetails", "LiveImage.startReflector",
-    "create Archive", "Archive.setServerDetails", "Archive.initArchive",
+    "create Jabber",
+    "Jabber.setServerDetails",
+    "Jabber.startJabber",
+    "create Heartbeat",
+    "Heartbeat.setServerDetails",
+    "Heartbeat.setCameraData",
+    "Heartbeat.sendHeartbeat",
+    "create LiveImage",
+    "LiveImage.setServerDetails",
+    "LiveImage.startReflector",
+    "create Archive",
+    "Archive.setServerDetails",
+    "Archive.initArchive",
 };
 
 using Stage = StationStart::Stage;
@@ -196,8 +205,8 @@ private slots:
         QCOMPARE(alert.style, Alerts::Style::Warning);
         QCOMPARE(alert.message, QStringLiteral("Login Error"));
         QCOMPARE(alert.informativeText,
-                 QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
-                                "The app will now close."));
+            QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
+                           "The app will now close."));
         QCOMPARE(h.windows.preferencesClosed, 1);
         QCOMPARE(h.view.closeCount, 1);
         QVERIFY(log.contains("MainController: windowWillClose: saving camera data."));
@@ -211,12 +220,12 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("chain ended") << false << false
                                      << QStringList { "Heartbeat.setStopHB(0)", "Heartbeat.sendHeartbeat",
-                                                      "Jabber.goOnline" };
-        QTest::newRow("chain pending") << true << false
-                                       << QStringList { "Heartbeat.setStopHB(0)", "Jabber.goOnline" };
+                                            "Jabber.goOnline" };
+        QTest::newRow("chain pending")
+            << true << false << QStringList { "Heartbeat.setStopHB(0)", "Jabber.goOnline" };
         QTest::newRow("archiving") << true << true
                                    << QStringList { "Heartbeat.setStopHB(0)", "Jabber.goOnline",
-                                                    "Archive.startArchive" };
+                                          "Archive.startArchive" };
     }
     void resumeAfterSuspension()
     {

@@ -47,7 +47,8 @@ Steps mapping(PortMapping::Status status, int local, int external, const QString
     forward->state = status;
     return [forward, address](NotificationBus& bus) {
         bus.post(QString::fromLatin1(PORT_MAPPER_DID_START_WORK));
-        bus.post(QString::fromLatin1(PORT_MAPPING_DID_CHANGE), QVariant::fromValue<PortMapping*>(forward.get()));
+        bus.post(
+            QString::fromLatin1(PORT_MAPPING_DID_CHANGE), QVariant::fromValue<PortMapping*>(forward.get()));
         bus.post(QString::fromLatin1(PORT_MAPPER_DID_FINISH_WORK), address);
     };
 }
@@ -60,7 +61,8 @@ Steps camera(CameraStatus::State state, const char* name, const char* reason = "
 
 Steps xmppError(const char* error, int retrySeconds)
 {
-    return post(NOTIF_XMPP_ERROR, map({ { "error", QString::fromLatin1(error) }, { "retrySeconds", retrySeconds } }));
+    return post(
+        NOTIF_XMPP_ERROR, map({ { "error", QString::fromLatin1(error) }, { "retrySeconds", retrySeconds } }));
 }
 } // namespace
 
@@ -87,54 +89,64 @@ void tst_StationHealth::areaVerdicts_data()
     const auto Mapped = PortMapping::Status::Mapped;
     const auto Unmapped = PortMapping::Status::Unmapped;
 
-    row("settings writable", post(NOTIF_SETTINGS_STAT, map({ { "file", "/s/Z.conf" }, { "writable", true } })),
-        Area::Settings, State::Ok, "/s/Z.conf is readable and writable");
-    row("settings read-only", post(NOTIF_SETTINGS_STAT, map({ { "file", "/s/Z.conf" }, { "writable", false } })),
-        Area::Settings, State::Fail, "/s/Z.conf cannot be written: check its permissions and the disk");
+    row("settings writable",
+        post(NOTIF_SETTINGS_STAT, map({ { "file", "/s/Z.conf" }, { "writable", true } })), Area::Settings,
+        State::Ok, "/s/Z.conf is readable and writable");
+    row("settings read-only",
+        post(NOTIF_SETTINGS_STAT, map({ { "file", "/s/Z.conf" }, { "writable", false } })), Area::Settings,
+        State::Fail, "/s/Z.conf cannot be written: check its permissions and the disk");
     row("keyring holds the password", post(NOTIF_KEYRING_STAT, map({ { "outcome", "done" } })), Area::Keyring,
         State::Ok, "the account password is in the keyring");
-    row("keyring without password", post(NOTIF_KEYRING_STAT, map({ { "outcome", "notFound" } })), Area::Keyring,
-        State::Fail, "no account password is saved: sign in again");
+    row("keyring without password", post(NOTIF_KEYRING_STAT, map({ { "outcome", "notFound" } })),
+        Area::Keyring, State::Fail, "no account password is saved: sign in again");
     row("keyring unreachable", post(NOTIF_KEYRING_STAT, map({ { "outcome", "unavailable" } })), Area::Keyring,
         State::Fail, "the keyring cannot be reached: start the desktop's keyring, or use --password-file");
 
     row("not verified", post(NOTIF_NOT_VERIFIED), Area::Service, State::Fail,
         "not signed in: sign in from the sign-in window or with --sign-in USER");
-    row("verified, web host answers", then(post(NOTIF_VERIFIED), post(NOTIF_GOT_SERVERS)), Area::Service, State::Ok,
-        "account verified; the web host answers");
+    row("verified, web host answers", then(post(NOTIF_VERIFIED), post(NOTIF_GOT_SERVERS)), Area::Service,
+        State::Ok, "account verified; the web host answers");
     row("verified, heartbeat taken",
         then(post(NOTIF_VERIFIED), post(NOTIF_HEARTBEAT_RESULT, map({ { "ok", true }, { "error", "" } }))),
         Area::Service, State::Ok, "account verified; last heartbeat at 12:30:00");
     row("heartbeat failed after a good one",
         then(post(NOTIF_HEARTBEAT_RESULT, map({ { "ok", true } })),
             post(NOTIF_HEARTBEAT_RESULT, map({ { "ok", false }, { "error", "Connection refused" } }))),
-        Area::Service, State::Fail, "the web host did not take the heartbeat of 12:30:00 (Connection refused)");
-    row("web host down", then(post(NOTIF_VERIFIED), post(NOTIF_SERVERS_FAILED, map({ { "error", "Host not found" }, { "answered", false } }))),
+        Area::Service, State::Fail,
+        "the web host did not take the heartbeat of 12:30:00 (Connection refused)");
+    row("web host down",
+        then(post(NOTIF_VERIFIED),
+            post(NOTIF_SERVERS_FAILED, map({ { "error", "Host not found" }, { "answered", false } }))),
         Area::Service, State::Fail, "the web host does not answer (Host not found)");
 
     row("servers received", post(NOTIF_GOT_SERVERS), Area::Servers, State::Ok, "server details received");
-    row("servers refused", post(NOTIF_SERVERS_FAILED, map({ { "error", "the service refused this station's id" }, { "answered", true } })),
-        Area::Servers, State::Fail, "no server details from the web host (the service refused this station's id)");
+    row("servers refused",
+        post(NOTIF_SERVERS_FAILED,
+            map({ { "error", "the service refused this station's id" }, { "answered", true } })),
+        Area::Servers, State::Fail,
+        "no server details from the web host (the service refused this station's id)");
 
     row("xmpp signed in", post(NOTIF_XMPP_STAT, true), Area::Xmpp, State::Ok,
         "signed in; the service's commands arrive");
-    row("xmpp signed out", then(post(NOTIF_XMPP_STAT, true), post(NOTIF_XMPP_STAT, false)), Area::Xmpp, State::Warn,
-        "signed out");
+    row("xmpp signed out", then(post(NOTIF_XMPP_STAT, true), post(NOTIF_XMPP_STAT, false)), Area::Xmpp,
+        State::Warn, "signed out");
     row("xmpp cannot connect",
-        then(xmppError("cannot connect to 127.0.0.1:5222 (connection refused)", 0), post(NOTIF_XMPP_STAT, false)),
+        then(xmppError("cannot connect to 127.0.0.1:5222 (connection refused)", 0),
+            post(NOTIF_XMPP_STAT, false)),
         Area::Xmpp, State::Fail, "cannot connect to 127.0.0.1:5222 (connection refused)");
-    row("xmpp lost, retrying", xmppError("lost the connection to h:5222 (remote host closed)", 10), Area::Xmpp,
-        State::Fail, "lost the connection to h:5222 (remote host closed); retrying every 10 s");
-    row("xmpp back after an error", then(xmppError("x", 10), post(NOTIF_XMPP_STAT, true)), Area::Xmpp, State::Ok,
-        "signed in; the service's commands arrive");
+    row("xmpp lost, retrying", xmppError("lost the connection to h:5222 (remote host closed)", 10),
+        Area::Xmpp, State::Fail, "lost the connection to h:5222 (remote host closed); retrying every 10 s");
+    row("xmpp back after an error", then(xmppError("x", 10), post(NOTIF_XMPP_STAT, true)), Area::Xmpp,
+        State::Ok, "signed in; the service's commands arrive");
 
-    row("camera live", then(camera(CameraStatus::State::Opening, "Test Pattern"), camera(CameraStatus::State::Live, "Test Pattern")), Area::Camera,
-        State::Ok, "Test Pattern is delivering frames");
+    row("camera live",
+        then(camera(CameraStatus::State::Opening, "Test Pattern"),
+            camera(CameraStatus::State::Live, "Test Pattern")),
+        Area::Camera, State::Ok, "Test Pattern is delivering frames");
     row("camera opening", camera(CameraStatus::State::Opening, "Cam"), Area::Camera, State::Unknown,
         "Cam is open; waiting for its first frame");
     row("camera unavailable", camera(CameraStatus::State::Unavailable, "Cam", "not connected"), Area::Camera,
-        State::Fail,
-        "Cam is unavailable (not connected)");
+        State::Fail, "Cam is unavailable (not connected)");
     row("no camera chosen", camera(CameraStatus::State::Closed, ""), Area::Camera, State::Fail,
         "no camera is chosen: choose one in the preferences");
     row("camera unplugged",
@@ -149,40 +161,49 @@ void tst_StationHealth::areaVerdicts_data()
     row("local server listening", post(NOTIF_LOCAL_SERVER_STAT, map({ { "port", 8080 }, { "error", "" } })),
         Area::LocalServer, State::Ok, "listening on port 8080");
     row("local server port taken",
-        post(NOTIF_LOCAL_SERVER_STAT, map({ { "port", 8080 }, { "error", "The bound address is already in use" } })),
+        post(NOTIF_LOCAL_SERVER_STAT,
+            map({ { "port", 8080 }, { "error", "The bound address is already in use" } })),
         Area::LocalServer, State::Fail,
-        "cannot listen on port 8080 (The bound address is already in use): choose another port in Direct Access");
+        "cannot listen on port 8080 (The bound address is already in use): choose another port in Direct "
+        "Access");
 
-    row("router looking", post(PORT_MAPPER_DID_START_WORK), Area::Router, State::Unknown, "looking for the router");
+    row("router looking", post(PORT_MAPPER_DID_START_WORK), Area::Router, State::Unknown,
+        "looking for the router");
     row("router mapped", mapping(Mapped, 8080, 8081, "203.0.113.5"), Area::Router, State::Ok,
         "port 8080 forwarded as external port 8081 at 203.0.113.5");
     row("no router", mapping(Unmapped, 8080, 0, ""), Area::Router, State::Warn,
-        "port 8080 is not forwarded: no router answered UPnP or NAT-PMP; forward it by hand or turn on UPnP in the "
+        "port 8080 is not forwarded: no router answered UPnP or NAT-PMP; forward it by hand or turn on UPnP "
+        "in the "
         "router");
     row("router refused", mapping(Unmapped, 8080, 0, "203.0.113.5"), Area::Router, State::Warn,
         "port 8080 is not forwarded: the router at 203.0.113.5 refused the forward; forward it by hand");
     row("carrier-grade NAT", mapping(Mapped, 8080, 8080, "100.64.3.7"), Area::Router, State::Warn,
-        "the router's own Internet address 100.64.3.7 is shared by the provider (carrier-grade NAT); viewers on the "
+        "the router's own Internet address 100.64.3.7 is shared by the provider (carrier-grade NAT); viewers "
+        "on the "
         "Internet cannot reach this computer directly");
     row("shared range top", mapping(Unmapped, 8080, 0, "100.127.255.254"), Area::Router, State::Warn,
-        "the router's own Internet address 100.127.255.254 is shared by the provider (carrier-grade NAT); viewers on "
+        "the router's own Internet address 100.127.255.254 is shared by the provider (carrier-grade NAT); "
+        "viewers on "
         "the Internet cannot reach this computer directly");
     row("just above the shared range", mapping(Mapped, 8080, 8080, "100.128.0.1"), Area::Router, State::Ok,
         "port 8080 forwarded as external port 8080 at 100.128.0.1");
     for (const char* address : { "10.1.2.3", "172.16.0.1", "172.31.255.1", "192.168.1.1" }) {
-        const QString text = QStringLiteral("the router's own Internet address %1 is a private address, so a second "
-                                            "router stands in front of it; viewers on the Internet cannot reach this "
-                                            "computer directly")
-                                 .arg(QLatin1String(address));
-        QTest::newRow(address) << mapping(Mapped, 8080, 8080, QString::fromLatin1(address)) << int(Area::Router)
-                               << int(State::Warn) << text;
+        const QString text
+            = QStringLiteral("the router's own Internet address %1 is a private address, so a second "
+                             "router stands in front of it; viewers on the Internet cannot reach this "
+                             "computer directly")
+                  .arg(QLatin1String(address));
+        QTest::newRow(address) << mapping(Mapped, 8080, 8080, QString::fromLatin1(address))
+                               << int(Area::Router) << int(State::Warn) << text;
     }
     row("172.32 is public", mapping(Mapped, 8080, 8080, "172.32.0.1"), Area::Router, State::Ok,
         "port 8080 forwarded as external port 8080 at 172.32.0.1");
 
-    row("reachable", then(mapping(Mapped, 8080, 8081, "203.0.113.5"), post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_ON)),
+    row("reachable",
+        then(mapping(Mapped, 8080, 8081, "203.0.113.5"), post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_ON)),
         Area::Reachability, State::Ok, "the service reached port 8081 from the Internet");
-    row("unreachable", then(mapping(Mapped, 8080, 8081, "203.0.113.5"), post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_OFF)),
+    row("unreachable",
+        then(mapping(Mapped, 8080, 8081, "203.0.113.5"), post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_OFF)),
         Area::Reachability, State::Warn, "the service could not reach port 8081 from the Internet");
 }
 

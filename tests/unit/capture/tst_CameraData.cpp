@@ -9,7 +9,10 @@
 class TestCameraData : public QObject {
     Q_OBJECT
 
-    static DeviceMoniker camera(const QString& name) { return { QStringLiteral("video"), name + "-serial", name }; }
+    static DeviceMoniker camera(const QString& name)
+    {
+        return { QStringLiteral("video"), name + "-serial", name };
+    }
 
 private slots:
     void decodesTheStoredForm_data()
@@ -40,7 +43,8 @@ private slots:
         CameraData cameras(*test.settings);
         LogCapture log;
         cameras.decodeMonikerArchive(present ? std::optional<QByteArray>(data) : std::nullopt);
-        QVERIFY(log.contains(QStringLiteral("CameraData: decodeMonikerArchive: Decoding data to NSMutableArray")));
+        QVERIFY(log.contains(
+            QStringLiteral("CameraData: decodeMonikerArchive: Decoding data to NSMutableArray")));
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         if (expected < 0)
             QVERIFY(!cameras.deviceMonikers);
@@ -55,8 +59,8 @@ private slots:
         cameras.deviceMonikers = DeviceMonikerList { camera("Front"), camera("Back") };
         LogCapture log;
         cameras.encodeMonikerArchive();
-        QVERIFY(log.contains(QStringLiteral(
-            "CameraData: encodeMonikerArchive: Encoding NSMutableArray to NSData for user default storage.")));
+        QVERIFY(log.contains(QStringLiteral("CameraData: encodeMonikerArchive: Encoding NSMutableArray to "
+                                            "NSData for user default storage.")));
         QVERIFY(test.settings->flush());
 
         SettingsStore reopened(test.settingsPath());
@@ -73,7 +77,7 @@ private slots:
         CameraData cameras(*test.settings);
         LogCapture log;
         cameras.addNewDevice({ { Keys::SETTS_DEV_NAME, QStringLiteral("My Cam") },
-                               { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(camera("Front")) } });
+            { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(camera("Front")) } });
         QCOMPARE(cameras.mydevices, QStringList { QStringLiteral("My Cam") });
         QCOMPARE(cameras.deviceMonikers->size(), 1);
         QCOMPARE(cameras.deviceMonikers->front(), camera("Front"));
@@ -94,7 +98,8 @@ private slots:
                                           << "0";
         QTest::newRow("stored states unused") << QStringList { "A", "B" } << QStringList { "7", "x" } << "A;B"
                                               << "0;0";
-        QTest::newRow("empty") << QStringList {} << QStringList {} << "" << "";
+        QTest::newRow("empty") << QStringList {} << QStringList {} << ""
+                               << "";
     }
     void heartbeatTexts()
     {

@@ -68,7 +68,8 @@ private slots:
         h.liveThenFailed();
         QCOMPARE(h.releases, 1);
         QCOMPARE(h.watch->status(),
-            (CameraStatus { State::Unavailable, QStringLiteral("Desk Cam"), "Could not read from resource." }));
+            (CameraStatus {
+                State::Unavailable, QStringLiteral("Desk Cam"), "Could not read from resource." }));
         h.test.scheduler.advance(10min);
         const QList<std::chrono::milliseconds> expected { 2s, 6s, 14s, 30s, 62s, 122s, 182s, 242s, 302s, 362s,
             422s, 482s, 542s };
@@ -79,7 +80,8 @@ private slots:
         QCOMPARE(log.lines().filter(QStringLiteral("CameraWatch: stateChanged: ")),
             (QStringList { "CameraWatch: stateChanged: Opening the camera “Desk Cam”.",
                 "CameraWatch: stateChanged: The camera “Desk Cam” is live.",
-                "CameraWatch: stateChanged: The camera “Desk Cam” is unavailable, waiting for it to come back - "
+                "CameraWatch: stateChanged: The camera “Desk Cam” is unavailable, waiting for it to come "
+                "back - "
                 "Could not read from resource." }));
         QCOMPARE(log.flagOf(log.lines().filter(QStringLiteral("stateChanged")).front()), Log::Flag::Warning);
     }

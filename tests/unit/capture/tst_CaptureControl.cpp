@@ -70,7 +70,7 @@ class TestCaptureControl : public QObject {
     int count(Alerts::Style style, bool sheet) const
     {
         return static_cast<int>(std::count_if(test->alerts.shown.begin(), test->alerts.shown.end(),
-                                              [&](const FakeAlerts::Shown& s) { return s.style == style && s.sheet == sheet; }));
+            [&](const FakeAlerts::Shown& s) { return s.style == style && s.sheet == sheet; }));
     }
 
 private slots:
@@ -118,9 +118,10 @@ private slots:
         QCOMPARE(alert.style, Alerts::Style::Critical);
         QCOMPARE(alert.message, QStringLiteral("Zelvanor"));
         QCOMPARE(alert.informativeText,
-                 QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the Application "
-                                "Preferences. Sorry for the inconvenience. Please contact help@site.test if you "
-                                "require more assistance."));
+            QStringLiteral(
+                "Your saved camera has been lost - plese add your camera(s) again from the Application "
+                "Preferences. Sorry for the inconvenience. Please contact help@site.test if you "
+                "require more assistance."));
         QVERIFY(listed->names.isEmpty());
         QCOMPARE(listed->namesAnnounced, 1);
         QVERIFY(listed->cameras.mydevices.isEmpty());
@@ -128,11 +129,16 @@ private slots:
         QVERIFY(listed->cameras.deviceMonikers && listed->cameras.deviceMonikers->isEmpty());
         QCOMPARE(posts, QStringList { Keys::NOTIF_CAM_CLEAR });
         QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: show error message")));
-        QVERIFY(log.lines().filter(QStringLiteral("MainController: setSelectedDevice: Error opening device - ")).size() == 1);
-        QCOMPARE(log.flagOf(log.lines().filter(QStringLiteral("Error opening device")).front()), Log::Flag::Error);
+        QVERIFY(log.lines()
+                    .filter(QStringLiteral("MainController: setSelectedDevice: Error opening device - "))
+                    .size()
+            == 1);
+        QCOMPARE(
+            log.flagOf(log.lines().filter(QStringLiteral("Error opening device")).front()), Log::Flag::Error);
         QVERIFY(devices->journal.isEmpty());
         // The lost lists are not stored until the next save.
-        QVERIFY(!test->settings->contains(Keys::SETTS_DEVICES) || test->settings->list(Keys::SETTS_DEVICES).isEmpty());
+        QVERIFY(!test->settings->contains(Keys::SETTS_DEVICES)
+            || test->settings->list(Keys::SETTS_DEVICES).isEmpty());
     }
 
     void noSelectionLosesTheCamera()
@@ -178,9 +184,10 @@ private slots:
         // The clear notice comes after the camera is running, also on success.
         QCOMPARE(posts, QStringList { QStringLiteral("NOTIF_CAM_CLEAR running") });
         QVERIFY(log.contains("MainController: setSelectedDevice: Opening " + opened));
-        QVERIFY(log.contains(QStringLiteral("MainController: setSelectedDevice: sending clear device notification")));
         QVERIFY(log.contains(
-            QStringLiteral("MainController: setSelectedVideoDevice: Device added starting the capture session.")));
+            QStringLiteral("MainController: setSelectedDevice: sending clear device notification")));
+        QVERIFY(log.contains(QStringLiteral(
+            "MainController: setSelectedVideoDevice: Device added starting the capture session.")));
     }
 
     void choosingTheOpenCameraAgainReopensIt()
@@ -190,7 +197,7 @@ private slots:
         devices->journal.clear();
         control->setSelectedDevice(0);
         QCOMPARE(devices->journal,
-                 (QStringList { "stop", "remove Front", "close Front", "open Front", "add Front", "start" }));
+            (QStringList { "stop", "remove Front", "close Front", "open Front", "add Front", "start" }));
         QCOMPARE(devices->openCount, 1);
     }
 
@@ -208,8 +215,8 @@ private slots:
         QVERIFY(!control->selectedVideoDevice());
         QCOMPARE(devices->openCount, 0);
         QCOMPARE(frame->take(), last);
-        QVERIFY(log.contains(
-            QStringLiteral("MainController: setSelectedVideoDevice: Removed device from session and closed.")));
+        QVERIFY(log.contains(QStringLiteral(
+            "MainController: setSelectedVideoDevice: Removed device from session and closed.")));
     }
 
     void aFailedOpenLeavesNoInputAndTheNextCameraWorks()
@@ -252,8 +259,8 @@ private slots:
         QVERIFY(!control->selectedVideoDevice());
         QVERIFY(!control->isRunning());
         QCOMPARE(count(Alerts::Style::Warning, true), 1);
-        QVERIFY(log.contains(QStringLiteral(
-            "MainController: setSelectedVideoDevice: Failed to add device to session - error = cannot add Front")));
+        QVERIFY(log.contains(QStringLiteral("MainController: setSelectedVideoDevice: Failed to add device to "
+                                            "session - error = cannot add Front")));
     }
 
     void theFrameHandlerOnlySwapsTheCurrentFrame()
@@ -279,7 +286,6 @@ private slots:
         session().deliver(makeFrame());
         QCOMPARE(previewed, 2);
     }
-
 
     void aCameraFailingWhileRunningIsReleasedHoldsNoFrameAndShowsSo()
     {

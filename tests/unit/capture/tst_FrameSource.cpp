@@ -149,7 +149,8 @@ private slots:
         }
         QCOMPARE(h.source->pendingGrabs(), 1);
         QVERIFY(h.archiveRequest.pending());
-        QCOMPARE(log.count(QStringLiteral("MainController: archiveImageRequest: archive image requested")), 5);
+        QCOMPARE(
+            log.count(QStringLiteral("MainController: archiveImageRequest: archive image requested")), 5);
         h.frame().swap(TestFrames::solid(320, 240, grey));
         h.test.scheduler.advance(10s);
         QCOMPARE(h.archive.size(), size_t(1));

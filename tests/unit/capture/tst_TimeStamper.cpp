@@ -43,8 +43,7 @@ private slots:
     {
         QFETCH(QSizeF, stampSize);
         TimeStamper stamper(QRectF(QPointF(), stampSize), QStringLiteral("addTimeStamp3"));
-        const QImage stamped
-            = stamper.stamp(FrameSource::wrap(TestFrames::solid(320, 240, grey)), QString());
+        const QImage stamped = stamper.stamp(FrameSource::wrap(TestFrames::solid(320, 240, grey)), QString());
         QVERIFY(qRed(stamped.pixel(10, 0)) < 100);
         QVERIFY(qRed(stamped.pixel(10, 19)) < 100);
         QCOMPARE(stamped.pixel(10, 20), grey | 0xff000000u);

@@ -32,11 +32,13 @@ private slots:
         QTest::newRow("720p and 480p in YUY2 and MJPEG")
             << "video/x-raw, format=YUY2, width=1280, height=720, framerate=30/1; "
                "video/x-raw, format=YUY2, width=640, height=480, framerate={ 60/1, 30/1, 15/1 }; "
-               "image/jpeg, width=1280, height=720, framerate=30/1; image/jpeg, width=640, height=480, framerate=30/1"
+               "image/jpeg, width=1280, height=720, framerate=30/1; image/jpeg, width=640, height=480, "
+               "framerate=30/1"
             << yuy2at640;
-        QTest::newRow("MJPEG listed first") << "image/jpeg, width=640, height=480, framerate=30/1; "
-                                               "video/x-raw, format=YUY2, width=640, height=480, framerate=30/1"
-                                            << yuy2at640;
+        QTest::newRow("MJPEG listed first")
+            << "image/jpeg, width=640, height=480, framerate=30/1; "
+               "video/x-raw, format=YUY2, width=640, height=480, framerate=30/1"
+            << yuy2at640;
         QTest::newRow("the smallest raw mode that is big enough")
             << "video/x-raw, format=YUY2, width=160, height=120, framerate=30/1; "
                "video/x-raw, format=YUY2, width=800, height=600, framerate=30/1; "
@@ -48,7 +50,8 @@ private slots:
                "framerate=30/1"
             << "image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1";
         QTest::newRow("wide enough but not tall enough")
-            << "video/x-raw, format=NV12, width=352, height=200; video/x-raw, format=NV12, width=352, height=288"
+            << "video/x-raw, format=NV12, width=352, height=200; video/x-raw, format=NV12, width=352, "
+               "height=288"
             << "video/x-raw, format=(string)NV12, width=(int)352, height=(int)288";
         QTest::newRow("a rate range is capped at 30")
             << "video/x-raw, format=YUY2, width=640, height=480, framerate=[ 1/1, 60/1 ]" << yuy2at640;
@@ -62,13 +65,18 @@ private slots:
             << "video/x-raw, format=YUY2, width=640, height=480, framerate=15/1; "
                "video/x-raw, format=YUY2, width=640, height=480, framerate=30/1"
             << yuy2at640;
-        QTest::newRow("a format list: the first") << "video/x-raw, format={ YUY2, NV12 }, width=640, height=480, "
-                                                     "framerate=30/1"
-                                                  << yuy2at640;
-        QTest::newRow("no sizes listed") << "video/x-raw" << "(none)";
-        QTest::newRow("only a size range") << "video/x-raw, width=[ 1, 4096 ], height=[ 1, 4096 ]" << "(none)";
-        QTest::newRow("all too small") << "video/x-raw, format=YUY2, width=176, height=144" << "(none)";
-        QTest::newRow("anything") << "ANY" << "(none)";
+        QTest::newRow("a format list: the first")
+            << "video/x-raw, format={ YUY2, NV12 }, width=640, height=480, "
+               "framerate=30/1"
+            << yuy2at640;
+        QTest::newRow("no sizes listed") << "video/x-raw"
+                                         << "(none)";
+        QTest::newRow("only a size range") << "video/x-raw, width=[ 1, 4096 ], height=[ 1, 4096 ]"
+                                           << "(none)";
+        QTest::newRow("all too small") << "video/x-raw, format=YUY2, width=176, height=144"
+                                       << "(none)";
+        QTest::newRow("anything") << "ANY"
+                                  << "(none)";
     }
     void theModeSuitsA320x240Picture()
     {

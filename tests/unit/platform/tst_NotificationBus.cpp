@@ -19,7 +19,8 @@ private slots:
         NotificationBus bus;
         int observer = 0, mapper = 0, other = 0;
         int calls = 0;
-        bus.addObserver(&observer, "Work", [&](const Notification&) { ++calls; }, &mapper);
+        bus.addObserver(
+            &observer, "Work", [&](const Notification&) { ++calls; }, &mapper);
         bus.post("Work", {}, &other);
         bus.post("Work");
         QCOMPARE(calls, 0);

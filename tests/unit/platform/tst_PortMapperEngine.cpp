@@ -24,7 +24,8 @@ class TestPortMapperEngine : public QObject {
         protocols.push_back(std::move(second));
         engine = std::make_unique<PortMapperEngine>(std::move(protocols), lifetime);
     }
-    static FakeRouterProtocol::Behaviour router(bool present, bool refuses = false, const QString& external = {})
+    static FakeRouterProtocol::Behaviour router(
+        bool present, bool refuses = false, const QString& external = {})
     {
         FakeRouterProtocol::Behaviour behaviour;
         behaviour.present = present;
@@ -49,9 +50,9 @@ private slots:
         QTest::newRow("NAT-PMP first, UPnP never searched")
             << true << false << true << int(Status::Mapped) << "198.51.1.1"
             << QStringList { "discover", "add 8080->8080 3600s" } << QStringList {};
-        QTest::newRow("no NAT-PMP: UPnP") << false << false << true << int(Status::Mapped) << "198.51.2.2"
-                                          << QStringList { "discover" }
-                                          << QStringList { "discover", "add 8080->8080 3600s" };
+        QTest::newRow("no NAT-PMP: UPnP")
+            << false << false << true << int(Status::Mapped) << "198.51.2.2" << QStringList { "discover" }
+            << QStringList { "discover", "add 8080->8080 3600s" };
         QTest::newRow("NAT-PMP refuses: UPnP") << true << true << true << int(Status::Mapped) << "198.51.1.1"
                                                << QStringList { "discover", "add 8080->8080 3600s" }
                                                << QStringList { "discover", "add 8080->8080 3600s" };

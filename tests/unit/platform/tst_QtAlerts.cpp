@@ -17,8 +17,8 @@ private slots:
         alerts.show(Alerts::Style::Informational, "Password Admin", "Your password is - s3cret");
         alerts.showErrorSheet("The camera is busy", nullptr);
         QCOMPARE(log.lines(),
-                 (QStringList { "Alerts: show: \"Password Admin\" dismissed, there is no display",
-                                "Alerts: showErrorSheet: \"The camera is busy\" dismissed, there is no display" }));
+            (QStringList { "Alerts: show: \"Password Admin\" dismissed, there is no display",
+                "Alerts: showErrorSheet: \"The camera is busy\" dismissed, there is no display" }));
         QVERIFY(!log.lines().join(' ').contains("s3cret"));
     }
 

@@ -73,9 +73,11 @@ private slots:
     {
         SettingsStore settings(path());
         quint64 seen = settings.revision();
-        const std::vector<std::function<void()>> changes { [&] { settings.registerDefaults(Defaults::registered()); },
-            [&] { settings.setBool(SETTS_STAMP, true); }, [&] { settings.setValue(SETTS_CAM_NAME, "Harbour"); },
-            [&] { settings.remove(SETTS_CAM_NAME); } };
+        const std::vector<std::function<void()>> changes {
+            [&] { settings.registerDefaults(Defaults::registered()); },
+            [&] { settings.setBool(SETTS_STAMP, true); },
+            [&] { settings.setValue(SETTS_CAM_NAME, "Harbour"); }, [&] { settings.remove(SETTS_CAM_NAME); }
+        };
         for (const auto& change : changes) {
             change();
             QVERIFY(settings.revision() > seen);
@@ -293,7 +295,10 @@ private slots:
             { "set", [&] { settings.setValue(SETTS_FOLDER, QStringLiteral("f1")); } },
             { "set again", [&] { settings.setValue(SETTS_FOLDER, QStringLiteral("f2")); } },
             { "removed", [&] { settings.remove(SETTS_FOLDER); } },
-            { "a new default", [&] { settings.registerDefaults({ { SETTS_FOLDER, QStringLiteral("f3") } }); } },
+            { "a new default",
+                [&] {
+                    settings.registerDefaults({ { SETTS_FOLDER, QStringLiteral("f3") } });
+                } },
             { "written by another store and read back",
                 [&] {
                     otherWriter.setValue(SETTS_FOLDER, QStringLiteral("f4"));

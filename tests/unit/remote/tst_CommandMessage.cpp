@@ -32,9 +32,10 @@ private slots:
                                   << std::vector<W> { W::StopBroadcasting, W::ChangeSettings };
         QTest::newRow("fixed order") << "stopbroadcasting startbroadcasting|C1"
                                      << std::vector<W> { W::StartBroadcasting, W::StopBroadcasting };
-        QTest::newRow("all") << "changesettings changecamera quitthebroadcasternowplease stopbroadcasting startbroadcasting"
-                             << std::vector<W> { W::StartBroadcasting, W::StopBroadcasting, W::Quit,
-                                                 W::ChangeCamera, W::ChangeSettings };
+        QTest::newRow("all")
+            << "changesettings changecamera quitthebroadcasternowplease stopbroadcasting startbroadcasting"
+            << std::vector<W> { W::StartBroadcasting, W::StopBroadcasting, W::Quit, W::ChangeCamera,
+                   W::ChangeSettings };
         QTest::newRow("upper case") << "STARTBROADCASTING|C1" << std::vector<W> {};
         QTest::newRow("mixed case") << "StartBroadcasting|C1" << std::vector<W> {};
         QTest::newRow("none") << "hello|C1" << std::vector<W> {};
@@ -54,7 +55,8 @@ private slots:
         for (const char* t : trues)
             QTest::newRow(t) << QString::fromLatin1(t) << true;
         for (const char* f : falses)
-            QTest::newRow(qPrintable(QStringLiteral("[%1]").arg(QLatin1String(f)))) << QString::fromLatin1(f) << false;
+            QTest::newRow(qPrintable(QStringLiteral("[%1]").arg(QLatin1String(f))))
+                << QString::fromLatin1(f) << false;
     }
     void boolText()
     {

@@ -38,7 +38,10 @@ public:
         calls << QStringLiteral("select(%1)").arg(index);
     }
     void setSelectedDevice(int index) override { calls << QStringLiteral("open(%1)").arg(index); }
-    void setBroadcastNameLabel(const QString& name) override { calls << QStringLiteral("label(%1)").arg(name); }
+    void setBroadcastNameLabel(const QString& name) override
+    {
+        calls << QStringLiteral("label(%1)").arg(name);
+    }
     void setOnline(bool value) override { online = value; }
     void setStatusLamp(bool on) override { lamp = on; }
     bool statusPanelVisible() const override { return panelVisible; }
@@ -135,7 +138,8 @@ private slots:
         Rig rig;
         rig.host.broadcasting = true;
         rig.protocol.receivedXMPPMessage(QStringLiteral("changesettings|C42|my stopbroadcasting cam;0;1;0"));
-        QCOMPARE(rig.host.calls, QStringList({ "broadcasting(0)", "live(0)", "label(my stopbroadcasting cam)" }));
+        QCOMPARE(
+            rig.host.calls, QStringList({ "broadcasting(0)", "live(0)", "label(my stopbroadcasting cam)" }));
         QCOMPARE(rig.test.settings->text(Keys::SETTS_CAM_NAME), QStringLiteral("my stopbroadcasting cam"));
     }
     void startAndStopLeaveItStopped()
@@ -170,20 +174,21 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::newRow("chat text") << "startbroadcasting please"
-                                   << "MainController: receivedXMPPMessage: ignored a message without a camera id.";
-        QTest::newRow("settings without list")
-            << "changesettings|C42"
-            << "MainController: receivedXMPPMessage: ignored the change setting command without four settings.";
-        QTest::newRow("short list")
-            << "changesettings|C42|Garden;1;0"
-            << "MainController: receivedXMPPMessage: ignored the change setting command without four settings.";
-        QTest::newRow("camera without index")
-            << "changecamera|C42"
-            << "MainController: receivedXMPPMessage: ignored the change camera command without a camera index.";
-        QTest::newRow("camera out of range")
-            << "changecamera|C42|7"
-            << "MainController: receivedXMPPMessage: ignored the change camera command: no camera at index 7.";
+        QTest::newRow("chat text")
+            << "startbroadcasting please"
+            << "MainController: receivedXMPPMessage: ignored a message without a camera id.";
+        QTest::newRow("settings without list") << "changesettings|C42"
+                                               << "MainController: receivedXMPPMessage: ignored the change "
+                                                  "setting command without four settings.";
+        QTest::newRow("short list") << "changesettings|C42|Garden;1;0"
+                                    << "MainController: receivedXMPPMessage: ignored the change setting "
+                                       "command without four settings.";
+        QTest::newRow("camera without index") << "changecamera|C42"
+                                              << "MainController: receivedXMPPMessage: ignored the change "
+                                                 "camera command without a camera index.";
+        QTest::newRow("camera out of range") << "changecamera|C42|7"
+                                             << "MainController: receivedXMPPMessage: ignored the change "
+                                                "camera command: no camera at index 7.";
     }
     void tooFewFieldsAreIgnoredWithALogLine()
     {
@@ -202,7 +207,8 @@ private slots:
     {
         QFETCH(bool, http);
         Rig rig;
-        rig.run(http, QStringLiteral("quitthebroadcasternowplease|C42|changecamera changesettings startbroadcasting"));
+        rig.run(http,
+            QStringLiteral("quitthebroadcasternowplease|C42|changecamera changesettings startbroadcasting"));
         // Start acts before the quit; nothing after it.
         QCOMPARE(rig.host.calls, QStringList({ "broadcasting(1)", "live(1)", "alert", "terminate" }));
         QCOMPARE(rig.test.alerts.shown.size(), size_t(1));
@@ -210,7 +216,7 @@ private slots:
         QVERIFY(alert.style == Alerts::Style::Critical);
         QCOMPARE(alert.message, QStringLiteral("Zelvanor"));
         QCOMPARE(alert.informativeText,
-                 QStringLiteral("Your broadcaster is being shut down. Please contact support - help@site.test"));
+            QStringLiteral("Your broadcaster is being shut down. Please contact support - help@site.test"));
     }
     void xmppTracesOnlyWhatItRuns()
     {
@@ -221,24 +227,27 @@ private slots:
         rig.protocol.receivedXMPPMessage(
             QStringLiteral("startbroadcasting stopbroadcasting changecamera changesettings|C42|0;a;b;c;d"));
         QCOMPARE(log.lines().mid(0, 4),
-                 QStringList({ "MainController: receivedXMPPMessage: found the start broadcasting command.",
-                               "MainController: receivedXMPPMessage: found the stop broadcasting command.",
-                               "MainController: receivedXMPPMessage: found the change camera command.",
-                               "MainController: receivedXMPPMessage: found the change setting command." }));
+            QStringList({ "MainController: receivedXMPPMessage: found the start broadcasting command.",
+                "MainController: receivedXMPPMessage: found the stop broadcasting command.",
+                "MainController: receivedXMPPMessage: found the change camera command.",
+                "MainController: receivedXMPPMessage: found the change setting command." }));
         QCOMPARE(log.flagOf("MainController: receivedXMPPMessage: found the start broadcasting command."),
-                 Log::Flag::Verbose);
+            Log::Flag::Verbose);
         log.clear();
         rig.protocol.receivedXMPPMessage(QStringLiteral("quitthebroadcasternowplease|C42"));
-        QCOMPARE(log.lines(), QStringList { "MainController: receivedXMPPMessage: found the quit broadcasting command." });
+        QCOMPARE(log.lines(),
+            QStringList { "MainController: receivedXMPPMessage: found the quit broadcasting command." });
     }
     void httpTracesEveryWordItFinds()
     {
         LogCapture log;
         Rig rig;
         rig.protocol.receivedHTTPCommand(QStringLiteral("startbroadcasting|C9"));
-        QCOMPARE(log.lines(), QStringList({ "MainController: receivedHTTPCommand: cmd = startbroadcasting|C9",
-                                            "MainController: receivedHTTPCommand: found the start broadcasting command." }));
-        QCOMPARE(log.flagOf("MainController: receivedHTTPCommand: cmd = startbroadcasting|C9"), Log::Flag::Verbose);
+        QCOMPARE(log.lines(),
+            QStringList({ "MainController: receivedHTTPCommand: cmd = startbroadcasting|C9",
+                "MainController: receivedHTTPCommand: found the start broadcasting command." }));
+        QCOMPARE(log.flagOf("MainController: receivedHTTPCommand: cmd = startbroadcasting|C9"),
+            Log::Flag::Verbose);
         QVERIFY(rig.host.calls.isEmpty());
     }
     void statusFollowsTheSession()

@@ -47,11 +47,11 @@ private slots:
         mapper = std::make_unique<FakePortMapper>();
         services = std::make_unique<FakeServiceFactory>();
         heartbeatSaves = 0;
-        interfaces = { { "lo", { "127.0.0.1" } }, { "eth0", { "192.168.1.20" } }, { "wlan0", { "10.0.0.5" } } };
-        access = std::make_unique<DirectAccess>(DirectAccess::Environment {
-            test->platform(), [this] { return services->createRemoteCheck(); }, *mapper,
-            [](bool) { }, [this] { ++heartbeatSaves; }, frames->source,
-            [this] { return interfaces; } });
+        interfaces
+            = { { "lo", { "127.0.0.1" } }, { "eth0", { "192.168.1.20" } }, { "wlan0", { "10.0.0.5" } } };
+        access = std::make_unique<DirectAccess>(DirectAccess::Environment { test->platform(),
+            [this] { return services->createRemoteCheck(); }, *mapper, [](bool) {},
+            [this] { ++heartbeatSaves; }, frames->source, [this] { return interfaces; } });
     }
     void cleanup()
     {
@@ -79,10 +79,12 @@ private slots:
         QCOMPARE(mapper->calls, QStringList());
         const QStringList lines = log.lines();
         QCOMPARE(lines.first(), prefix + "startHTTPServer: start the local server.");
-        QVERIFY(lines.contains(prefix + QStringLiteral("startHTTPServer: server started on http://10.0.0.5:%1/").arg(server->port())));
-        QVERIFY(lines.contains(prefix + "startHTTPServer: uPnP unchecked so checking for manual port forward."));
+        QVERIFY(lines.contains(prefix
+            + QStringLiteral("startHTTPServer: server started on http://10.0.0.5:%1/").arg(server->port())));
+        QVERIFY(
+            lines.contains(prefix + "startHTTPServer: uPnP unchecked so checking for manual port forward."));
         QCOMPARE(log.flagOf(prefix + "startHTTPServer: uPnP unchecked so checking for manual port forward."),
-                 Log::Flag::Warning);
+            Log::Flag::Warning);
     }
 
     void firstRunWithUpnpMapsTheBoundPort()
@@ -116,8 +118,10 @@ private slots:
         LogCapture log;
         access->startHTTPServer();
         const quint16 bound = access->localServer().httpServer()->port();
-        QVERIFY(log.contains(prefix + QStringLiteral("startRemoteCheck: the reachability check waits for a "
-                                                     "heartbeat announcing port %1.").arg(bound)));
+        QVERIFY(log.contains(prefix
+            + QStringLiteral("startRemoteCheck: the reachability check waits for a "
+                             "heartbeat announcing port %1.")
+                  .arg(bound)));
         access->heartbeatAnswered(bound == 4242 ? 4243 : 4242); // one sent before the port was bound
         QCOMPARE(checksStarted(), 0);
         access->heartbeatAnswered(bound);
@@ -191,7 +195,9 @@ private slots:
         LogCapture log;
         access->startHTTPServer();
         QVERIFY(!settings().contains(Keys::SETTS_HTTP_HOST));
-        QVERIFY(log.contains(prefix + QStringLiteral("startHTTPServer: server started on http://:%1/").arg(access->localServer().httpServer()->port())));
+        QVERIFY(log.contains(prefix
+            + QStringLiteral("startHTTPServer: server started on http://:%1/")
+                  .arg(access->localServer().httpServer()->port())));
     }
 
     void changeServerPortMovesServerAndMapping()
@@ -204,9 +210,9 @@ private slots:
         access->localServer().changeServerPort();
         QCOMPARE(access->localServer().httpServer()->port(), next);
         QVERIFY(access->localServer().httpServer()->isListening());
-        QCOMPARE(mapper->calls, (QStringList { QStringLiteral("add %1 %1").arg(first),
-                                               QStringLiteral("remove %1").arg(first),
-                                               QStringLiteral("add %1 %1").arg(next) }));
+        QCOMPARE(mapper->calls,
+            (QStringList { QStringLiteral("add %1 %1").arg(first), QStringLiteral("remove %1").arg(first),
+                QStringLiteral("add %1 %1").arg(next) }));
         const QStringList expected {
             prefix + "changeServerPort: uPnP checked so try to remove port forward.",
             prefix + "removeServerPortMapping",
@@ -216,7 +222,8 @@ private slots:
         };
         QCOMPARE(log.lines().mid(0, expected.size()), expected);
         QVERIFY(log.contains(prefix + "changeServerPort: added server port mapping."));
-        QVERIFY(log.contains(prefix + QStringLiteral("changeServerPort: server started on http://10.0.0.5:%1/").arg(next)));
+        QVERIFY(log.contains(
+            prefix + QStringLiteral("changeServerPort: server started on http://10.0.0.5:%1/").arg(next)));
     }
 
     void changeServerPortWithUpnpOffChecksManualForward()
@@ -229,7 +236,8 @@ private slots:
         settings().setValue(Keys::SETTS_HTTP_HOST, "kept");
         LogCapture log;
         access->localServer().changeServerPort();
-        QVERIFY(log.contains(prefix + "changeServerPort: uPnP unchecked so checking for manual port forward."));
+        QVERIFY(
+            log.contains(prefix + "changeServerPort: uPnP unchecked so checking for manual port forward."));
         // The new port is announced before it is checked.
         QCOMPARE(checksStarted(), 1);
         QCOMPARE(heartbeatSaves, 2);
@@ -249,7 +257,8 @@ private slots:
         LogCapture log;
         access->localServer().changeServerPort();
         QVERIFY(!access->localServer().httpServer()->isListening());
-        const int at = log.lines().indexOf(QRegularExpression("^MainController: changeServerPort: error starting server - .+"));
+        const int at = log.lines().indexOf(
+            QRegularExpression("^MainController: changeServerPort: error starting server - .+"));
         QVERIFY(at >= 0);
         QCOMPARE(log.flagOf(log.lines().at(at)), Log::Flag::Error);
         QCOMPARE(checksStarted(), 1);

@@ -30,9 +30,9 @@ struct Session {
         stream = fake.get();
         jabber = std::make_unique<Jabber>(test.platform(), std::move(fake));
         test.bus.addObserver(&observer, Keys::NOTIF_XMPP_STAT,
-                             [this](const Notification& n) { statuses << n.object.toBool(); });
+            [this](const Notification& n) { statuses << n.object.toBool(); });
         test.bus.addObserver(&observer, Keys::NOTIF_XMPP_MSG,
-                             [this](const Notification& n) { messages << n.object.toString(); });
+            [this](const Notification& n) { messages << n.object.toString(); });
         ServerDetails details;
         details.xmppDomain = QStringLiteral("xmpp.service.test");
         jabber->setServerDetails(details);
@@ -44,8 +44,9 @@ struct Session {
         stream->acceptConnection();
         stream->acceptAuthentication();
     }
-    static XmppMessage message(const QString& body, const QString& from = QStringLiteral("svc@xmpp.service.test/web"),
-                               const QString& type = QStringLiteral("chat"))
+    static XmppMessage message(const QString& body,
+        const QString& from = QStringLiteral("svc@xmpp.service.test/web"),
+        const QString& type = QStringLiteral("chat"))
     {
         return XmppMessage { from, type, body, QStringLiteral("<message/>") };
     }
@@ -117,15 +118,33 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QStringList>("posted");
-        QTest::newRow("body") << "x" << "svc@xmpp.service.test/web" << "chat" << QStringList { "x" };
-        QTest::newRow("untrimmed") << " a|b " << "svc@xmpp.service.test" << "chat" << QStringList { " a|b " };
-        QTest::newRow("empty body") << "" << "svc@xmpp.service.test" << "chat" << QStringList {};
-        QTest::newRow("error type") << "x" << "svc@xmpp.service.test" << "error" << QStringList { "x" };
-        QTest::newRow("subdomain") << "x" << "bot@cmd.xmpp.service.test/r" << "normal" << QStringList { "x" };
-        QTest::newRow("server itself") << "x" << "" << "chat" << QStringList { "x" };
-        QTest::newRow("other domain") << "x" << "svc@elsewhere.test/web" << "chat" << QStringList {};
-        QTest::newRow("look-alike") << "x" << "svc@evilxmpp.service.test" << "chat" << QStringList {};
-        QTest::newRow("domain in resource") << "x" << "elsewhere.test/@xmpp.service.test" << "chat" << QStringList {};
+        QTest::newRow("body") << "x"
+                              << "svc@xmpp.service.test/web"
+                              << "chat" << QStringList { "x" };
+        QTest::newRow("untrimmed") << " a|b "
+                                   << "svc@xmpp.service.test"
+                                   << "chat" << QStringList { " a|b " };
+        QTest::newRow("empty body") << ""
+                                    << "svc@xmpp.service.test"
+                                    << "chat" << QStringList {};
+        QTest::newRow("error type") << "x"
+                                    << "svc@xmpp.service.test"
+                                    << "error" << QStringList { "x" };
+        QTest::newRow("subdomain") << "x"
+                                   << "bot@cmd.xmpp.service.test/r"
+                                   << "normal" << QStringList { "x" };
+        QTest::newRow("server itself") << "x"
+                                       << ""
+                                       << "chat" << QStringList { "x" };
+        QTest::newRow("other domain") << "x"
+                                      << "svc@elsewhere.test/web"
+                                      << "chat" << QStringList {};
+        QTest::newRow("look-alike") << "x"
+                                    << "svc@evilxmpp.service.test"
+                                    << "chat" << QStringList {};
+        QTest::newRow("domain in resource") << "x"
+                                            << "elsewhere.test/@xmpp.service.test"
+                                            << "chat" << QStringList {};
     }
     void deliversMessageBodies()
     {
@@ -147,8 +166,9 @@ private slots:
         Session s;
         s.online();
         s.stream->receive(Session::message("startbroadcasting|C42", "svc@elsewhere.test/web"));
-        const QString line = "Jabber: didReceiveMessage: ignored a message from svc@elsewhere.test/web, which is "
-                             "not on the service's domain xmpp.service.test.";
+        const QString line
+            = "Jabber: didReceiveMessage: ignored a message from svc@elsewhere.test/web, which is "
+              "not on the service's domain xmpp.service.test.";
         QCOMPARE(log.flagOf(line), Log::Flag::Warning);
         QVERIFY(log.contains(line));
     }
@@ -180,8 +200,9 @@ private slots:
         s.stream->acceptConnection();
         s.stream->refuseAuthentication();
         QCOMPARE(s.statuses, QList<bool> { false });
-        QCOMPARE(log.flagOf("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"),
-                 Log::Flag::Warning);
+        QCOMPARE(
+            log.flagOf("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"),
+            Log::Flag::Warning);
         s.test.scheduler.advance(120s);
         QCOMPARE(s.stream->connectCalls, 1);
         QVERIFY(!s.jabber->signedIn());
@@ -205,7 +226,8 @@ private slots:
         stream->refuseAuthentication();
         QVERIFY(log.contains("Jabber: didNotAuthenticate: authentication failed, no password is available: "
                              "the keyring could not be reached"));
-        QVERIFY(!log.contains("Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
+        QVERIFY(!log.contains(
+            "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
     }
     void firstConnectionFailureIsRetriedUntilSignedIn()
     {

@@ -14,7 +14,10 @@ namespace {
 const QByteArray jpeg = QByteArrayLiteral("<the current picture>");
 const QString none = QStringLiteral("<nothing posted>");
 
-QByteArray basic(const QByteArray& userAndPassword) { return "Basic " + userAndPassword.toBase64(); }
+QByteArray basic(const QByteArray& userAndPassword)
+{
+    return "Basic " + userAndPassword.toBase64();
+}
 } // namespace
 
 class TestMyHTTPConnection : public QObject {
@@ -43,7 +46,7 @@ private slots:
         frames->frame().swap(TestFrames::gradient(320, 240));
         posted.clear();
         test->bus.addObserver(this, Keys::NOTIF_HTTP_COMMANDS,
-                              [this](const Notification& n) { posted << n.object.toString(); });
+            [this](const Notification& n) { posted << n.object.toString(); });
     }
     void cleanup()
     {
@@ -59,27 +62,33 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("command");
         QTest::newRow("probe") << QByteArray("/test.cgi") << true << 200 << QByteArray("OK") << none;
-        QTest::newRow("probe with a query is the frame") << QByteArray("/test.cgi?x=1") << true << 200 << jpeg << none;
-        QTest::newRow("probe with a query, no frame") << QByteArray("/test.cgi?x=1") << false << 404 << QByteArray() << none;
+        QTest::newRow("probe with a query is the frame")
+            << QByteArray("/test.cgi?x=1") << true << 200 << jpeg << none;
+        QTest::newRow("probe with a query, no frame")
+            << QByteArray("/test.cgi?x=1") << false << 404 << QByteArray() << none;
         QTest::newRow("command with %7C") << QByteArray("/command.cgi?stopbroadcasting%7C42") << true << 200
                                           << QByteArray("OK") << "stopbroadcasting|42";
-        QTest::newRow("plus stays") << QByteArray("/command.cgi?a+b") << true << 200 << QByteArray("OK") << "a+b";
+        QTest::newRow("plus stays") << QByteArray("/command.cgi?a+b") << true << 200 << QByteArray("OK")
+                                    << "a+b";
         QTest::newRow("prefix match") << QByteArray("/command.cgiXYZ?startbroadcasting%7C7") << true << 200
                                       << QByteArray("OK") << "startbroadcasting|7";
-        QTest::newRow("after a second ? is dropped") << QByteArray("/command.cgi?one?two") << true << 200
-                                                     << QByteArray("OK") << "one";
+        QTest::newRow("after a second ? is dropped")
+            << QByteArray("/command.cgi?one?two") << true << 200 << QByteArray("OK") << "one";
         QTest::newRow("escapes read as Latin-1") << QByteArray("/command.cgi?caf%E9%c3") << true << 200
                                                  << QByteArray("OK") << QString::fromLatin1("caf\xE9\xC3");
         QTest::newRow("NUL byte kept") << QByteArray("/command.cgi?a%00b") << true << 200 << QByteArray("OK")
                                        << QString::fromLatin1("a\0b", 3);
         QTest::newRow("empty query") << QByteArray("/command.cgi?") << true << 200 << QByteArray("OK") << "";
         QTest::newRow("no query") << QByteArray("/command.cgi") << true << 200 << QByteArray("OK") << none;
-        QTest::newRow("bad escape") << QByteArray("/command.cgi?stop%zz") << true << 200 << QByteArray("OK") << none;
-        QTest::newRow("cut escape") << QByteArray("/command.cgi?stop%7") << true << 200 << QByteArray("OK") << none;
+        QTest::newRow("bad escape") << QByteArray("/command.cgi?stop%zz") << true << 200 << QByteArray("OK")
+                                    << none;
+        QTest::newRow("cut escape") << QByteArray("/command.cgi?stop%7") << true << 200 << QByteArray("OK")
+                                    << none;
         QTest::newRow("root with a frame") << QByteArray("/") << true << 200 << jpeg << none;
         QTest::newRow("root without a frame") << QByteArray("/") << false << 404 << QByteArray() << none;
         QTest::newRow("any path") << QByteArray("/anything.jpg") << true << 200 << jpeg << none;
-        QTest::newRow("any path, no frame") << QByteArray("/anything.jpg") << false << 404 << QByteArray() << none;
+        QTest::newRow("any path, no frame")
+            << QByteArray("/anything.jpg") << false << 404 << QByteArray() << none;
     }
     void answersEachEntry()
     {
@@ -135,7 +144,7 @@ private slots:
                 QCOMPARE(response.body, *frames->source.currentJpeg());
             if (!served) {
                 const auto challenge = std::find_if(response.headers.begin(), response.headers.end(),
-                                                    [](const auto& header) { return header.first == "WWW-Authenticate"; });
+                    [](const auto& header) { return header.first == "WWW-Authenticate"; });
                 QVERIFY(challenge != response.headers.end());
                 QVERIFY(challenge->second.startsWith("Basic realm="));
             }

@@ -298,7 +298,8 @@ private slots:
         QTest::newRow("accent") << QString::fromUtf8("\xc3\xa9") << "%E9";
         QTest::newRow("reserved") << "!*'();:@&=+$,/?%#[]"
                                   << "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D";
-        QTest::newRow("unreserved") << "aZ09-._~" << "aZ09-._~";
+        QTest::newRow("unreserved") << "aZ09-._~"
+                                    << "aZ09-._~";
         QTest::newRow("beyond Latin-1") << QString::fromUtf8("\xc5\x82") << "%C5%82";
         // One character set for the whole text, so the service can read it back.
         QTest::newRow("mixed") << QString::fromUtf8("\xc3\xa9 \xc5\x82") << "%C3%A9%20%C5%82";

@@ -35,8 +35,8 @@ private slots:
         QVERIFY(server);
         QVERIFY(server->port() != 0);
 
-        NATController window(h.test.platform(), [&h] { return h.services.createRemoteCheck(); },
-                             [] { return QString(); });
+        NATController window(
+            h.test.platform(), [&h] { return h.services.createRemoteCheck(); }, [] { return QString(); });
         window.windowDidBecomeKey();
         const quint16 port = freePort();
         window.form().txtPort->setText(QString::number(port));

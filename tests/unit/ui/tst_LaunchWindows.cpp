@@ -52,7 +52,8 @@ private slots:
         windows.createAddCameraWizard();
         QList<QPointer<QWidget>> wizards;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() && (qobject_cast<WizardController*>(widget) || qobject_cast<CamWizardController*>(widget)))
+            if (widget->isVisible()
+                && (qobject_cast<WizardController*>(widget) || qobject_cast<CamWizardController*>(widget)))
                 wizards << widget;
         }
         QCOMPARE(wizards.size(), 2);

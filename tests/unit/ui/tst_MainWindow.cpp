@@ -22,7 +22,10 @@ struct RecordingEvents : MainWindowEvents {
     void cameraSelectionChanged(int index) override { picks << index; }
 };
 
-bool isBackground(const QColor& c) { return c.red() == 30 && c.green() == 32 && c.blue() == 36; }
+bool isBackground(const QColor& c)
+{
+    return c.red() == 30 && c.green() == 32 && c.blue() == 36;
+}
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -40,7 +43,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.window()));
 
         const QImage shot = window.window()->grab().toImage();
-        QVERIFY2(isBackground(shot.pixelColor(3, shot.height() - 3)), "bottom-left corner is not the background");
+        QVERIFY2(
+            isBackground(shot.pixelColor(3, shot.height() - 3)), "bottom-left corner is not the background");
         QVERIFY(isBackground(shot.pixelColor(shot.width() / 2, 4)));
         QCOMPARE(window.form().lblBroadcastName->text(), QStringLiteral("Garden"));
         QCOMPARE(*WindowLook::textColor(window.form().butStatus), QColor(Qt::white));

@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(f.directAccess, 1);
         QCOMPARE(f.preferences, 1);
         QCOMPARE(f.signIns, 2);
-        QCOMPARE(f.harness.test.browser.opened.at(0).toString(), QStringLiteral("http://site.test/support.html"));
+        QCOMPARE(
+            f.harness.test.browser.opened.at(0).toString(), QStringLiteral("http://site.test/support.html"));
     }
 
     void instantMessengerStatusWhileOffline()
@@ -81,8 +82,8 @@ private slots:
         QVERIFY(!f.harness.windows.statusVisible);
         QCOMPARE(f.harness.test.alerts.shown.at(0).message, QStringLiteral("Instant Messenger Status"));
         QCOMPARE(f.harness.test.alerts.shown.at(0).informativeText,
-                 QStringLiteral("You are not connected to our Instant Message Service. Contact help@site.test for "
-                                "more information."));
+            QStringLiteral("You are not connected to our Instant Message Service. Contact help@site.test for "
+                           "more information."));
     }
 
     void instantMessengerStatusWhileOnline()
@@ -92,7 +93,7 @@ private slots:
         f.actions->openXMPPStatus();
         QVERIFY(f.harness.view.status);
         QCOMPARE(f.harness.test.alerts.shown.at(0).informativeText,
-                 QStringLiteral("You are successfully connected to our Instant Message Service."));
+            QStringLiteral("You are successfully connected to our Instant Message Service."));
     }
 };
 

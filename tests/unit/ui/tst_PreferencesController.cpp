@@ -24,9 +24,11 @@ class TestPreferencesController : public QObject {
         {
             if (prepare)
                 prepare(*test.settings);
-            for (const char* name : { NOTIF_HEARTBEAT, NOTIF_ARCHIVE, NOTIF_CAM_ADD, NOTIF_CAM_DELETE, NOTIF_CAM_EDIT })
+            for (const char* name :
+                { NOTIF_HEARTBEAT, NOTIF_ARCHIVE, NOTIF_CAM_ADD, NOTIF_CAM_DELETE, NOTIF_CAM_EDIT })
                 test.bus.addObserver(&observer, name, [this](const Notification& n) { posted.push_back(n); });
-            controller = std::make_unique<PreferencesController>(test.platform(), [this] { ++wizardsOpened; });
+            controller
+                = std::make_unique<PreferencesController>(test.platform(), [this] { ++wizardsOpened; });
         }
         Ui::PreferencesWindow& ui() { return controller->form(); }
         QStringList postedNames() const
@@ -78,11 +80,12 @@ private slots:
         f.controller->windowDidBecomeKey();
         QCOMPARE(f.test.http.count(), 1);
         QCOMPARE(f.test.http.last().url.toString(),
-                 QStringLiteral("http://archive.test:81/webcams2/ArchiveStats?id=F1&path=webcams&cmd=IMG_COUNT"));
+            QStringLiteral("http://archive.test:81/webcams2/ArchiveStats?id=F1&path=webcams&cmd=IMG_COUNT"));
         f.test.http.finishLast(" 12\n", 500);
-        QCOMPARE(f.ui().lblArchiveStatus->text(), QStringLiteral("You have  12\n image(s) archived (limit 288)"));
-        QVERIFY(log.contains(
-            "PreferencesController: statsRequestFinished: Stats request - You have  12\n image(s) archived (limit 288)."));
+        QCOMPARE(
+            f.ui().lblArchiveStatus->text(), QStringLiteral("You have  12\n image(s) archived (limit 288)"));
+        QVERIFY(log.contains("PreferencesController: statsRequestFinished: Stats request - You have  12\n "
+                             "image(s) archived (limit 288)."));
     }
 
     void failedStatisticsAreNotRepeated()
@@ -185,7 +188,8 @@ private slots:
         QFile file(entry);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
-        QVERIFY2(text.contains(QStringLiteral(" \"--settings\" \"%1\"\n").arg(f.test.settingsPath())), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" \"--settings\" \"%1\"\n").arg(f.test.settingsPath())),
+            qPrintable(text));
         file.close();
 
         f.controller->windowDidBecomeKey();
@@ -272,7 +276,7 @@ private slots:
         f.controller->archiveAdmin();
         QCOMPARE(f.test.browser.opened.size(), std::size_t(1));
         QCOMPARE(f.test.browser.opened[0].toString(),
-                 QStringLiteral("http://service.test/arcAdmin.php?id=F1&path=webcams&camID=77"));
+            QStringLiteral("http://service.test/arcAdmin.php?id=F1&path=webcams&camID=77"));
         f.controller->addCam();
         QCOMPARE(f.wizardsOpened, 1);
     }

@@ -35,14 +35,16 @@ void tst_StatusPanelHealth::rowsFollowTheHealthLive()
     QVERIFY(text && mark);
     QCOMPARE(text->text(), QStringLiteral("not checked yet"));
     bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_ERROR),
-        QVariantMap { { QStringLiteral("error"), QStringLiteral("cannot connect to 127.0.0.1:5222 (connection refused)") } });
+        QVariantMap { { QStringLiteral("error"),
+            QStringLiteral("cannot connect to 127.0.0.1:5222 (connection refused)") } });
     QCOMPARE(text->text(), QStringLiteral("cannot connect to 127.0.0.1:5222 (connection refused)"));
     QVERIFY(mark->styleSheet().contains(HealthRows::markColour(StationHealth::State::Fail).name()));
     bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_STAT), true);
     QVERIFY(mark->styleSheet().contains(HealthRows::markColour(StationHealth::State::Ok).name()));
     // Every area has its row, the explanations stay below.
     for (StationHealth::Area area : StationHealth::areas())
-        QVERIFY(panel.statusWindow()->findChild<QLabel*>(QStringLiteral("text-") + StationHealth::areaName(area)));
+        QVERIFY(panel.statusWindow()->findChild<QLabel*>(
+            QStringLiteral("text-") + StationHealth::areaName(area)));
     QVERIFY(panel.form().lblXMPPHelp);
 }
 
@@ -51,7 +53,8 @@ void tst_StatusPanelHealth::copyReportPutsTheTerminalReportOnTheClipboard()
     StationHealth health(bus);
     StatusPanel panel;
     panel.attachHealth(health, browser, QStringLiteral("/logs"));
-    bus.post(QString::fromLatin1(Keys::NOTIF_LOCAL_SERVER_STAT), QVariantMap { { QStringLiteral("port"), 8080 } });
+    bus.post(
+        QString::fromLatin1(Keys::NOTIF_LOCAL_SERVER_STAT), QVariantMap { { QStringLiteral("port"), 8080 } });
     QTest::mouseClick(panel.form().butCopyReport, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), health.report());
     QVERIFY(health.report().contains(QStringLiteral("ok local-server: listening on port 8080\n")));

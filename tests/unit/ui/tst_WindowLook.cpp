@@ -13,7 +13,8 @@ private slots:
         QCheckBox box;
         QFont bold("DejaVu Sans", 12, QFont::Bold);
         QFont small("DejaVu Serif", 8);
-        WindowLook::setAttributedTitle(&box, { { "Live ", bold, QColor(Qt::red) }, { "list", small, std::nullopt } });
+        WindowLook::setAttributedTitle(
+            &box, { { "Live ", bold, QColor(Qt::red) }, { "list", small, std::nullopt } });
         WindowLook::setTextColor(&box, Qt::white);
         const AttributedTitle title = WindowLook::attributedTitle(&box);
         QCOMPARE(title.size(), 2);

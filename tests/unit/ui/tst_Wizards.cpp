@@ -84,12 +84,12 @@ private slots:
         QTest::addColumn<QStringList>("muxed");
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("muxed only") << QStringList {} << QStringList { "DV" } << QStringList { "DV" };
-        QTest::newRow("video then muxed") << QStringList { "V1", "V2" } << QStringList { "DV" }
-                                          << QStringList { "V1", "V2", "DV" };
+        QTest::newRow("video then muxed")
+            << QStringList { "V1", "V2" } << QStringList { "DV" } << QStringList { "V1", "V2", "DV" };
         QTest::newRow("video only") << QStringList { "V1" } << QStringList {} << QStringList { "V1" };
         QTest::newRow("none") << QStringList {} << QStringList {} << QStringList {};
-        QTest::newRow("duplicates stay") << QStringList { "Same" } << QStringList { "Same" }
-                                         << QStringList { "Same", "Same" };
+        QTest::newRow("duplicates stay")
+            << QStringList { "Same" } << QStringList { "Same" } << QStringList { "Same", "Same" };
     }
     void theDeviceListRule()
     {
@@ -171,9 +171,12 @@ private slots:
         QCOMPARE(payload.value(SETTS_DEV_NAME).toString(), QStringLiteral("Garden"));
         QCOMPARE(payload.value(SETTS_DEV_MONIKER).value<DeviceMoniker>(), desk);
         QCOMPARE(test->settings->text(SETTS_CAM_NAME), QStringLiteral("My Webcam"));
-        QCOMPARE(log.lines().filter(QStringLiteral("CamWizardController: finish: Device Details = ")).size(), 1);
-        QVERIFY(log.lines().filter(QStringLiteral("CamWizardController: finish: Device Details = ")).front().endsWith(
-            QStringLiteral(", Device Name = Desk Cam")));
+        QCOMPARE(
+            log.lines().filter(QStringLiteral("CamWizardController: finish: Device Details = ")).size(), 1);
+        QVERIFY(log.lines()
+                    .filter(QStringLiteral("CamWizardController: finish: Device Details = "))
+                    .front()
+                    .endsWith(QStringLiteral(", Device Name = Desk Cam")));
         closeAndCheckDeleted(wizard);
         QVERIFY(log.contains(QStringLiteral("CamWizardController: dealloc: called.")));
     }
