@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+// Its log lines begin "SettingsStore: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 PasswordStorage::PasswordStorage(const QString& storeName, File settingsFile)
     : name(storeName)
     , file(std::move(settingsFile))

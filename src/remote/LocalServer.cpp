@@ -6,6 +6,9 @@
 #include "platform/SettingsStore.h"
 #include "remote/MyHTTPServer.h"
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 LocalServer::LocalServer(Environment environment)
     : env(std::move(environment))
 {

@@ -9,6 +9,9 @@
 #include "remote/MyHTTPServer.h"
 #include "service/WebServiceApis.h"
 
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 namespace {
 QString logPrefix(const char* operation)
 {
