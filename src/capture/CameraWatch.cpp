@@ -33,8 +33,10 @@ void CameraWatch::opening(const DeviceMoniker& camera)
 {
     chosen = camera;
     retryTimer.reset();
+    stopWatching();
     retryDelay = firstRetryDelay;
     change(State::Opening);
+    awaitFirstFrame();
 }
 
 void CameraWatch::frameArrived()
@@ -42,12 +44,15 @@ void CameraWatch::frameArrived()
     if (current.state != State::Opening && current.state != State::Unavailable)
         return;
     retryTimer.reset();
+    firstFrameTimer.reset();
     retryDelay = firstRetryDelay;
     change(State::Live);
+    watchFrames();
 }
 
 void CameraWatch::failed(const QString& reason)
 {
+    stopWatching();
     actions.release();
     // While unavailable a failure is only a retry that did not work: the
     // next one is already scheduled, and nothing is logged again.
@@ -62,7 +67,54 @@ void CameraWatch::closed()
 {
     chosen.reset();
     retryTimer.reset();
+    stopWatching();
     change(State::Closed);
+}
+
+// A camera that opens and never delivers is as lost as one that fails; a
+// fresh open usually brings it back.
+void CameraWatch::awaitFirstFrame()
+{
+    firstFrameTimer = scheduler.singleShot(firstFrameTimeout, [this] {
+        firstFrameTimer.reset();
+        if (current.state == State::Opening)
+            failed(QStringLiteral("no first frame within %1 s").arg(firstFrameTimeout.count()));
+    });
+}
+
+void CameraWatch::watchFrames()
+{
+    if (!actions.delivered)
+        return;
+    framesSeen = actions.delivered().frames;
+    lastNewFrameAt = scheduler.now();
+    watchdog = scheduler.repeating(watchdogInterval, [this] { checkFrames(); });
+}
+
+// A camera that stays plugged in but goes quiet (a wedged driver) raises no
+// error: only its frames stopping tells.
+void CameraWatch::checkFrames()
+{
+    const Delivery delivery = actions.delivered();
+    const std::chrono::milliseconds now = scheduler.now();
+    if (delivery.frames != framesSeen) {
+        framesSeen = delivery.frames;
+        lastNewFrameAt = now;
+        return;
+    }
+    const auto stall = std::max<std::chrono::milliseconds>(shortestStall,
+        std::chrono::duration_cast<std::chrono::milliseconds>(delivery.interval * stallIntervals));
+    const std::chrono::milliseconds quiet = now - lastNewFrameAt;
+    if (quiet < stall)
+        return;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(quiet).count();
+    failed(QStringLiteral("no frames for %1 s").arg(seconds));
+}
+
+void CameraWatch::stopWatching()
+{
+    firstFrameTimer.reset();
+    watchdog.reset();
 }
 
 void CameraWatch::scheduleRetry()

@@ -34,6 +34,10 @@ CaptureControl::CaptureControl(
     actions.release = [this] { release(); };
     actions.reopen = [this](const DeviceMoniker& device) { reopen(device); };
     actions.changed = [this](const CameraStatus& status) { cameraStateChanged(status); };
+    actions.delivered = [this] {
+        return CameraWatch::Delivery { framesDelivered.load(),
+            std::chrono::nanoseconds(frameIntervalNs.load()) };
+    };
     watch = std::make_unique<CameraWatch>(platform.bus, platform.scheduler, devices, std::move(actions));
     captureSession->setFrameHandler([this](FramePtr frame) { captureOutput(std::move(frame)); });
     captureSession->setFailureHandler([this](const QString& reason) { watch->failed(reason); });
@@ -181,6 +185,8 @@ void CaptureControl::closeInput()
 
 void CaptureControl::captureOutput(FramePtr frame)
 {
+    frameIntervalNs.store(frame->interval.count());
+    framesDelivered.fetch_add(1);
     currentFrame.swap(std::move(frame));
     if (awaitingFrame.exchange(false))
         QMetaObject::invokeMethod(&mainThread, [this] { watch->frameArrived(); });

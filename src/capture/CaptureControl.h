@@ -77,6 +77,9 @@ private:
     CaptureSession::FrameHandler previewHandler;
     // Set when a session starts; the first frame after it tells the watch.
     std::atomic<bool> awaitingFrame { false };
+    // Counted on the streaming thread, read by the watch's frame watchdog.
+    std::atomic<std::uint64_t> framesDelivered { 0 };
+    std::atomic<std::int64_t> frameIntervalNs { 0 };
     // Carries the first frame's news to the main thread; calls die with it.
     QObject mainThread;
     std::unique_ptr<CameraWatch> watch;

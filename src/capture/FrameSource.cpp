@@ -35,9 +35,8 @@ FrameSource::FrameSource(const Environment& environment)
     , serverStamper(environment.stampRect, QStringLiteral("addTimeStamp2"))
     , uploadStamper(environment.stampRect, QStringLiteral("addTimeStamp3"))
 {
-    bus.addObserver(this, QString::fromLatin1(Keys::CAMERA_STATE_DID_CHANGE), [this](const Notification& n) {
-        setCameraUnavailable(n.object.value<CameraStatus>().state == CameraStatus::State::Unavailable);
-    });
+    bus.addObserver(this, QString::fromLatin1(Keys::CAMERA_STATE_DID_CHANGE),
+        [this](const Notification&) { cameraStateChanged(); });
 }
 
 FrameSource::~FrameSource()
@@ -94,12 +93,15 @@ void FrameSource::grabFired(FrameRequest::Grab* fired)
         Log::verbose(QStringLiteral("MainController: getImage: called."));
     const QByteArray jpeg = uploadJpeg();
     if (jpeg.isEmpty()) {
-        if (!cameraUnavailable || !outageTold)
+        // Once per outage, whatever its cause: a camera that is still opening
+        // would otherwise fill the log five times a second.
+        if (!outageTold)
             Log::warning(QStringLiteral("MainController: captureFrame: no image so starting timer again"));
-        outageTold = cameraUnavailable;
+        outageTold = true;
         schedule(*fired);
         return;
     }
+    outageTold = false;
     const auto found
         = std::find_if(grabs.begin(), grabs.end(), [fired](const auto& grab) { return grab.get() == fired; });
     // Kept alive here: the handler may drop or replace its request.
@@ -118,9 +120,9 @@ void FrameSource::drop(FrameRequest::Grab* grab)
         grabs.erase(found);
 }
 
-void FrameSource::setCameraUnavailable(bool unavailable)
+void FrameSource::cameraStateChanged()
 {
-    cameraUnavailable = unavailable;
+    // A camera lost again is a new outage, told again.
     outageTold = false;
 }
 

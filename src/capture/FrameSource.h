@@ -2,9 +2,8 @@
 // frame and turns it into a 320 x 240 JPEG for whoever asks, the live image
 // and the archive (after the grab delay, through a FrameRequest), the local
 // server (at once), and the preview's stamp. Each consumer holds it directly.
-// It follows the camera's state, so an outage is told once in the log, not at
-// every retry of a grab. Main thread, except the current frame's swap and
-// previewImage (streaming thread). Owned by the main controller.
+// A grab that finds no frame says so once per outage, not at every retry. Main thread, except the current
+// frame's swap and previewImage (streaming thread). Owned by the main controller.
 #pragma once
 
 #include "capture/CurrentFrame.h"
@@ -95,13 +94,13 @@ private:
     std::list<std::shared_ptr<FrameRequest::Grab>> grabs;
     unsigned lastTicket = 0;
     std::optional<CachedJpeg> serverCache;
-    bool cameraUnavailable = false;
+    // Whether the grab that finds no frame has said so since the last frame.
     bool outageTold = false;
 
     void schedule(FrameRequest::Grab& grab);
     void grabFired(FrameRequest::Grab* grab);
     void drop(FrameRequest::Grab* grab);
-    void setCameraUnavailable(bool unavailable);
+    void cameraStateChanged();
     // The text to stamp with, or none when stamping is off.
     std::optional<QString> stampText() const;
     // Wrapped, stamped when `text` is given, and at the picture size; null

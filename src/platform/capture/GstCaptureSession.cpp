@@ -160,6 +160,8 @@ void GstCaptureSession::deliver(GstSample* sample)
     frame->height = GST_VIDEO_INFO_HEIGHT(&cachedInfo);
     frame->stride = GST_VIDEO_INFO_PLANE_STRIDE(&cachedInfo, 0);
     frame->pixels = mapped->map.data;
+    if (GST_CLOCK_TIME_IS_VALID(GST_BUFFER_DURATION(mapped->buffer)))
+        frame->interval = std::chrono::nanoseconds(GST_BUFFER_DURATION(mapped->buffer));
     frame->storage = std::move(mapped);
     std::lock_guard<std::mutex> lock(handlerMutex);
     if (previewHandler)

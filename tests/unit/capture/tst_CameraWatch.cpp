@@ -26,10 +26,16 @@ struct Harness {
     // Whether a reopen fails at once (the camera is still busy).
     bool reopenFails = true;
     QList<CameraStatus> posted;
+    // What the camera has delivered, as the capture control counts it.
+    CameraWatch::Delivery delivery;
 
-    Harness()
+    // `watchFrames`: the watch is told what is delivered, as the capture
+    // control tells it.
+    explicit Harness(bool watchFrames = false)
     {
         CameraWatch::Actions actions;
+        if (watchFrames)
+            actions.delivered = [this] { return delivery; };
         actions.release = [this] { ++releases; };
         actions.reopen = [this](const DeviceMoniker&) {
             reopenedAt << test.scheduler.now();
@@ -170,6 +176,70 @@ private slots:
         h.watch->closed();
         QCOMPARE(h.states().last(), State::Closed);
         QCOMPARE(h.states().count(State::Closed), 1);
+    }
+
+    void aCameraWhoseFramesStopIsUnavailable_data()
+    {
+        // Milliseconds.
+        QTest::addColumn<int>("frameInterval");
+        QTest::addColumn<int>("stallAfter");
+        QTest::newRow("30 fps") << 33 << 5000;
+        QTest::newRow("rate not known") << 0 << 5000;
+        QTest::newRow("a 0.2 fps mode") << 5000 << 15000;
+    }
+    void aCameraWhoseFramesStopIsUnavailable()
+    {
+        QFETCH(int, frameInterval);
+        QFETCH(int, stallAfter);
+        const std::chrono::milliseconds interval(frameInterval);
+        const std::chrono::milliseconds stall(stallAfter);
+        LogCapture log;
+        Harness h(true);
+        h.reopenFails = false;
+        h.delivery.interval = interval;
+        h.watch->opening(desk);
+        h.delivery.frames = 1;
+        h.watch->frameArrived();
+        // A minute of frames at the camera's pace keeps it live.
+        const auto step = std::max<std::chrono::milliseconds>(interval, 100ms);
+        for (auto elapsed = 0ms; elapsed < 60s; elapsed += step) {
+            h.test.scheduler.advance(step);
+            ++h.delivery.frames;
+        }
+        QCOMPARE(h.watch->status().state, State::Live);
+        QCOMPARE(h.releases, 0);
+        // Then nothing, without an error: a wedged driver. It is noticed at the
+        // watchdog's next look past the stall.
+        h.test.scheduler.advance(stall - 1s);
+        QCOMPARE(h.watch->status().state, State::Live);
+        h.test.scheduler.advance(CameraWatch::watchdogInterval + 1s);
+        QCOMPARE(h.watch->status().state, State::Unavailable);
+        QVERIFY(h.watch->status().reason.startsWith(QStringLiteral("no frames for ")));
+        QCOMPARE(h.releases, 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("is unavailable")).size(), 1);
+        // Reopened on the usual back-off, live again with its next frame.
+        h.test.scheduler.advance(CameraWatch::firstRetryDelay);
+        QCOMPARE(h.reopenedAt.size(), 1);
+        ++h.delivery.frames;
+        h.watch->frameArrived();
+        QCOMPARE(h.watch->status().state, State::Live);
+    }
+    void anOpenWithoutAFirstFrameIsAFailure()
+    {
+        Harness h(true);
+        h.reopenFails = false;
+        h.watch->opening(desk);
+        h.test.scheduler.advance(CameraWatch::firstFrameTimeout - 1s);
+        QCOMPARE(h.watch->status().state, State::Opening);
+        h.test.scheduler.advance(1s);
+        QCOMPARE(h.watch->status(),
+            (CameraStatus { State::Unavailable, QStringLiteral("Desk Cam"), "no first frame within 10 s" }));
+        QCOMPARE(h.releases, 1);
+        h.test.scheduler.advance(CameraWatch::firstRetryDelay);
+        QCOMPARE(h.reopenedAt, (QList<std::chrono::milliseconds> { 12s }));
+        h.delivery.frames = 1;
+        h.watch->frameArrived();
+        QCOMPARE(h.watch->status().state, State::Live);
     }
 
     void aCameraThatNeverOpenedIsUnavailableToo()

@@ -313,6 +313,33 @@ private slots:
         QCOMPARE(log.lines().filter(QStringLiteral("is unavailable")).size(), 1);
     }
 
+    void aCameraThatGoesQuietIsReleasedAndReopenedOnANewHandle()
+    {
+        LogCapture log;
+        listed->list({ front });
+        control->setSelectedDevice(0);
+        for (int second = 0; second < 20; ++second) {
+            session().deliver(makeFrame());
+            test->scheduler.advance(1s);
+        }
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Live);
+        devices->journal.clear();
+        // Plugged in, no error, no frames.
+        test->scheduler.advance(CameraWatch::shortestStall + CameraWatch::watchdogInterval);
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Unavailable);
+        QVERIFY(control->cameraStatus().reason.startsWith(QStringLiteral("no frames for ")));
+        QVERIFY(!frame->take());
+        QCOMPARE(devices->journal, (QStringList { "stop", "remove Front", "close Front" }));
+        QCOMPARE(log.lines().filter(QStringLiteral("is unavailable")).size(), 1);
+        test->scheduler.advance(CameraWatch::firstRetryDelay);
+        QCOMPARE(devices->journal.mid(3), (QStringList { "open Front", "add Front", "start" }));
+        const FramePtr next = makeFrame();
+        session().deliver(next);
+        QCOMPARE(frame->take(), next);
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Live);
+        QVERIFY(test->alerts.shown.empty());
+    }
+
     void theRetryReopensWithoutAWordToTheUser()
     {
         LogCapture log;

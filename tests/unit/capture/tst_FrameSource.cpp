@@ -94,7 +94,7 @@ private slots:
         forArchive ? h.askArchive() : h.askLive();
         for (int attempt = 1; attempt <= 3; ++attempt) {
             h.test.scheduler.advance(200ms);
-            QCOMPARE(log.count(noImage), attempt);
+            QCOMPARE(log.count(noImage), 1);
             QCOMPARE(log.flagOf(noImage), Log::Flag::Warning);
             QCOMPARE(h.source->pendingGrabs(), 1);
             QCOMPARE(h.test.scheduler.nextDue(), 200ms);
@@ -126,18 +126,23 @@ private slots:
         h.test.scheduler.advance(60s);
         QCOMPARE(log.count(noImage), 1);
         QCOMPARE(h.source->pendingGrabs(), 2);
-        // Not unavailable (opening): every retry says so, two grabs twice each.
+        // Opening again and never delivering: told once too, not at every retry.
         h.cameraUnavailable(false);
-        h.test.scheduler.advance(400ms);
-        QCOMPARE(log.count(noImage), 5);
+        h.test.scheduler.advance(60s);
+        QCOMPARE(log.count(noImage), 2);
         // Lost again: a new outage is told again, once.
         h.cameraUnavailable(true);
         h.test.scheduler.advance(10s);
-        QCOMPARE(log.count(noImage), 6);
+        QCOMPARE(log.count(noImage), 3);
         h.frame().swap(TestFrames::solid(320, 240, grey));
         h.test.scheduler.advance(200ms);
         QCOMPARE(h.live.size(), size_t(1));
         QCOMPARE(h.archive.size(), size_t(1));
+        // A frame went out: the next grab without one is a new outage.
+        h.frame().swap(nullptr);
+        h.askLive();
+        h.test.scheduler.advance(10s);
+        QCOMPARE(log.count(noImage), 4);
     }
     void archiveRequestsWaitingForAFrameAreOne()
     {
