@@ -7,6 +7,8 @@
 #include "service/FrameUploader.h"
 #include "service/ServiceUrls.h"
 
+#include <algorithm>
+
 LiveImage::LiveImage(const Platform& platform, FrameSource& frames)
     : bus(platform.bus)
     , scheduler(platform.scheduler)
@@ -62,6 +64,7 @@ void LiveImage::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(response.text));
     errors = 0;
+    retryDelay = firstRetryDelay;
     setFramesGoingUp(live);
     uploadEnded();
 }
@@ -73,7 +76,22 @@ void LiveImage::requestFailed(const HttpError& error)
                    .arg(error.description));
     ++errors;
     setFramesGoingUp(false);
-    uploadEnded();
+    retryAfterFailure();
+}
+
+// A server that refuses would otherwise be asked five times a second for as
+// long as broadcasting lasts.
+void LiveImage::retryAfterFailure()
+{
+    if (!live) {
+        looping = false;
+        return;
+    }
+    retryTimer = scheduler.singleShot(retryDelay, [this] {
+        retryTimer.reset();
+        uploadEnded();
+    });
+    retryDelay = std::min(retryDelay * 2, longestRetryDelay);
 }
 
 void LiveImage::uploadEnded()

@@ -16,6 +16,9 @@ class FrameSource;
 class LiveImage : public LiveImageApi {
 public:
     static constexpr std::chrono::seconds statusInterval { 60 };
+    // While uploads fail, the wait before the next frame doubles between these.
+    static constexpr std::chrono::milliseconds firstRetryDelay { 200 };
+    static constexpr std::chrono::milliseconds longestRetryDelay { 10000 };
 
     // Frames come from `frames`, which outlives the client.
     LiveImage(const Platform& platform, FrameSource& frames);
@@ -46,6 +49,8 @@ private:
     ServerDetails details;
     QUrl url;
     Timer checkTimer;
+    Timer retryTimer;
+    std::chrono::milliseconds retryDelay = firstRetryDelay;
     bool live = false;
     bool looping = false;
     // Frames are going up in a broadcast: the last upload went through and the loop goes on.
@@ -59,6 +64,7 @@ private:
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);
     void uploadEnded();
+    void retryAfterFailure();
     void checkStatus();
     void setFramesGoingUp(bool going);
 };

@@ -167,13 +167,15 @@ private slots:
         QCOMPARE(h.requests, 1);
         QVERIFY(!h.live->loopRunning());
     }
-    void aRefusingServerIsRetriedWithAGrowingCount()
+    void aRefusingServerIsRetriedWithAGrowingCountAndWait()
     {
         LogCapture log;
         Harness h;
         h.live->startReflector();
         h.live->setStatus(true);
-        for (int failure = 0; failure < 4; ++failure) {
+        // The wait before the next frame doubles from 0.2 s up to 10 s.
+        const QList<int> waitsMs { 200, 400, 800, 1600, 3200, 6400, 10000, 10000 };
+        for (int failure = 0; failure < waitsMs.size(); ++failure) {
             h.deliver();
             h.refuse();
             const QString line
@@ -181,12 +183,36 @@ private slots:
                       .arg(failure);
             QVERIFY2(log.contains(line), qPrintable(line));
             QCOMPARE(log.flagOf(line), Log::Flag::Error);
+            QVERIFY(h.live->loopRunning());
+            h.test.scheduler.advance(std::chrono::milliseconds(waitsMs.at(failure) - 1));
+            QCOMPARE(h.requests, failure + 1);
+            h.test.scheduler.advance(1ms);
             QCOMPARE(h.requests, failure + 2);
         }
-        QCOMPARE(h.live->errorCount(), 4);
+        QCOMPARE(h.live->errorCount(), waitsMs.size());
+        // The first success is followed at once by the next frame, and the
+        // next failure waits 0.2 s again.
         h.deliver();
         h.answer();
         QCOMPARE(h.live->errorCount(), 0);
+        QCOMPARE(h.requests, waitsMs.size() + 2);
+        h.deliver();
+        h.refuse();
+        h.test.scheduler.advance(200ms);
+        QCOMPARE(h.requests, waitsMs.size() + 3);
+    }
+    void aStopDuringTheWaitEndsTheLoop()
+    {
+        Harness h;
+        h.live->startReflector();
+        h.live->setStatus(true);
+        h.deliver();
+        h.refuse();
+        // Two status ticks without a command switch broadcasting off.
+        h.live->setStatus(false);
+        h.test.scheduler.advance(1s);
+        QCOMPARE(h.requests, 1);
+        QVERIFY(!h.live->loopRunning());
     }
     void anUploadWithoutReplyCountsAsFailed()
     {
@@ -198,6 +224,7 @@ private slots:
         QCOMPARE(h.test.http.last().timeout, std::chrono::milliseconds(FrameUploader::timeout));
         h.test.http.failLast(QStringLiteral("Operation timed out"), true);
         QCOMPARE(h.live->errorCount(), 1);
+        h.test.scheduler.advance(200ms);
         QCOMPARE(h.requests, 2);
     }
     void aCommandBeforeTheStartIsNotDoubledByIt()
