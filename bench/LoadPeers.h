@@ -115,7 +115,9 @@ inline QByteArray fetchOnce(quint16 port, const QByteArray& target)
 }
 
 // nginx with one worker serving `jpeg` as /frame.jpg from a temporary folder,
-// configured as Debian ships it for static files (sendfile, tcp_nopush).
+// configured as Debian ships it for static files (sendfile, tcp_nopush), with
+// its open file cache on: the station answers from memory, so its peer does
+// not open the file again for every request.
 class StaticNginx {
 public:
     bool start(const QByteArray& jpeg)
@@ -138,6 +140,7 @@ public:
                 "events { worker_connections 2048; }\n"
                 "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests "
                 "100000000;\n"
+                "  open_file_cache max=16 inactive=60s;\n  open_file_cache_valid 60s;\n"
                 "  client_body_temp_path %1/body;\n  proxy_temp_path %1/proxy;\n  fastcgi_temp_path "
                 "%1/fastcgi;\n"
                 "  uwsgi_temp_path %1/uwsgi;\n  scgi_temp_path %1/scgi;\n"

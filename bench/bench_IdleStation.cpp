@@ -126,12 +126,20 @@ void startStation(QProcess& station, const QTemporaryDir& directory, const QStri
     start(station, QStringLiteral(ZELVANOR_PROGRAM), arguments);
 }
 
+// The station's own camera pipeline, bare: the same source, the same BGRA
+// pixels at 320 x 240 and 30 frames a second, the same clock overlay. Without
+// the format, videotestsrc settles on 8 bytes a pixel, twice the work.
 void startBare(QProcess& bare)
 {
     bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     start(bare, QStringLiteral("gst-launch-1.0"),
         { QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"),
-            QStringLiteral("!"), QStringLiteral("video/x-raw,width=320,height=240,framerate=30/1"),
+            QStringLiteral("pattern=0"), QStringLiteral("horizontal-speed=1"), QStringLiteral("!"),
+            QStringLiteral(
+                "video/x-raw,format=BGRA,width=320,height=240,framerate=30/1,pixel-aspect-ratio=1/1"),
+            QStringLiteral("!"), QStringLiteral("textoverlay"), QStringLiteral("text=12:00:00"),
+            QStringLiteral("halignment=right"), QStringLiteral("valignment=top"),
+            QStringLiteral("shaded-background=true"), QStringLiteral("font-desc=\"Sans 10\""),
             QStringLiteral("!"), QStringLiteral("fakesink") });
 }
 
