@@ -12,6 +12,7 @@
 Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     : platform(platform)
     , xmppStream(std::move(stream))
+    , losses(platform.scheduler, QStringLiteral("Jabber: the XMPP session"))
 {
     xmppStream->setPasswordSource([this] { return password(); });
     // The session's own handlers first, so a loss posts "disconnected" before
@@ -117,6 +118,7 @@ void Jabber::didAuthenticate()
 {
     Log::verbose(QStringLiteral("Jabber: didAuthenticate: authentication succeeded"));
     sessionSignedIn = true;
+    losses.succeeded();
     goOnline();
 }
 
@@ -166,7 +168,7 @@ void Jabber::didReceiveError(const QString& element)
 void Jabber::didDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDisconnect: disconnected from the server"));
-    sessionSignedIn = false;
+    sessionLost();
     postError();
     postStatus(false);
 }
@@ -174,9 +176,18 @@ void Jabber::didDisconnect()
 void Jabber::didDetectAccidentalDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
-    sessionSignedIn = false;
+    sessionLost();
     postError();
     postStatus(false);
+}
+
+// Both signs of one loss come here; it is told once.
+void Jabber::sessionLost()
+{
+    if (!sessionSignedIn)
+        return;
+    sessionSignedIn = false;
+    losses.failed(Log::Flag::Warning, QStringLiteral("Jabber: the connection to the XMPP server was lost"));
 }
 
 void Jabber::announceReconnect()

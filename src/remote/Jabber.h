@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/RepeatedFailure.h"
 #include "platform/xmpp/XmppReconnector.h"
 #include "platform/xmpp/XmppStream.h"
 #include "remote/JabberApi.h"
@@ -39,6 +40,9 @@ private:
     std::optional<XmppAddress> address;
     ServerDetails details;
     bool sessionSignedIn = false;
+    // A lost session is told once at the info level and once when it is back;
+    // the reconnector's attempts in between are its own.
+    RepeatedFailure losses;
 
     QString password() const;
     void postStatus(bool available);
@@ -53,6 +57,7 @@ private:
     void didReceiveError(const QString& element);
     void didDisconnect();
     void didDetectAccidentalDisconnect();
+    void sessionLost();
     // Logs each reconnection attempt; it never refuses one.
     void announceReconnect();
 };

@@ -14,6 +14,7 @@ Archive::Archive(const Platform& platform, FrameSource& frames)
     , scheduler(platform.scheduler)
     , frames(frames)
     , uploader(platform.http, platform.settings)
+    , failures(platform.scheduler, QStringLiteral("Archive: the archive upload"))
 {
 }
 
@@ -81,12 +82,14 @@ void Archive::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("Archive: requestFinished: %1").arg(response.text));
     errors = 0;
+    failures.succeeded();
 }
 
 void Archive::requestFailed(const HttpError& error)
 {
-    Log::error(QStringLiteral("Archive: requestFailed: Reflector error (%1) = %2")
-                   .arg(errors)
-                   .arg(error.description));
+    failures.failed(Log::Flag::Error,
+        QStringLiteral("Archive: requestFailed: Reflector error (%1) = %2")
+            .arg(errors)
+            .arg(error.description));
     ++errors;
 }

@@ -5,6 +5,7 @@
 
 #include "capture/FrameRequest.h"
 #include "platform/Platform.h"
+#include "platform/RepeatedFailure.h"
 #include "platform/Scheduler.h"
 #include "service/FrameUploader.h"
 #include "service/WebServiceApis.h"
@@ -41,6 +42,7 @@ private:
     FrameSource& frames;
     FrameRequest frameRequest;
     FrameUploader uploader;
+    RepeatedFailure failures;
     ServerDetails details;
     QUrl url;
     Timer archiveTimer;

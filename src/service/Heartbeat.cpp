@@ -26,6 +26,7 @@ void appendEscaped(QString& out, unsigned char byte)
 
 Heartbeat::Heartbeat(const Platform& platform)
     : platform(platform)
+    , failures(platform.scheduler, QStringLiteral("Heartbeat: the heartbeat"))
 {
 }
 
@@ -167,6 +168,7 @@ void Heartbeat::chainEnded()
 void Heartbeat::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: %1").arg(response.text));
+    failures.succeeded();
     postResult(true, {});
     chainEnded();
     Log::verbose(QStringLiteral("Heartbeat: requestFinished: Heartbeat OK."));
@@ -174,7 +176,8 @@ void Heartbeat::requestFinished(const HttpResponse& response)
 
 void Heartbeat::requestFailed(const HttpError& error)
 {
-    Log::error(QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1").arg(error.description));
+    failures.failed(Log::Flag::Error,
+        QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1").arg(error.description));
     postResult(false, error.description);
     chainEnded();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/RepeatedFailure.h"
 #include "platform/Scheduler.h"
 #include "platform/http/HttpClient.h"
 #include "service/WebServiceApis.h"
@@ -46,6 +47,8 @@ public:
 
 private:
     Platform platform;
+    // The chain's failures while the service is down.
+    RepeatedFailure failures;
     ServerDetails serverDetails;
     const CameraData* cameraData = nullptr;
     Timer heartbeatTimer;

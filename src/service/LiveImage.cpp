@@ -14,6 +14,7 @@ LiveImage::LiveImage(const Platform& platform, FrameSource& frames)
     , scheduler(platform.scheduler)
     , frames(frames)
     , uploader(platform.http, platform.settings)
+    , failures(platform.scheduler, QStringLiteral("LiveImage: the live image upload"))
 {
 }
 
@@ -64,6 +65,7 @@ void LiveImage::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(response.text));
     errors = 0;
+    failures.succeeded();
     retryDelay = firstRetryDelay;
     setFramesGoingUp(live);
     uploadEnded();
@@ -71,9 +73,10 @@ void LiveImage::requestFinished(const HttpResponse& response)
 
 void LiveImage::requestFailed(const HttpError& error)
 {
-    Log::error(QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = %2")
-                   .arg(errors)
-                   .arg(error.description));
+    failures.failed(Log::Flag::Error,
+        QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = %2")
+            .arg(errors)
+            .arg(error.description));
     ++errors;
     setFramesGoingUp(false);
     retryAfterFailure();

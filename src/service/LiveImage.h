@@ -5,6 +5,7 @@
 
 #include "capture/FrameRequest.h"
 #include "platform/Platform.h"
+#include "platform/RepeatedFailure.h"
 #include "platform/Scheduler.h"
 #include "service/FrameUploader.h"
 #include "service/WebServiceApis.h"
@@ -46,6 +47,8 @@ private:
     FrameSource& frames;
     FrameRequest frameRequest;
     FrameUploader uploader;
+    // An outage of the reflector is told once, counted, and ended once.
+    RepeatedFailure failures;
     ServerDetails details;
     QUrl url;
     Timer checkTimer;

@@ -22,6 +22,17 @@ public:
             result << entry.second;
         return result;
     }
+    // The lines a log set to `level` keeps.
+    QStringList linesUpTo(Log::Flag level) const
+    {
+        QMutexLocker lock(&mutex);
+        QStringList result;
+        for (const auto& entry : entries) {
+            if (entry.first <= level)
+                result << entry.second;
+        }
+        return result;
+    }
     bool contains(const QString& text) const { return lines().contains(text); }
     int count(const QString& text) const { return lines().count(text); }
     // The flag of the first line equal to `text`.

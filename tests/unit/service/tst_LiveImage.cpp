@@ -182,7 +182,9 @@ private slots:
                 = QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = Connection refused")
                       .arg(failure);
             QVERIFY2(log.contains(line), qPrintable(line));
-            QCOMPARE(log.flagOf(line), Log::Flag::Error);
+            // The outage is told when it starts; the failures after it only
+            // at the debug level.
+            QCOMPARE(log.flagOf(line), failure == 0 ? Log::Flag::Error : Log::Flag::Verbose);
             QVERIFY(h.live->loopRunning());
             h.test.scheduler.advance(std::chrono::milliseconds(waitsMs.at(failure) - 1));
             QCOMPARE(h.requests, failure + 1);
@@ -196,6 +198,10 @@ private slots:
         h.answer();
         QCOMPARE(h.live->errorCount(), 0);
         QCOMPARE(h.requests, waitsMs.size() + 2);
+        QCOMPARE(log.linesUpTo(Log::Flag::Info).filter(QStringLiteral("LiveImage: ")),
+            (QStringList {
+                QStringLiteral("LiveImage: requestFailed: Reflector error (0) = Connection refused"),
+                QStringLiteral("LiveImage: the live image upload works again after 8 failure(s) in 32 s") }));
         h.deliver();
         h.refuse();
         h.test.scheduler.advance(200ms);
