@@ -3,6 +3,7 @@
 #include "capture/FrameSource.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "service/FrameUploader.h"
 #include "service/ServiceUrls.h"
@@ -35,7 +36,7 @@ void LiveImage::startReflector()
 void LiveImage::buildURL()
 {
     url = QUrl(ServiceUrls::liveImageUpload(details.imgDomain, details.imgPort));
-    Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(url.toString()));
+    Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(LogSafe::text(url.toString())));
 }
 
 void LiveImage::requestImage()
@@ -60,7 +61,7 @@ void LiveImage::sendImage(const QByteArray& jpeg)
 
 void LiveImage::requestFinished(const HttpResponse& response)
 {
-    Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(response.text));
+    Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(LogSafe::text(response.text)));
     errors = 0;
     setFramesGoingUp(live);
     uploadEnded();
@@ -70,7 +71,7 @@ void LiveImage::requestFailed(const HttpError& error)
 {
     Log::error(QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = %2")
                    .arg(errors)
-                   .arg(error.description));
+                   .arg(LogSafe::text(error.description)));
     ++errors;
     setFramesGoingUp(false);
     uploadEnded();
