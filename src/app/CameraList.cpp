@@ -7,6 +7,7 @@
 #include "capture/CaptureControl.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "remote/JabberApi.h"
@@ -24,7 +25,10 @@ void removeIfPresent(QStringList& list, int row)
 
 QString describeList(const QStringList& list)
 {
-    return QStringLiteral("(%1)").arg(list.join(QStringLiteral(", ")));
+    QStringList logged;
+    for (const QString& name : list)
+        logged << LogSafe::text(name);
+    return QStringLiteral("(%1)").arg(logged.join(QStringLiteral(", ")));
 }
 } // namespace
 

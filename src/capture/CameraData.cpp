@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/SettingsStore.h"
 
 #include <QJsonArray>
@@ -19,7 +20,8 @@ QString CameraData::describe(const QVariantMap& payload)
         const QString valueText = it.value().canConvert<DeviceMoniker>()
             ? it.value().value<DeviceMoniker>().displayName
             : it.value().toString();
-        described << QStringLiteral("%1 = %2").arg(it.key(), valueText);
+        // Names come from the user, the devices and the service's commands.
+        described << QStringLiteral("%1 = %2").arg(it.key(), LogSafe::text(valueText));
     }
     return QStringLiteral("{ %1 }").arg(described.join(QStringLiteral("; ")));
 }
@@ -72,7 +74,10 @@ bool CameraData::save()
 QString CameraData::heartbeatNames() const
 {
     const QString names = mydevices.join(QLatin1Char(';'));
-    Log::verbose(QStringLiteral("CameraData: heartbeatNames: %1").arg(names));
+    QStringList logged;
+    for (const QString& name : mydevices)
+        logged << LogSafe::text(name);
+    Log::verbose(QStringLiteral("CameraData: heartbeatNames: %1").arg(logged.join(QLatin1Char(';'))));
     return names;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/CaptureDevices.h"
@@ -18,7 +19,7 @@
 namespace {
 QString nameOf(const std::optional<DeviceMoniker>& device)
 {
-    return device ? device->displayName : QStringLiteral("(null)");
+    return device ? LogSafe::text(device->displayName) : QStringLiteral("(null)");
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "remote/CommandHost.h"
@@ -55,7 +56,7 @@ void CommandProtocol::receivedXMPPMessage(const QString& message)
 
 void CommandProtocol::receivedHTTPCommand(const QString& message)
 {
-    Log::verbose(QStringLiteral("MainController: receivedHTTPCommand: cmd = %1").arg(message));
+    Log::verbose(QStringLiteral("MainController: receivedHTTPCommand: cmd = %1").arg(LogSafe::text(message)));
     run(message, Channel::Http);
 }
 

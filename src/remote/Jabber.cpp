@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 
@@ -69,7 +70,7 @@ void Jabber::startJabber()
     xmppStream->setHostName(details.xmppDomain);
     const QString jidString
         = QStringLiteral("%1@%2").arg(platform.settings.text(Keys::SETTS_USERNAME), details.xmppDomain);
-    Log::warning(QStringLiteral("Jabber: startJabber: jidString - %1.").arg(jidString));
+    Log::warning(QStringLiteral("Jabber: startJabber: jidString - %1.").arg(LogSafe::text(jidString)));
     address = XmppAddress::make(jidString, platform.settings.text(Keys::SETTS_CAM_ID));
     xmppStream->setMyJid(address);
     signIn();
@@ -82,7 +83,7 @@ void Jabber::signIn()
     const bool started = xmppStream->isConnected() ? xmppStream->authenticate(password(), &error)
                                                    : xmppStream->connectToServer(&error);
     if (!started)
-        Log::warning(QStringLiteral("Jabber: signIn: Error - %1.").arg(error));
+        Log::warning(QStringLiteral("Jabber: signIn: Error - %1.").arg(LogSafe::text(error)));
 }
 
 void Jabber::goOnline()
@@ -99,7 +100,7 @@ void Jabber::goOffline()
 
 void Jabber::postCommand(const XmppMessage& message)
 {
-    Log::verbose(QStringLiteral("Jabber: didReceiveMessage: Msg = %1").arg(message.body));
+    Log::verbose(QStringLiteral("Jabber: didReceiveMessage: Msg = %1").arg(LogSafe::text(message.body)));
     platform.bus.post(Keys::NOTIF_XMPP_MSG, message.body, this);
 }
 
@@ -111,7 +112,8 @@ void Jabber::didConnect()
         return;
     QString error;
     if (!xmppStream->authenticate(password(), &error))
-        Log::warning(QStringLiteral("Jabber: didConnect: authentication failed - %1.").arg(error));
+        Log::warning(
+            QStringLiteral("Jabber: didConnect: authentication failed - %1.").arg(LogSafe::text(error)));
 }
 
 void Jabber::didAuthenticate()
@@ -138,14 +140,14 @@ void Jabber::didNotAuthenticate()
 
 void Jabber::didReceiveMessage(const XmppMessage& message)
 {
-    Log::verbose(QStringLiteral("Jabber: didReceiveMessage: message = %1").arg(message.xml));
+    Log::verbose(QStringLiteral("Jabber: didReceiveMessage: message = %1").arg(LogSafe::text(message.xml)));
     if (message.body.isEmpty())
         return;
     if (!isFromService(message)) {
         Log::warning(
             QStringLiteral("Jabber: didReceiveMessage: ignored a message from %1, which is not on the "
                            "service's domain %2.")
-                .arg(message.from, details.xmppDomain));
+                .arg(LogSafe::text(message.from), LogSafe::text(details.xmppDomain)));
         return;
     }
     postCommand(message);
@@ -161,7 +163,7 @@ bool Jabber::isFromService(const XmppMessage& message) const
 
 void Jabber::didReceiveError(const QString& element)
 {
-    Log::error(QStringLiteral("Jabber: didReceiveError: %1.").arg(element));
+    Log::error(QStringLiteral("Jabber: didReceiveError: %1.").arg(LogSafe::text(element)));
     postError();
 }
 

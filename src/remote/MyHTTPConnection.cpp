@@ -5,6 +5,7 @@
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
+#include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/http/BasicAuth.h"
 
@@ -12,6 +13,17 @@ namespace {
 const QByteArray probeTarget = QByteArrayLiteral("/test.cgi");
 const QByteArray commandPrefix = QByteArrayLiteral("/command.cgi");
 const QString realm = QStringLiteral("Zelvanor");
+constexpr int tooManyRequests = 429;
+constexpr int unauthorized = 401;
+
+// A refusal that holds nothing open: the client is told when to come back.
+HttpServerResponse tooManyTries(std::chrono::seconds wait)
+{
+    HttpServerResponse response
+        = HttpServerResponse::text(tooManyRequests, QByteArrayLiteral("Too Many Requests\n"));
+    response.headers.emplace_back(QByteArrayLiteral("Retry-After"), QByteArray::number(qint64(wait.count())));
+    return response;
+}
 
 int hexValue(char digit)
 {
@@ -46,20 +58,48 @@ std::optional<QByteArray> percentDecode(const QByteArray& text)
 }
 } // namespace
 
-MyHTTPConnection::MyHTTPConnection(
-    FrameSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config)
+MyHTTPConnection::MyHTTPConnection(FrameSource& frames, SettingsStore& settings, NotificationBus& bus,
+    const Configuration& config, Scheduler& scheduler)
     : frames(frames)
     , settings(settings)
     , bus(bus)
     , config(config)
+    , scheduler(scheduler)
     , secure(settings, QString::fromLatin1(Keys::SETTS_SECURE))
+    , refusals(scheduler)
 {
 }
 
 HttpServerResponse MyHTTPConnection::respond(const HttpServerRequest& request)
 {
-    if (isPasswordProtected(request.target) && !credentialsPass(request.basicCredentials()))
+    if (!isPasswordProtected(request.target))
+        return httpResponseForURI(request.target);
+    return guarded(request);
+}
+
+void MyHTTPConnection::refusedBeforeHandling(int status, const QHostAddress& peer)
+{
+    refusals.refused(GuessGuard::sourceOf(peer), status);
+}
+
+HttpServerResponse MyHTTPConnection::guarded(const HttpServerRequest& request)
+{
+    const QString source = GuessGuard::sourceOf(request.peerAddress);
+    const std::chrono::milliseconds now = scheduler.now();
+    // While waiting, the credentials are not even looked at: a right guess
+    // would otherwise still tell itself apart.
+    if (const std::optional<std::chrono::seconds> wait = guesses.waitFor(source, now)) {
+        refusals.refused(source, tooManyRequests);
+        return tooManyTries(*wait);
+    }
+    if (!credentialsPass(request.basicCredentials())) {
+        // A request without credentials is how a browser first asks: no guess.
+        if (request.header(QByteArrayLiteral("Authorization")))
+            guesses.wrongTry(source, now);
+        refusals.refused(source, unauthorized);
         return BasicAuth::challenge(realm);
+    }
+    guesses.rightTry(source);
     return httpResponseForURI(request.target);
 }
 

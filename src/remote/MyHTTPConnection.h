@@ -1,11 +1,14 @@
 // Answers the requests of the station's own HTTP server: the probe, the
 // command entry and the current frame, with the password protection as the
-// settings say at each request. Main thread; one per MyHTTPServer.
+// settings say at each request, slowed down for a source that guesses, and
+// the refusals logged. Main thread; one per MyHTTPServer.
 #pragma once
 
 #include "platform/SettingsFlag.h"
 #include "platform/http/HttpServerRequest.h"
 #include "platform/http/HttpServerResponse.h"
+#include "remote/GuessGuard.h"
+#include "remote/RefusalLog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,18 +17,23 @@
 
 class FrameSource;
 class NotificationBus;
+class Scheduler;
 class SettingsStore;
 struct Configuration;
 
 class MyHTTPConnection {
 public:
     // "/" answers the current picture of `frames`, which outlives the server.
-    MyHTTPConnection(
-        FrameSource& frames, SettingsStore& settings, NotificationBus& bus, const Configuration& config);
+    // The waits of guessing sources go by `scheduler`'s clock.
+    MyHTTPConnection(FrameSource& frames, SettingsStore& settings, NotificationBus& bus,
+        const Configuration& config, Scheduler& scheduler);
 
-    // The whole answer: a 401 challenge when the credentials do not pass,
-    // else the entry's answer.
+    // The whole answer: 429 with Retry-After while the peer's source has to
+    // wait after wrong tries, a 401 challenge when the credentials do not
+    // pass, else the entry's answer.
     HttpServerResponse respond(const HttpServerRequest& request);
+    // A request the embedded server refused before it came here (400, 413, 431).
+    void refusedBeforeHandling(int status, const QHostAddress& peer);
 
     bool isPasswordProtected(const QByteArray& target) const;
     // Whether the credentials name an accepted user with the right password.
@@ -42,6 +50,11 @@ private:
     SettingsStore& settings;
     NotificationBus& bus;
     const Configuration& config;
+    Scheduler& scheduler;
     // SETTS_SECURE, looked up again only after the settings change.
     SettingsFlag secure;
+    GuessGuard guesses;
+    RefusalLog refusals;
+
+    HttpServerResponse guarded(const HttpServerRequest& request);
 };

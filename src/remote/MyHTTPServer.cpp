@@ -16,11 +16,15 @@ MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, Schedu
     const Configuration& config, FrameSource& frames)
     : bus(bus)
     , listenPort(portSetting(settings))
-    , handler(frames, settings, bus, config)
+    , handler(frames, settings, bus, config, scheduler)
     , server([this](const HttpServerRequest& request,
                  const HttpResponder& responder) { serve(request, responder); },
           scheduler)
 {
+    QObject::connect(&server, &HttpServer::requestRefused, &server,
+        [this](int status, const QString&, const QHostAddress& peer) {
+            handler.refusedBeforeHandling(status, peer);
+        });
 }
 
 bool MyHTTPServer::start(QString* error)

@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "platform/portmap/PortMapper.h"
@@ -123,12 +124,13 @@ void Reachability::portMappingDidFinish()
 {
     const QString external = env.portMapper.externalIPAddress();
     if (mapping && mapping->status() == PortMapping::Status::Mapped) {
-        const QString address = QStringLiteral("see://%1:%2").arg(external).arg(mapping->externalPort());
+        const QString address
+            = QStringLiteral("see://%1:%2").arg(LogSafe::text(external)).arg(mapping->externalPort());
         Log::verbose(
             QStringLiteral("MainController: portMappingDidFinish: Mapping success = %1").arg(address));
     } else {
-        Log::verbose(
-            QStringLiteral("MainController: portMappingDidFinish: Failed to map port for %1.").arg(external));
+        Log::verbose(QStringLiteral("MainController: portMappingDidFinish: Failed to map port for %1.")
+                         .arg(LogSafe::text(external)));
     }
     followLocalAddress();
     startRemoteCheck();

@@ -3,6 +3,7 @@
 #include "capture/FrameSource.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/FrameUploader.h"
@@ -30,7 +31,7 @@ void Archive::initArchive()
 void Archive::buildURL()
 {
     url = QUrl(ServiceUrls::archiveUpload(details.archiveDomain, details.archivePort));
-    Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(url.toString()));
+    Log::verbose(QStringLiteral("Archive: buildURL: %1").arg(LogSafe::text(url.toString())));
 }
 
 void Archive::startArchive()
@@ -80,7 +81,7 @@ void Archive::sendImage(const QByteArray& jpeg)
 
 void Archive::requestFinished(const HttpResponse& response)
 {
-    Log::verbose(QStringLiteral("Archive: requestFinished: %1").arg(response.text));
+    Log::verbose(QStringLiteral("Archive: requestFinished: %1").arg(LogSafe::text(response.text)));
     errors = 0;
     failures.succeeded();
 }
@@ -90,6 +91,6 @@ void Archive::requestFailed(const HttpError& error)
     failures.failed(Log::Flag::Error,
         QStringLiteral("Archive: requestFailed: Reflector error (%1) = %2")
             .arg(errors)
-            .arg(error.description));
+            .arg(LogSafe::text(error.description)));
     ++errors;
 }

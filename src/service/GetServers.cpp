@@ -4,6 +4,7 @@
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/ServiceReplies.h"
@@ -17,7 +18,7 @@ GetServers::GetServers(const Platform& platform)
 QUrl GetServers::buildURL() const
 {
     const QString address = ServiceUrls::servers(platform.config, platform.settings.text(Keys::SETTS_CAM_ID));
-    Log::verbose(QStringLiteral("GetServers: buildURL: %1").arg(address));
+    Log::verbose(QStringLiteral("GetServers: buildURL: %1").arg(LogSafe::text(address)));
     return QUrl(address);
 }
 
@@ -32,7 +33,7 @@ void GetServers::getServers()
 
 void GetServers::requestFinished(const HttpResponse& response)
 {
-    Log::verbose(QStringLiteral("GetServers: requestFinished: %1").arg(response.text));
+    Log::verbose(QStringLiteral("GetServers: requestFinished: %1").arg(LogSafe::text(response.text)));
     const ServiceReplies::ServersReply reply = ServiceReplies::parseServersReply(response.text);
     if (reply.kind == ServiceReplies::ServersReply::Kind::Details) {
         // The last action: the receiver may destroy this client inside the post.
@@ -62,8 +63,8 @@ void GetServers::postFailure(const QString& error, bool answered)
 
 void GetServers::requestFailed(const HttpError& error)
 {
-    Log::error(
-        QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.").arg(error.description));
+    Log::error(QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.")
+                   .arg(LogSafe::text(error.description)));
     // The receiver may destroy this client inside the post: nothing of it is used after.
     const auto onFailed = failed;
     postFailure(error.description, false);

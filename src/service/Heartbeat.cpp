@@ -3,6 +3,7 @@
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/AnswerStatus.h"
@@ -94,7 +95,7 @@ QString Heartbeat::buildPost() const
 {
     const QString text = query();
     Log::verbose(QStringLiteral("Heartbeat: buildPost: %1")
-                     .arg(QueryText::maskField(text, QStringLiteral("password"))));
+                     .arg(QueryText::maskField(QueryText::forLog(text), QStringLiteral("password"))));
     return text;
 }
 
@@ -102,7 +103,7 @@ QUrl Heartbeat::buildURL() const
 {
     const QString address = ServiceUrls::heartbeat(platform.config, buildPost());
     Log::verbose(QStringLiteral("Heartbeat: buildURL: %1")
-                     .arg(QueryText::maskField(address, QStringLiteral("password"))));
+                     .arg(QueryText::maskField(QueryText::forLog(address), QStringLiteral("password"))));
     return QUrl(address);
 }
 
@@ -167,7 +168,7 @@ void Heartbeat::chainEnded()
 
 void Heartbeat::requestFinished(const HttpResponse& response)
 {
-    Log::verbose(QStringLiteral("Heartbeat: requestFinished: %1").arg(response.text));
+    Log::verbose(QStringLiteral("Heartbeat: requestFinished: %1").arg(LogSafe::text(response.text)));
     failures.succeeded();
     postResult(true, {});
     chainEnded();
@@ -177,7 +178,8 @@ void Heartbeat::requestFinished(const HttpResponse& response)
 void Heartbeat::requestFailed(const HttpError& error)
 {
     failures.failed(Log::Flag::Error,
-        QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1").arg(error.description));
+        QStringLiteral("Heartbeat: requestFailed: Heartbeat error = %1")
+            .arg(LogSafe::text(error.description)));
     postResult(false, error.description);
     chainEnded();
 }
@@ -195,5 +197,6 @@ void Heartbeat::ignoreRequestFinished(const HttpResponse&)
 
 void Heartbeat::ignoreRequestFailed(const HttpError& error)
 {
-    Log::error(QStringLiteral("Heartbeat: ignoreRequestFailed: Heartbeat error = %1").arg(error.description));
+    Log::error(QStringLiteral("Heartbeat: ignoreRequestFailed: Heartbeat error = %1")
+                   .arg(LogSafe::text(error.description)));
 }

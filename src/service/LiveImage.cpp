@@ -3,6 +3,7 @@
 #include "capture/FrameSource.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "service/FrameUploader.h"
 #include "service/ServiceUrls.h"
@@ -38,7 +39,7 @@ void LiveImage::startReflector()
 void LiveImage::buildURL()
 {
     url = QUrl(ServiceUrls::liveImageUpload(details.imgDomain, details.imgPort));
-    Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(url.toString()));
+    Log::verbose(QStringLiteral("LiveImage: buildURL: %1").arg(LogSafe::text(url.toString())));
 }
 
 void LiveImage::requestImage()
@@ -63,7 +64,7 @@ void LiveImage::sendImage(const QByteArray& jpeg)
 
 void LiveImage::requestFinished(const HttpResponse& response)
 {
-    Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(response.text));
+    Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(LogSafe::text(response.text)));
     errors = 0;
     failures.succeeded();
     retryDelay = firstRetryDelay;
@@ -76,7 +77,7 @@ void LiveImage::requestFailed(const HttpError& error)
     failures.failed(Log::Flag::Error,
         QStringLiteral("LiveImage: requestFailed: Reflector error (%1) = %2")
             .arg(errors)
-            .arg(error.description));
+            .arg(LogSafe::text(error.description)));
     ++errors;
     setFramesGoingUp(false);
     retryAfterFailure();

@@ -1,6 +1,9 @@
 #include "service/QueryText.h"
 
+#include "platform/LogSafe.h"
+
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 namespace QueryText {
@@ -15,5 +18,17 @@ QString maskField(const QString& text, const QString& field)
         QStringLiteral("(^|[?&])%1=[^&#]*").arg(QRegularExpression::escape(field)));
     QString masked = text;
     return masked.replace(pattern, QStringLiteral("\\1%1=********").arg(field));
+}
+
+QString forLog(const QString& text)
+{
+    QStringList fields;
+    for (const QString& field : text.split(QLatin1Char('&'))) {
+        const int equals = field.indexOf(QLatin1Char('='));
+        fields << (equals < 0 ? LogSafe::text(field)
+                              : LogSafe::text(field.left(equals)) + QLatin1Char('=')
+                    + LogSafe::text(field.mid(equals + 1)));
+    }
+    return fields.join(QLatin1Char('&'));
 }
 } // namespace QueryText

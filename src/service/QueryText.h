@@ -10,4 +10,7 @@ namespace QueryText {
 QString encodeValue(const QString& value);
 // The text with the value of query field `field` replaced by eight asterisks.
 QString maskField(const QString& text, const QString& field);
+// A query or address for a log line: each field's name and value made safe
+// to log on its own, so one long value is cut without hiding the fields after it.
+QString forLog(const QString& text);
 } // namespace QueryText

@@ -1,6 +1,7 @@
 #include "service/Registration.h"
 
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "service/ServiceReplies.h"
 #include "service/ServiceUrls.h"
 
@@ -32,8 +33,8 @@ void Registration::send(const QString& user, const QString& password, const QStr
 void Registration::finished(const HttpResponse& response, Result sent, const Callback& done)
 {
     request.reset();
-    Log::warning(
-        QStringLiteral("LoginController: registrationRequestFinished: response = %1").arg(response.text));
+    Log::warning(QStringLiteral("LoginController: registrationRequestFinished: response = %1")
+                     .arg(LogSafe::text(response.text)));
     if (ServiceReplies::registrationAccepted(response.text)) {
         Log::verbose(
             QStringLiteral("LoginController: registrationRequestFinished: registration successful."));
@@ -48,7 +49,8 @@ void Registration::finished(const HttpResponse& response, Result sent, const Cal
 void Registration::failed(const HttpError& error, Result sent, const Callback& done)
 {
     request.reset();
-    Log::warning(QStringLiteral("LoginController: registrationRequestFailed: %1").arg(error.description));
+    Log::warning(QStringLiteral("LoginController: registrationRequestFailed: %1")
+                     .arg(LogSafe::text(error.description)));
     sent.error = error;
     done(sent);
 }

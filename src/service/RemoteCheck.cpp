@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/AnswerStatus.h"
@@ -16,7 +17,7 @@ QUrl RemoteCheck::buildURL() const
 {
     const QString address
         = ServiceUrls::remoteCheck(platform.config, platform.settings.text(Keys::SETTS_CAM_ID));
-    Log::verbose(QStringLiteral("RemoteCheck: buildURL: %1").arg(address));
+    Log::verbose(QStringLiteral("RemoteCheck: buildURL: %1").arg(LogSafe::text(address)));
     return QUrl(address);
 }
 
@@ -32,11 +33,11 @@ void RemoteCheck::checkRemoteConn()
 
 void RemoteCheck::requestFinished(const HttpResponse& response)
 {
-    Log::verbose(QStringLiteral("RemoteCheck: requestFinished: %1").arg(response.text));
+    Log::verbose(QStringLiteral("RemoteCheck: requestFinished: %1").arg(LogSafe::text(response.text)));
     errors = 0;
     if (response.text == QLatin1String("error") || response.text == QLatin1String("failed")) {
-        Log::error(
-            QStringLiteral("RemoteCheck: requestFinished: Remote check failed - %1.").arg(response.text));
+        Log::error(QStringLiteral("RemoteCheck: requestFinished: Remote check failed - %1.")
+                       .arg(LogSafe::text(response.text)));
         post(Keys::REMOTE_CHECK_OFF);
         return;
     }
@@ -46,7 +47,7 @@ void RemoteCheck::requestFinished(const HttpResponse& response)
 void RemoteCheck::requestFailed(const HttpError& error)
 {
     Log::error(QStringLiteral("RemoteCheck: requestFailed: Request for remote check failed - %1.")
-                   .arg(error.description));
+                   .arg(LogSafe::text(error.description)));
     ++errors;
     if (errors >= maximumAttempts)
         post(Keys::REMOTE_CHECK_OFF);

@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/SettingsStore.h"
 #include "service/QueryText.h"
 #include "service/ServiceReplies.h"
@@ -32,7 +33,7 @@ QUrl SignIn::buildLoginURL(const QString& user, const QString& password) const
 {
     const QString address = ServiceUrls::login(config, user, password, settings.text(Keys::SETTS_FOLDER));
     Log::verbose(QStringLiteral("LoginController: buildLoginURL: %1")
-                     .arg(QueryText::maskField(address, QStringLiteral("pass"))));
+                     .arg(LogSafe::text(QueryText::maskField(address, QStringLiteral("pass")))));
     return QUrl(address);
 }
 
@@ -62,10 +63,11 @@ void SignIn::finished(
     const HttpResponse& response, const QString& user, const QString& password, const Callback& done)
 {
     request.reset();
-    Log::warning(QStringLiteral("LoginController: loginRequestFinished: response = %1").arg(response.text));
+    Log::warning(QStringLiteral("LoginController: loginRequestFinished: response = %1")
+                     .arg(LogSafe::text(response.text)));
     const Result result = resultOf(response.text, user, password);
     Log::verbose(QStringLiteral("LoginController: loginRequestFinished: result = %1")
-                     .arg(response.text.section(QLatin1Char(';'), 0, 0)));
+                     .arg(LogSafe::text(response.text.section(QLatin1Char(';'), 0, 0))));
     if (result.outcome == Result::Outcome::Accepted)
         Log::verbose(QStringLiteral("LoginController: loginRequestFinished: login successful."));
     done(result);
@@ -74,7 +76,8 @@ void SignIn::finished(
 void SignIn::failed(const HttpError& error, const Callback& done)
 {
     request.reset();
-    Log::error(QStringLiteral("LoginController: loginRequestFailed: %1").arg(error.description));
+    Log::error(
+        QStringLiteral("LoginController: loginRequestFailed: %1").arg(LogSafe::text(error.description)));
     Result result;
     result.error = error;
     done(result);

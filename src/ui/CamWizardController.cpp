@@ -3,6 +3,7 @@
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "ui/ui_CamWizard.h"
 
@@ -30,6 +31,6 @@ void CamWizardController::finishWith(const DeviceMoniker& device)
     const QVariantMap payload { { Keys::SETTS_DEV_NAME, form->txtName->text() },
         { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
     Log::verbose(QStringLiteral("CamWizardController: finish: Device Details = %1, Device Name = %2")
-                     .arg(CameraData::describe(payload), device.displayName));
+                     .arg(CameraData::describe(payload), LogSafe::text(device.displayName)));
     platform.bus.post(Keys::NOTIF_CAM_ADD2, payload, this);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/capture/CaptureDevices.h"
 #include "ui/LinkedView.h"
@@ -87,7 +88,7 @@ void DeviceWizard::readDevices(const char* operation)
     Log::verbose(prefix + QStringLiteral("Number of devices = %1").arg(devices.size()));
     deviceNames.clear();
     for (const auto& device : devices) {
-        Log::verbose(prefix + QStringLiteral("Device name = %1").arg(device.displayName));
+        Log::verbose(prefix + QStringLiteral("Device name = %1").arg(LogSafe::text(device.displayName)));
         deviceNames << device.displayName;
     }
     Log::verbose(prefix + QStringLiteral("Number of device names = %1").arg(deviceNames.size()));

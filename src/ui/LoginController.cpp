@@ -4,6 +4,7 @@
 #include "platform/Browser.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/ServiceUrls.h"
@@ -153,7 +154,7 @@ void LoginController::alertInputError(const QString& title, const QString& text)
 
 void LoginController::showErrorAlert(const QString& text)
 {
-    Log::error(QStringLiteral("LoginController: showErrorAlert: %1").arg(text));
+    Log::error(QStringLiteral("LoginController: showErrorAlert: %1").arg(LogSafe::text(text)));
     platform.alerts.show(Alerts::Style::Warning, QStringLiteral("Login/Registration Error"), text, window);
 }
 

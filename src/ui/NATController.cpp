@@ -3,6 +3,7 @@
 #include "platform/Alerts.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "ui/WindowLook.h"
@@ -80,7 +81,7 @@ void NATController::testRemoteConn()
 {
     Log::verbose(
         QStringLiteral("NATController: testRemoteConn: Test remote connection to http://%1:%2/test.cgi")
-            .arg(externalAddress ? externalAddress() : QString())
+            .arg(externalAddress ? LogSafe::text(externalAddress()) : QString())
             .arg(platform.settings.intValue(SETTS_HTTP_PORT)));
     if (createRemoteCheck) {
         if (checks.size() >= keptChecks)
@@ -93,7 +94,7 @@ void NATController::testRemoteConn()
 
 void NATController::receivedStatus(const QString& payload)
 {
-    Log::verbose(QStringLiteral("NATController: Remote Status = %1").arg(payload));
+    Log::verbose(QStringLiteral("NATController: Remote Status = %1").arg(LogSafe::text(payload)));
     const bool reachable = payload == QLatin1String(REMOTE_CHECK_ON);
     ui->lblStatus->setChecked(reachable);
     ui->lblStatus->setText(reachable ? tr("Direct access available") : tr("Direct access unavailable"));

@@ -7,6 +7,7 @@
 #include "platform/Browser.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "ui/TextSheet.h"
@@ -210,21 +211,22 @@ void PreferencesController::showArchiveState(bool on)
 
 void PreferencesController::checkArchiveStats()
 {
-    Log::verbose(QStringLiteral("PreferencesController: checkArchiveStats: %1").arg(archive.statsUrl()));
+    Log::verbose(QStringLiteral("PreferencesController: checkArchiveStats: %1")
+                     .arg(LogSafe::text(archive.statsUrl())));
     if (!platform.settings.contains(SETTS_ARCHIVE_SERVER) || statsError)
         return;
     archive.countImages(
         [this](const QString& count) {
             const QString text = tr("You have %1 image(s) archived (limit 288)").arg(count);
-            Log::verbose(
-                QStringLiteral("PreferencesController: statsRequestFinished: Stats request - %1.").arg(text));
+            Log::verbose(QStringLiteral("PreferencesController: statsRequestFinished: Stats request - %1.")
+                             .arg(LogSafe::text(text)));
             ui->lblArchiveStatus->setText(text);
             statsError = false;
         },
         [this](const HttpError& error) {
             Log::warning(
                 QStringLiteral("PreferencesController: statsRequestFailed: Stats request failed - %1")
-                    .arg(error.description));
+                    .arg(LogSafe::text(error.description)));
             statsError = true;
             platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
         });
@@ -232,7 +234,8 @@ void PreferencesController::checkArchiveStats()
 
 void PreferencesController::clearArchive()
 {
-    Log::verbose(QStringLiteral("PreferencesController: clearArchive: %1").arg(archive.cleanUrl()));
+    Log::verbose(
+        QStringLiteral("PreferencesController: clearArchive: %1").arg(LogSafe::text(archive.cleanUrl())));
     archive.clean(
         [this] {
             Log::verbose(QStringLiteral(
@@ -243,7 +246,7 @@ void PreferencesController::clearArchive()
         [this](const HttpError& error) {
             Log::warning(
                 QStringLiteral("PreferencesController: cleanRequestFailed: Clean request failed - %1")
-                    .arg(error.description));
+                    .arg(LogSafe::text(error.description)));
             statsError = true;
             platform.alerts.show(Alerts::Style::Warning, error.description, {}, window.get());
         });
@@ -252,7 +255,7 @@ void PreferencesController::clearArchive()
 void PreferencesController::archiveAdmin()
 {
     const QString url = archive.adminPageUrl();
-    Log::verbose(QStringLiteral("PreferencesController: archiveAdmin: %1").arg(url));
+    Log::verbose(QStringLiteral("PreferencesController: archiveAdmin: %1").arg(LogSafe::text(url)));
     platform.browser.open(QUrl(url));
 }
 
@@ -341,7 +344,8 @@ void PreferencesController::deleteCam()
     if (row < 0 || row >= devices.size())
         return;
     const QVariantMap payload { { SETTS_DEV_NAME, devices.at(row) }, { SETTS_DEV_INDEX, row } };
-    Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete device %1").arg(devices.at(row)));
+    Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete device %1")
+                     .arg(LogSafe::text(devices.at(row))));
     platform.bus.post(NOTIF_CAM_DELETE, payload);
     devices.removeAt(row);
     reloadTable();
@@ -353,7 +357,8 @@ void PreferencesController::editCam()
     Log::verbose(QStringLiteral("PreferencesController: editCam: Selected row %1").arg(row));
     if (row < 0 || row >= devices.size())
         return;
-    Log::verbose(QStringLiteral("PreferencesController: editCam: Old Name %1").arg(devices.at(row)));
+    Log::verbose(
+        QStringLiteral("PreferencesController: editCam: Old Name %1").arg(LogSafe::text(devices.at(row))));
     editIndex = row;
     renameSheet->open();
 }
@@ -362,7 +367,8 @@ void PreferencesController::saveCameraName()
 {
     const QString name = renameSheet->field()->text();
     const QVariantMap payload { { SETTS_DEV_NAME, name }, { SETTS_DEV_INDEX, editIndex } };
-    Log::verbose(QStringLiteral("PreferencesController: saveMyCustomSheet: Edit device %1").arg(name));
+    Log::verbose(
+        QStringLiteral("PreferencesController: saveMyCustomSheet: Edit device %1").arg(LogSafe::text(name)));
     platform.bus.post(NOTIF_CAM_EDIT, payload);
     if (editIndex >= 0 && editIndex < devices.size())
         devices[editIndex] = name;

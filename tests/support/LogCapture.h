@@ -45,6 +45,22 @@ public:
         }
         return Log::Flag::Verbose;
     }
+    // The first line that holds a control or line-breaking character or is
+    // longer than `maxChars`: what outside input must never make of a line.
+    QString firstUnsafeLine(int maxChars) const
+    {
+        for (const QString& line : lines()) {
+            if (line.size() > maxChars)
+                return line.left(80) + QStringLiteral("... (%1 characters)").arg(line.size());
+            for (const QChar c : line) {
+                const QChar::Category category = c.category();
+                if (category == QChar::Other_Control || category == QChar::Separator_Line
+                    || category == QChar::Separator_Paragraph)
+                    return line.left(200);
+            }
+        }
+        return {};
+    }
     void clear()
     {
         QMutexLocker lock(&mutex);

@@ -3,8 +3,10 @@
 #include <QHostAddress>
 #include <QtTest>
 
-RawHttpClient::RawHttpClient(quint16 port)
+RawHttpClient::RawHttpClient(quint16 port, const QHostAddress& from)
 {
+    if (!from.isNull())
+        socket.bind(from);
     socket.connectToHost(QHostAddress::LocalHost, port);
 }
 

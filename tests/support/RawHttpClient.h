@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 class RawHttpClient {
 public:
-    explicit RawHttpClient(quint16 port);
+    // From `from` when given (another loopback address stands for another
+    // viewer), else from the system's choice.
+    explicit RawHttpClient(quint16 port, const QHostAddress& from = QHostAddress());
     // Qt sends the bytes once connected (a flush before that would fail the socket).
     void send(const QByteArray& bytes) { socket.write(bytes); }
     // Sends one keep-alive GET and waits for its answer.

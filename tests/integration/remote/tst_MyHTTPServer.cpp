@@ -1,5 +1,6 @@
 // The station's own server over real loopback connections: what a viewer or
 // the service's probe sees on the wire.
+#include "LogCapture.h"
 #include "RawHttpClient.h"
 #include "TestFrameSource.h"
 #include "TestFrames.h"
@@ -72,6 +73,63 @@ private slots:
         QVERIFY(client.get("/test.cgi").startsWith("HTTP/1.1 200 "));
         test.settings->setBool(Keys::SETTS_SECURE, true);
         QVERIFY(client.get("/test.cgi").startsWith("HTTP/1.1 401 "));
+    }
+
+    void guessingGets429WhileOtherViewersGetIn()
+    {
+        test.settings->setBool(Keys::SETTS_SECURE, true);
+        test.settings->setValue(Keys::SETTS_USERNAME, "alice");
+        test.settings->setValue(Keys::SETTS_PASSWORD, "s3cret");
+        LogCapture log;
+        const QByteArray wrong = "Authorization: Basic " + QByteArray("alice:guess").toBase64() + "\r\n";
+        const QByteArray right = "Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n";
+        RawHttpClient guesser(server->port(), QHostAddress("127.0.0.1"));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(guesser.get("/test.cgi", wrong).startsWith("HTTP/1.1 401 "));
+        const QByteArray waiting = guesser.get("/test.cgi", right);
+        QVERIFY2(waiting.startsWith("HTTP/1.1 429 "), waiting.constData());
+        QVERIFY(waiting.contains("\r\nRetry-After: 1\r\n"));
+        // The answer holds nothing open: the same connection is served again.
+        QVERIFY(guesser.get("/test.cgi", right).startsWith("HTTP/1.1 429 "));
+        RawHttpClient viewer(server->port(), QHostAddress("127.0.0.2"));
+        QVERIFY(viewer.get("/test.cgi", right).endsWith("\r\n\r\nOK"));
+        test.scheduler.advance(std::chrono::seconds(1));
+        QVERIFY(guesser.get("/test.cgi", right).endsWith("\r\n\r\nOK"));
+        QVERIFY(log.contains("MyHTTPServer: refused: 1 requests from 127.0.0.1 (401 x1)"));
+        test.scheduler.advance(std::chrono::minutes(1));
+        QVERIFY(log.contains("MyHTTPServer: refused: 6 requests from 127.0.0.1 (401 x4, 429 x2)"));
+    }
+
+    void requestsRefusedBeforeTheHandlerAreLogged_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("malformed") << QByteArray("NONSENSE\r\n\r\n") << 400;
+        QTest::newRow("body too large")
+            << QByteArray("POST / HTTP/1.1\r\nHost: s\r\nContent-Length: 999999999\r\n\r\n") << 413;
+        QTest::newRow("head too large")
+            << "GET / HTTP/1.1\r\nHost: s\r\nX-Filler: " + QByteArray(64 * 1024, 'x') + "\r\n\r\n"
+            << 431;
+    }
+    void requestsRefusedBeforeTheHandlerAreLogged()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        LogCapture log;
+        for (int i = 0; i < 3; ++i) {
+            RawHttpClient client(server->port());
+            client.send(request);
+            const QByteArray answer = client.response();
+            QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + " "),
+                answer.left(200).constData());
+        }
+        // One line at once, the rest a minute later.
+        const QString first
+            = QStringLiteral("MyHTTPServer: refused: 1 requests from 127.0.0.1 (%1 x1)").arg(status);
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(first); }, 5000));
+        test.scheduler.advance(std::chrono::minutes(1));
+        QVERIFY(log.contains(
+            QStringLiteral("MyHTTPServer: refused: 2 requests from 127.0.0.1 (%1 x2)").arg(status)));
     }
 
     void stopDropsConnections()

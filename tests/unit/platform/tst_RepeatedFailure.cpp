@@ -9,7 +9,6 @@
 
 using namespace std::chrono_literals;
 
-
 class TestRepeatedFailure : public QObject {
     Q_OBJECT
 private slots:
@@ -27,8 +26,10 @@ private slots:
         failures.succeeded();
         QCOMPARE(log.linesUpTo(Log::Flag::Info),
             (QStringList { "Client: requestFailed: error (1)",
-                "Client: the upload still fails: 301 failures in 60 s, the last: Client: requestFailed: error (301)",
-                "Client: the upload still fails: 601 failures in 120 s, the last: Client: requestFailed: error (601)",
+                "Client: the upload still fails: 301 failures in 60 s, the last: Client: requestFailed: "
+                "error (301)",
+                "Client: the upload still fails: 601 failures in 120 s, the last: Client: requestFailed: "
+                "error (601)",
                 "Client: the upload works again after 750 failure(s) in 150 s" }));
         QCOMPARE(log.flagOf(QStringLiteral("Client: requestFailed: error (1)")), Log::Flag::Error);
         // Every failure is still in the log at the debug level.

@@ -202,6 +202,31 @@ private slots:
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QCOMPARE(rig.test.settings->text(Keys::SETTS_CAM_NAME), QStringLiteral("Before"));
     }
+    void httpCommandsAreLoggedEscapedAndCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a forged line")
+            << "x\n[2026-01-01 00:00:00.000] [zelvanor] [error] forged"
+            << "MainController: receivedHTTPCommand: cmd = x\\n[2026-01-01 00:00:00.000] [zelvanor] [error] "
+               "forged";
+        QTest::newRow("NUL") << QString::fromLatin1("stopbroadcasting|C42\0x", 22)
+                             << "MainController: receivedHTTPCommand: cmd = stopbroadcasting|C42\\x00x";
+        QTest::newRow("100 KB") << "changesettings|C42|" + QString(100 * 1024, QLatin1Char('n'))
+                                << "MainController: receivedHTTPCommand: cmd = changesettings|C42|"
+                + QString(256 - 19, QLatin1Char('n'))
+                + QStringLiteral("...[%1 more characters]").arg(100 * 1024 + 19 - 256);
+    }
+    void httpCommandsAreLoggedEscapedAndCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        LogCapture log;
+        Rig rig;
+        rig.run(true, text);
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n').left(2000)));
+        QCOMPARE(log.firstUnsafeLine(1000), QString());
+    }
     void quitShowsTheAlertThenTerminates_data() { addChannels(); }
     void quitShowsTheAlertThenTerminates()
     {

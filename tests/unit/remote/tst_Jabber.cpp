@@ -160,6 +160,25 @@ private slots:
         QVERIFY(log.contains("Jabber: didReceiveMessage: message = <message/>"));
         QCOMPARE(log.contains("Jabber: didReceiveMessage: Msg = " + body), !posted.isEmpty());
     }
+    void outsideTextIsLoggedEscapedAndCut()
+    {
+        LogCapture log;
+        Session s;
+        s.online();
+        const QString forged = QStringLiteral("\n[2026-01-01 00:00:00.000] [zelvanor] [error] forged");
+        const QString body = "startbroadcasting|C42" + forged + QString(100 * 1024, QLatin1Char('b'));
+        XmppMessage message = Session::message(body);
+        message.xml = "<message>" + forged + QString(100 * 1024, QLatin1Char('x')) + "</message>";
+        s.stream->receive(message);
+        s.stream->receive(Session::message("x", "svc@elsewhere.test/web" + forged));
+        // What goes on is the text as it came; only the log lines are made safe.
+        QCOMPARE(s.messages, QStringList { body });
+        QVERIFY(
+            log.lines().filter("Jabber: didReceiveMessage: Msg = startbroadcasting|C42\\n[2026-01-01 ").size()
+            == 1);
+        QCOMPARE(log.firstUnsafeLine(1000), QString());
+    }
+
     void ignoresMessagesFromElsewhereWithAWarning()
     {
         LogCapture log;

@@ -33,9 +33,47 @@ class TestMyHTTPConnection : public QObject {
         request.target = target;
         if (!authorization.isEmpty())
             request.headers.emplace_back("Authorization", authorization);
-        MyHTTPConnection connection(frames->source, *test->settings, test->bus, test->config);
+        MyHTTPConnection connection(
+            frames->source, *test->settings, test->bus, test->config, test->scheduler);
         return connection.respond(request);
     }
+
+    // A guarded station whose handler lives across requests, as the server's does.
+    struct Guarded {
+        TestMyHTTPConnection& t;
+        MyHTTPConnection connection { t.frames->source, *t.test->settings, t.test->bus, t.test->config,
+            t.test->scheduler };
+
+        explicit Guarded(TestMyHTTPConnection& owner)
+            : t(owner)
+        {
+            t.test->settings->setBool(Keys::SETTS_SECURE, true);
+            t.test->settings->setValue(Keys::SETTS_USERNAME, "alice");
+            t.test->settings->setValue(Keys::SETTS_PASSWORD, "s3cret");
+        }
+        HttpServerResponse get(const char* peer, const QByteArray& userAndPassword)
+        {
+            HttpServerRequest request;
+            request.method = "GET";
+            request.target = "/test.cgi";
+            request.peerAddress = QHostAddress(QString::fromLatin1(peer));
+            if (!userAndPassword.isEmpty())
+                request.headers.emplace_back("Authorization", basic(userAndPassword));
+            return connection.respond(request);
+        }
+        // The status, and the Retry-After of a 429.
+        QString answer(const char* peer, const QByteArray& userAndPassword)
+        {
+            const HttpServerResponse response = get(peer, userAndPassword);
+            if (response.status != 429)
+                return QString::number(response.status);
+            for (const auto& header : response.headers) {
+                if (header.first == "Retry-After")
+                    return QStringLiteral("429 after %1").arg(QString::fromLatin1(header.second));
+            }
+            return QStringLiteral("429 without Retry-After");
+        }
+    };
 
 private slots:
     void init()
@@ -186,6 +224,119 @@ private slots:
         for (const QByteArray credentials : { "hxiaffqrmrxe:", "alice:", "alice:x" })
             QCOMPARE(get("/test.cgi", basic(credentials)).status, 401);
         QCOMPARE(posted.size(), 0);
+    }
+
+    void guessingMakesThatSourceWaitOthersGoOn()
+    {
+        Guarded station(*this);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(station.answer("192.0.2.7", "alice:guess"), QString("401"));
+        // The fifth wrong try within a minute still gets its 401; then the source waits.
+        QCOMPARE(station.answer("192.0.2.7", "alice:guess"), QString("401"));
+        QCOMPARE(station.answer("192.0.2.7", "alice:s3cret"), QString("429 after 1"));
+        // Everyone else is served at once, and a wrong try elsewhere counts there.
+        QCOMPARE(station.answer("198.51.100.9", "alice:s3cret"), QString("200"));
+        QCOMPARE(station.answer("198.51.100.9", "alice:guess"), QString("401"));
+        QCOMPARE(station.answer("192.0.2.8", "hxiaffqrmrxe:s3cret"), QString("200"));
+        // Each further wrong try doubles the wait, up to 30 s.
+        const std::pair<int, int> waitedThenWaits[]
+            = { { 1, 2 }, { 2, 4 }, { 4, 8 }, { 8, 16 }, { 16, 30 }, { 30, 30 } };
+        for (const auto& [waited, waits] : waitedThenWaits) {
+            test->scheduler.advance(std::chrono::seconds(waited));
+            QCOMPARE(station.answer("192.0.2.7", "alice:guess"), QString("401"));
+            QCOMPARE(station.answer("192.0.2.7", "alice:guess"), QStringLiteral("429 after %1").arg(waits));
+        }
+        // Waiting out the time lets the right password in, and the source starts afresh.
+        test->scheduler.advance(std::chrono::seconds(30));
+        QCOMPARE(station.answer("192.0.2.7", "alice:s3cret"), QString("200"));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(station.answer("192.0.2.7", "alice:guess"), QString("401"));
+        QCOMPARE(station.answer("192.0.2.7", "alice:s3cret"), QString("200"));
+    }
+
+    void waitsAreCountedPerSource_data()
+    {
+        QTest::addColumn<QString>("guesser");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("otherWaits");
+        QTest::newRow("other IPv4 address") << "192.0.2.7"
+                                            << "192.0.2.8" << false;
+        QTest::newRow("the IPv4 address mapped to IPv6") << "192.0.2.7"
+                                                         << "::ffff:192.0.2.7" << true;
+        QTest::newRow("same IPv6 /64") << "2001:db8:1:2::7"
+                                       << "2001:db8:1:2:ffff::1" << true;
+        QTest::newRow("other IPv6 /64") << "2001:db8:1:2::7"
+                                        << "2001:db8:1:3::7" << false;
+    }
+    void waitsAreCountedPerSource()
+    {
+        QFETCH(QString, guesser);
+        QFETCH(QString, other);
+        QFETCH(bool, otherWaits);
+        Guarded station(*this);
+        for (int i = 0; i < GuessGuard::triesBeforeWait; ++i)
+            station.get(qPrintable(guesser), "alice:guess");
+        QCOMPARE(station.get(qPrintable(other), "alice:s3cret").status, otherWaits ? 429 : 200);
+    }
+
+    void slowGuessesAndRequestsWithoutCredentialsDoNotWait()
+    {
+        Guarded station(*this);
+        // A browser asks first without credentials: no try.
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(station.answer("192.0.2.7", {}), QString("401"));
+        // Wrong tries spread over more than a minute never add up to five in one.
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(station.answer("192.0.2.7", "alice:typo"), QString("401"));
+            test->scheduler.advance(std::chrono::seconds(16));
+        }
+        QCOMPARE(station.answer("192.0.2.7", "alice:s3cret"), QString("200"));
+    }
+
+    void refusalsAreLoggedOncePerSourceAMinute()
+    {
+        LogCapture log;
+        {
+            Guarded station(*this);
+            for (int i = 0; i < 100; ++i)
+                station.get("192.0.2.7", "alice:guess");
+            station.get("198.51.100.9", {});
+            station.get("198.51.100.9", "alice:s3cret");
+            station.connection.refusedBeforeHandling(431, QHostAddress("198.51.100.9"));
+            // The first refusal of each source at once, then one line a minute.
+            QCOMPARE(log.lines().filter("MyHTTPServer: refused:"),
+                QStringList({ "MyHTTPServer: refused: 1 requests from 192.0.2.7 (401 x1)",
+                    "MyHTTPServer: refused: 1 requests from 198.51.100.9 (401 x1)" }));
+            test->scheduler.advance(std::chrono::seconds(59));
+            QCOMPARE(log.lines().filter("MyHTTPServer: refused:").size(), 2);
+            test->scheduler.advance(std::chrono::seconds(1));
+            QStringList minute = log.lines().filter("MyHTTPServer: refused:").mid(2);
+            minute.sort();
+            QCOMPARE(minute,
+                QStringList({ "MyHTTPServer: refused: 1 requests from 198.51.100.9 (431 x1)",
+                    "MyHTTPServer: refused: 99 requests from 192.0.2.7 (401 x4, 429 x95)" }));
+            station.get("192.0.2.7", "alice:guess");
+            test->scheduler.advance(std::chrono::seconds(30));
+        }
+        // What is still counted when the server goes is written then.
+        QCOMPARE(log.lines().filter("MyHTTPServer: refused:").mid(4),
+            QStringList({ "MyHTTPServer: refused: 1 requests from 192.0.2.7 (401 x1)" }));
+        QCOMPARE(log.flagOf("MyHTTPServer: refused: 1 requests from 192.0.2.7 (401 x1)"), Log::Flag::Warning);
+    }
+
+    void manySourcesAreRememberedWithinBounds()
+    {
+        Guarded station(*this);
+        LogCapture log;
+        const int sources = int(GuessGuard::maxSources) + 100;
+        for (int i = 0; i < sources; ++i)
+            station.get(qPrintable(QHostAddress(quint32(0x0A000000 + i)).toString()), "alice:guess");
+        QVERIFY(log.lines().size() <= int(RefusalLog::maxSources) + 1);
+        QVERIFY(log.contains("MyHTTPServer: refused: 1 requests from other sources (401 x1)"));
+        test->scheduler.advance(std::chrono::minutes(1));
+        QVERIFY(log.lines().size() <= int(RefusalLog::maxSources) + 2);
+        // The table forgets the quietest sources, not the right password.
+        QCOMPARE(station.answer("10.0.0.1", "alice:s3cret"), QString("200"));
     }
 
     void takesItsPortFromTheSettingsAtConstruction_data()

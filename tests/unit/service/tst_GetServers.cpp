@@ -86,6 +86,23 @@ private slots:
         QCOMPARE(discovery.posted[0].archiveDomain, QString());
     }
 
+    void repliesAreLoggedEscapedAndCut()
+    {
+        LogCapture log;
+        Discovery discovery;
+        discovery.client->getServers();
+        const QByteArray forged = "\n[2026-01-01 00:00:00.000] [zelvanor] [error] forged\r\x1b";
+        discovery.test.http.finishLast("img\n8081\narc\n8082\nxmpp" + forged + QByteArray(100 * 1024, 'z'));
+        QCOMPARE(discovery.posted.size(), size_t(1));
+        QCOMPARE(discovery.posted[0].xmppDomain, QString("xmpp"));
+        const QStringList lines = log.lines().filter(
+            "GetServers: requestFinished: img\\n8081\\narc\\n8082\\nxmpp\\n[2026-01-01 00:00:00.000] "
+            "[zelvanor] [error] forged\\r\\x1bzzz");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].endsWith(" more characters]"));
+        QCOMPARE(log.firstUnsafeLine(1000), QString());
+    }
+
     void failedShowsTheAlert()
     {
         LogCapture log;

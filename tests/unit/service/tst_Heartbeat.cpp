@@ -136,6 +136,25 @@ private slots:
         QCOMPARE(station.field(0, "password"), QString("secret%20pw"));
     }
 
+    void longNamesAreCutInTheLog()
+    {
+        LogCapture log;
+        const QString forged = QStringLiteral("\n[2026-01-01 00:00:00.000] [zelvanor] [error] forged");
+        const QString huge = "Cam" + forged + QString(100 * 1024, QLatin1Char('n'));
+        Station station({ "Desk", huge });
+        station.test.settings->setValue(Keys::SETTS_CAM_NAME, huge);
+        station.heartbeat->sendHeartbeat();
+        // The service gets every name whole; the log a bounded line per field.
+        QCOMPARE(QUrl::fromPercentEncoding(station.field(0, "name").toLatin1()), huge);
+        QCOMPARE(log.firstUnsafeLine(8 * 1024), QString());
+        const QString url = log.lines().filter("Heartbeat: buildURL: ").value(0);
+        QVERIFY(url.contains("&name=Cam%0A%5B2026-01-01%2000%3A00%3A00.000%5D%20%5Bzelvanor%5D"));
+        // The fields after a cut one are all there.
+        QVERIFY(url.contains(" more characters]&type=53&reflector=3&"));
+        QVERIFY(url.contains("&password=********&arcAddr=arc.test&arcPort=8082&camID=C42&ptzStates=0%3B0"));
+        QVERIFY(log.lines().filter("CameraData: heartbeatNames: Desk;Cam\\n[2026-01-01 ").size() == 1);
+    }
+
     void chainWaitsAfterEachRequestEnds()
     {
         LogCapture log;

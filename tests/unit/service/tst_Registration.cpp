@@ -75,8 +75,9 @@ private slots:
         QCOMPARE(result.user, QString::fromUtf8("K\xc3\xa4the"));
         QCOMPARE(result.password, QString("pw2"));
         QVERIFY(!station.client->inFlight());
-        QCOMPARE(log.flagOf(
-                     "LoginController: registrationRequestFinished: response = " + QString::fromLatin1(body)),
+        // A line feed of the reply is logged escaped.
+        QCOMPARE(log.flagOf("LoginController: registrationRequestFinished: response = "
+                     + QString::fromLatin1(body).replace('\n', QLatin1String("\\n"))),
             Log::Flag::Warning);
         QCOMPARE(log.contains("LoginController: registrationRequestFinished: registration successful."),
             outcome == Outcome::Accepted);

@@ -79,7 +79,9 @@ private slots:
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.reason, reason);
         QVERIFY(!station.client->inFlight());
-        QCOMPARE(log.flagOf("LoginController: loginRequestFinished: response = " + QString::fromLatin1(body)),
+        // A line feed of the reply is logged escaped.
+        QCOMPARE(log.flagOf("LoginController: loginRequestFinished: response = "
+                     + QString::fromLatin1(body).replace('\n', QLatin1String("\\n"))),
             Log::Flag::Warning);
         QCOMPARE(log.contains("LoginController: loginRequestFinished: login successful."),
             outcome == Outcome::Accepted);

@@ -84,7 +84,7 @@ private slots:
         f.test.http.finishLast(" 12\n", 500);
         QCOMPARE(
             f.ui().lblArchiveStatus->text(), QStringLiteral("You have  12\n image(s) archived (limit 288)"));
-        QVERIFY(log.contains("PreferencesController: statsRequestFinished: Stats request - You have  12\n "
+        QVERIFY(log.contains("PreferencesController: statsRequestFinished: Stats request - You have  12\\n "
                              "image(s) archived (limit 288)."));
     }
 
