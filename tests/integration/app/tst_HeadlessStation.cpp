@@ -26,15 +26,19 @@ struct Run {
 
 QString program()
 {
-    return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor");
+    return StationBinary::binaryPath();
 }
 
-Run run(const QStringList& arguments, int timeoutMs = 20000)
+Run run(const QStringList& arguments, int timeoutMs = 20000,
+    const QProcessEnvironment& environment = StationBinary::noDesktop(), const QByteArray& input = {})
 {
     QProcess process;
-    process.setProcessEnvironment(StationBinary::noDesktop());
+    process.setProcessEnvironment(environment);
     process.start(program(), arguments);
     Run result;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -74,6 +78,21 @@ private slots:
         QCOMPARE(listed.status, 0);
         QVERIFY2(listed.out.split('\n').contains(QStringLiteral("Test Pattern\tzelvanor:test-pattern")),
             qPrintable(listed.out));
+    }
+
+    // GStreamer without its plugins finds no camera at all.
+    void saysWhenNoCameraIsFound()
+    {
+        QTemporaryDir noPlugins;
+        QProcessEnvironment environment = StationBinary::noDesktop();
+        environment.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), noPlugins.path());
+        environment.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), noPlugins.path());
+        environment.insert(
+            QStringLiteral("GST_REGISTRY_1_0"), noPlugins.filePath(QStringLiteral("registry.bin")));
+        const Run listed = run({ "--list-cameras" }, 20000, environment);
+        QCOMPARE(listed.status, 1);
+        QCOMPARE(listed.out, QString());
+        QVERIFY2(listed.err.contains(QStringLiteral("no camera found")), qPrintable(listed.err));
     }
 
     void savesTheCameraChosenByNameOrId_data()
