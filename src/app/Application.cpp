@@ -93,6 +93,13 @@ int Application::run()
     // while the main window is already on screen.
     settings.loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp, [this] {
         HealthProbes::postLoadedKeyringStatus(bus, settings, *secrets);
+        // Signed in with no password to send, a headless station would only
+        // be refused by the service, with nobody to ask.
+        if (headless && settings.text(Keys::SETTS_PASSWORD).isEmpty()) {
+            Log::error(Headless::missingPassword(settings.secretStoreUnavailable()));
+            QCoreApplication::exit(1);
+            return;
+        }
         delegate->applicationDidFinishLaunching(windowSet->launchWindows());
     });
     return QApplication::exec();
