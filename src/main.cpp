@@ -54,6 +54,7 @@ int runVerb(const CommandLineOptions& options, const std::optional<QString>& pas
 
 int main(int argc, char** argv)
 {
+    Log::captureQtMessages();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -93,6 +93,13 @@ int Application::run()
     // while the main window is already on screen.
     settings.loadSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD), qApp, [this] {
         HealthProbes::postLoadedKeyringStatus(bus, settings, *secrets);
+        // Signed in with no password to send, a headless station would only
+        // be refused by the service, with nobody to ask.
+        if (headless && settings.text(Keys::SETTS_PASSWORD).isEmpty()) {
+            Log::error(Headless::missingPassword(settings.secretStoreUnavailable()));
+            QCoreApplication::exit(1);
+            return;
+        }
         delegate->applicationDidFinishLaunching(windowSet->launchWindows());
     });
     return QApplication::exec();
@@ -113,18 +120,20 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     windowSet->attach(
         WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
-    if (!headless)
-        listenForSecondStarts();
+    listenForOtherStarts();
 }
 
-void Application::listenForSecondStarts()
+// --diagnose asks a headless station too; only a station with windows has one to show.
+void Application::listenForOtherStarts()
 {
     doorbell = std::make_unique<StationDoorbell>(settings.filePath());
-    QObject::connect(doorbell.get(), &StationDoorbell::rung, doorbell.get(), [this] {
-        Log::warning(
-            QStringLiteral("Application: another start on this settings file: showing the main window"));
-        windowSet->appWindows().showMainWindow();
-    });
+    doorbell->setHealthReport([this] { return health->report(); });
+    if (!headless)
+        QObject::connect(doorbell.get(), &StationDoorbell::rung, doorbell.get(), [this] {
+            Log::warning(
+                QStringLiteral("Application: another start on this settings file: showing the main window"));
+            windowSet->appWindows().showMainWindow();
+        });
     doorbell->listen();
 }
 

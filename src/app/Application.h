@@ -55,10 +55,11 @@ private:
     std::unique_ptr<ServiceFactory> services;
     std::unique_ptr<MainController> controller;
     std::unique_ptr<DesktopPresence> desktop;
-    // Where a second start on the same settings file asks for the main window.
+    // Where another start on the same settings file asks for the main window
+    // or the health report.
     std::unique_ptr<StationDoorbell> doorbell;
 
     void createMainWindow(const WindowSetFactory& makeWindows);
-    void listenForSecondStarts();
+    void listenForOtherStarts();
     void closeAllWindowsAndQuit();
 };

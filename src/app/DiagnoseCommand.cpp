@@ -8,14 +8,40 @@
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "platform/StationDoorbell.h"
+#include "platform/StationLock.h"
 #include "platform/portmap/PortMapperNotifications.h"
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 
-int DiagnoseCommand::run(const CommandLineOptions& options, std::unique_ptr<SecretStore> secrets)
+namespace {
+// The running station holds the XMPP address and the local server's port:
+// checks of our own would knock it offline and find its port taken.
+int reportOfRunningStation(const QString& settingsFile, qint64 pid)
+{
+    const StationDoorbell::HealthAnswer answer = StationDoorbell::askHealth(
+        settingsFile, static_cast<int>(DiagnoseCommand::stationAnswerTimeout.count()));
+    const std::optional<int> status
+        = answer.report ? DiagnoseCommand::statusOfReport(*answer.report) : std::nullopt;
+    if (!status) {
+        std::fprintf(stderr,
+            "zelvanor: the station running with this settings file (pid %lld) gave no health report: %s\n",
+            static_cast<long long>(pid),
+            qPrintable(answer.report ? QStringLiteral("its answer is not a report") : answer.error));
+        return 1;
+    }
+    std::fprintf(stderr, "zelvanor: the report of the station running with this settings file (pid %lld)\n",
+        static_cast<long long>(pid));
+    std::fputs(qPrintable(*answer.report), stdout);
+    std::fflush(stdout);
+    return *status;
+}
+
+int runChecks(const CommandLineOptions& options, std::unique_ptr<SecretStore> secrets)
 {
     if (!secrets)
         secrets = std::make_unique<KeychainSecretStore>();
@@ -41,4 +67,32 @@ int DiagnoseCommand::run(const CommandLineOptions& options, std::unique_ptr<Secr
     std::fputs(qPrintable(health.report()), stdout);
     std::fflush(stdout);
     return health.anyFailed() ? 1 : 0;
+}
+} // namespace
+
+int DiagnoseCommand::run(const CommandLineOptions& options, std::unique_ptr<SecretStore> secrets)
+{
+    const QString settingsFile
+        = options.settingsFile.isEmpty() ? CommandLine::defaultSettingsFile() : options.settingsFile;
+    // Held while the checks run, so that a station started meanwhile does not
+    // sign in beside them.
+    StationLock lock(settingsFile);
+    if (lock.acquire() == StationLock::Outcome::HeldByAnother)
+        return reportOfRunningStation(settingsFile, lock.holder());
+    return runChecks(options, std::move(secrets));
+}
+
+std::optional<int> DiagnoseCommand::statusOfReport(const QString& report)
+{
+    static const QRegularExpression line(QStringLiteral("^(ok|warn|fail|unknown) [a-z-]+: .*$"));
+    const QStringList lines = report.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty() || !report.endsWith(QLatin1Char('\n')))
+        return std::nullopt;
+    bool failed = false;
+    for (const QString& text : lines) {
+        if (!line.match(text).hasMatch())
+            return std::nullopt;
+        failed = failed || text.startsWith(QLatin1String("fail "));
+    }
+    return failed ? 1 : 0;
 }

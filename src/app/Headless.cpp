@@ -25,3 +25,14 @@ std::optional<QString> Headless::missingSetUp(const SettingsStore& settings)
             "no camera saved: run zelvanor --list-cameras, then zelvanor --use-camera CAMERA");
     return std::nullopt;
 }
+
+QString Headless::missingPassword(bool keyringUnavailable)
+{
+    if (keyringUnavailable)
+        return QStringLiteral(
+            "no password: no keyring is available; put the password in a file readable by you only "
+            "and run zelvanor --headless --password-file FILE");
+    return QStringLiteral(
+        "no password: the keyring holds none for this settings file; run zelvanor --sign-in USER, "
+        "or start with --password-file FILE");
+}

@@ -22,4 +22,7 @@ Choice choose(bool requested, const QProcessEnvironment& environment);
 // What to run first when the station cannot run without a window: not signed
 // in, or no camera saved. Nothing when it can.
 std::optional<QString> missingSetUp(const SettingsStore& settings);
+// What to run when a station that is signed in found no password: in the
+// keyring, or, with none reachable, in a password file.
+QString missingPassword(bool keyringUnavailable);
 } // namespace Headless

@@ -35,7 +35,12 @@ QString settingsFileOf(const CommandLineOptions& options)
 
 int TerminalCommands::listCameras(const CommandLineOptions& options)
 {
-    std::fputs(qPrintable(listing(presentCameras(options.testCamera))), stdout);
+    const DeviceMonikerList cameras = presentCameras(options.testCamera);
+    if (cameras.isEmpty()) {
+        std::fputs("zelvanor: no camera found\n", stderr);
+        return 1;
+    }
+    std::fputs(qPrintable(listing(cameras)), stdout);
     return 0;
 }
 

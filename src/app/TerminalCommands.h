@@ -7,7 +7,8 @@
 #include "app/CommandLine.h"
 
 namespace TerminalCommands {
-// One camera a line: its display name, a tab, its stable id.
+// One camera a line: its display name, a tab, its stable id; 1, said on
+// standard error, when there is none.
 int listCameras(const CommandLineOptions& options);
 // Saves the camera named by its display name or stable id as the station's
 // camera list, as the first-run wizard does.

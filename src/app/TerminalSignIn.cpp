@@ -74,11 +74,6 @@ bool discoverServers(const Platform& platform)
 int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<QString>& filePassword)
 {
     const QString user = options.signInUser.trimmed();
-    const std::optional<QString> password = filePassword ? filePassword : askPassword(user);
-    if (!password) {
-        std::fprintf(stderr, "zelvanor: --sign-in needs the account's password\n");
-        return 2;
-    }
     std::unique_ptr<SecretStore> secrets;
     if (filePassword)
         secrets = std::make_unique<FileSecretStore>(*filePassword);
@@ -87,6 +82,19 @@ int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<Q
     StationPlatform parts(options);
     SettingsStore& settings = parts.settings();
     settings.setSecretStore(secrets.get(), QString::fromLatin1(Keys::SETTS_PASSWORD));
+    // A password kept for this run only would be gone at the next start, which
+    // would then sign in with none: refused before anything is asked or stored.
+    if (settings.secretStoreUnavailable()) {
+        std::fprintf(stderr,
+            "zelvanor: no keyring is available to keep the password: put it in a file readable by "
+            "you only and use --password-file FILE, here and at every start\n");
+        return 1;
+    }
+    const std::optional<QString> password = filePassword ? filePassword : askPassword(user);
+    if (!password) {
+        std::fprintf(stderr, "zelvanor: --sign-in needs the account's password\n");
+        return 2;
+    }
     const Platform& platform = parts.complete(StationPlatform::Choices { true, false });
 
     SignIn signIn(platform.http, settings, platform.config);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QMutex>
 
+#include <cstdio>
+
 #include <spdlog/async.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -231,6 +233,33 @@ std::optional<Log::Flag> Log::levelNamed(const QString& name)
             return flag;
     }
     return std::nullopt;
+}
+
+namespace {
+// Set while this thread is inside the Qt message handler: a Qt message raised
+// by the logging itself goes straight to standard error instead of back in.
+thread_local bool inQtMessage = false;
+
+void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (inQtMessage) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    inQtMessage = true;
+    const QString category = context.category && qstrcmp(context.category, "default") != 0
+        ? QStringLiteral(" (%1)").arg(QLatin1String(context.category))
+        : QString();
+    // Qt ends the program after a fatal message: it is written before that.
+    Log::write(type == QtFatalMsg ? Log::Flag::Error : Log::Flag::Verbose,
+        QStringLiteral("Qt%1: %2").arg(category, message));
+    inQtMessage = false;
+}
+} // namespace
+
+QtMessageHandler Log::captureQtMessages()
+{
+    return qInstallMessageHandler(&qtMessage);
 }
 
 void Log::setTestSink(Sink sink, void* context)

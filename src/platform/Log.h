@@ -51,6 +51,11 @@ inline void verbose(const QString& message)
 void setLevel(Flag mostDetailedWritten);
 std::optional<Flag> levelNamed(const QString& name);
 
+// Qt's own messages (a platform plugin's warnings, say) become debug lines of
+// this log, a fatal one an error line, instead of raw text on the terminal.
+// Gives the handler it replaced.
+QtMessageHandler captureQtMessages();
+
 // Tests observe the lines that were logged.
 using Sink = void (*)(Flag flag, const QString& message, void* context);
 void setTestSink(Sink sink, void* context);

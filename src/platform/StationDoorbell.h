@@ -1,24 +1,34 @@
-// How a second start on a settings file asks the station already running on
-// it to bring its main window forward: a local socket named after the
-// settings file, in the user's runtime folder and open to the user alone. The
-// running station listens; the second start rings and ends. Nothing but the
-// ring is ever read from it. Main thread; the listener is owned by the
-// Application.
+// How other starts on a settings file talk to the station already running on
+// it: a local socket named after the settings file, in the user's runtime
+// folder and open to the user alone. A second start rings for the main window;
+// --diagnose asks for the station's health report. One request line a call,
+// answered (or not) and hung up; anything else is let go unanswered. Main
+// thread; the listener is owned by the Application.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 class StationDoorbell : public QObject {
     Q_OBJECT
 public:
+    // The longest health report a caller takes; a longer answer is refused.
+    static constexpr qint64 maxReportBytes = 64 * 1024;
+    // What a health request is answered with, asked when the request comes.
+    using HealthReport = std::function<QString()>;
+
     explicit StationDoorbell(const QString& settingsFile, QObject* parent = nullptr);
     ~StationDoorbell() override;
 
+    // Without one, health requests are let go unanswered.
+    void setHealthReport(HealthReport report);
     // Listens, replacing a socket left by a station that was killed (the
     // caller holds the station lock); false, logged, when it cannot.
     bool listen();
@@ -26,6 +36,15 @@ public:
     // Rings the station listening for `settingsFile`; true once it took the
     // ring, false when none answered within `timeoutMs`.
     static bool ring(const QString& settingsFile, int timeoutMs);
+
+    struct HealthAnswer {
+        std::optional<QString> report;
+        // Why there is none, for the user.
+        QString error;
+    };
+    // Asks the station listening for `settingsFile` for its health report,
+    // waiting up to `timeoutMs` for it to listen (it may be starting) and answer.
+    static HealthAnswer askHealth(const QString& settingsFile, int timeoutMs);
     static QString socketPathFor(const QString& settingsFile);
 
 signals:
@@ -34,6 +53,8 @@ signals:
 private:
     const QString socketPath;
     std::unique_ptr<QLocalServer> server;
+    HealthReport healthReport;
 
     void answer();
+    void readRequest(QLocalSocket* caller);
 };

@@ -2,6 +2,7 @@
 // set-up verbs, the refusals of a password file, and a headless station that
 // signs in to XMPP and sends heartbeats with the password from its file while
 // the settings file never holds it.
+#include "PrivateDbus.h"
 #include "StationBinary.h"
 #include "StationServiceProcess.h"
 
@@ -26,14 +27,18 @@ struct Run {
 
 QString program()
 {
-    return QStringLiteral(ZELVANOR_BINARY_DIR "/zelvanor");
+    return StationBinary::binaryPath();
 }
 
-Run run(const QStringList& arguments, int timeoutMs = 20000)
+Run run(const QStringList& arguments, int timeoutMs = 20000,
+    const QProcessEnvironment& environment = StationBinary::noDesktop(), const QByteArray& input = {})
 {
     QProcess process;
-    process.setProcessEnvironment(StationBinary::noDesktop());
+    process.setProcessEnvironment(environment);
     process.start(program(), arguments);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
     Run result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -54,6 +59,45 @@ bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions p
 }
 
 const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// Where a keyring would be asked: no session bus at all, or a session bus of
+// the test's own on which no keyring answers.
+QProcessEnvironment withoutKeyring(const QString& bus, PrivateDbus& privateBus)
+{
+    QProcessEnvironment environment = StationBinary::noDesktop();
+    if (bus == QLatin1String("private bus")) {
+        if (!privateBus.start())
+            return {};
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), privateBus.address());
+    }
+    return environment;
+}
+
+void keyringCases()
+{
+    QTest::addColumn<QString>("bus");
+    QTest::newRow("no session bus") << "no bus";
+    QTest::newRow("a session bus without a keyring") << "private bus";
+}
+
+// The station service with an account, and a settings file pointing at it.
+bool serviceWithAccount(StationServiceProcess& service, const QString& settingsFile, const QString& user,
+    const QString& password, QStringList* account = nullptr)
+{
+    if (!service.start())
+        return false;
+    const QStringList fields = service.registerAndSignIn(user, password);
+    if (fields.size() != 4)
+        return false;
+    if (account)
+        *account = fields;
+    QFile::remove(settingsFile);
+    SettingsStore configuration(settingsFile);
+    configuration.setValue(QStringLiteral("Configuration/serviceHost"), service.serviceHost());
+    configuration.setValue(QStringLiteral("Configuration/xmppPort"), service.ports().xmpp);
+    configuration.setValue(QStringLiteral("Configuration/xmppCa"), service.caFile());
+    return configuration.flush();
+}
 } // namespace
 
 class TestHeadlessStation : public QObject {
@@ -74,6 +118,21 @@ private slots:
         QCOMPARE(listed.status, 0);
         QVERIFY2(listed.out.split('\n').contains(QStringLiteral("Test Pattern\tzelvanor:test-pattern")),
             qPrintable(listed.out));
+    }
+
+    // GStreamer without its plugins finds no camera at all.
+    void saysWhenNoCameraIsFound()
+    {
+        QTemporaryDir noPlugins;
+        QProcessEnvironment environment = StationBinary::noDesktop();
+        environment.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), noPlugins.path());
+        environment.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), noPlugins.path());
+        environment.insert(
+            QStringLiteral("GST_REGISTRY_1_0"), noPlugins.filePath(QStringLiteral("registry.bin")));
+        const Run listed = run({ "--list-cameras" }, 20000, environment);
+        QCOMPARE(listed.status, 1);
+        QCOMPARE(listed.out, QString());
+        QVERIFY2(listed.err.contains(QStringLiteral("no camera found")), qPrintable(listed.err));
     }
 
     void savesTheCameraChosenByNameOrId_data()
@@ -136,6 +195,66 @@ private slots:
         QCOMPARE(started.status, 1);
         QVERIFY2(started.err.contains("not signed in: run zelvanor --sign-in USER"), qPrintable(started.err));
         QVERIFY(started.err.contains("running headless"));
+    }
+
+    // A password kept for the sign-in's run only would leave the next start
+    // with none: the sign-in is refused and names the way that works.
+    void aSignInWithoutAKeyringIsRefused_data() { keyringCases(); }
+    void aSignInWithoutAKeyringIsRefused()
+    {
+        QFETCH(QString, bus);
+        StationServiceProcess service;
+        const QString password = QStringLiteral("typedOnce55");
+        QVERIFY2(serviceWithAccount(service, settingsFile(), QStringLiteral("nokeyring"), password),
+            qPrintable(service.error()));
+        PrivateDbus privateBus;
+        const QProcessEnvironment environment = withoutKeyring(bus, privateBus);
+        QVERIFY2(!environment.isEmpty(), qPrintable(privateBus.error()));
+        const Run signIn = run(common() << "--sign-in"
+                                        << "nokeyring",
+            30000, environment, password.toUtf8() + "\n");
+        QCOMPARE(signIn.status, 1);
+        QVERIFY2(signIn.err.contains(QStringLiteral("no keyring is available"))
+                && signIn.err.contains(QStringLiteral("--password-file")),
+            qPrintable(signIn.err));
+        QVERIFY(!signIn.out.contains(QStringLiteral("signed in as")));
+        QVERIFY(!SettingsStore(settingsFile()).boolValue(Keys::SETTS_VERIFIED));
+    }
+
+    // Signed in and set up, but with no password to send: it says what to run
+    // instead of being refused by the service.
+    void aHeadlessStationWithoutAPasswordSaysWhatToRun_data() { keyringCases(); }
+    void aHeadlessStationWithoutAPasswordSaysWhatToRun()
+    {
+        QFETCH(QString, bus);
+        StationServiceProcess service;
+        QStringList account;
+        QVERIFY2(serviceWithAccount(service, settingsFile(), QStringLiteral("nopassword"),
+                     QStringLiteral("elsewhere9"), &account),
+            qPrintable(service.error()));
+        {
+            SettingsStore fixture(settingsFile());
+            fixture.setBool(Keys::SETTS_VERIFIED, true);
+            fixture.setBool(Keys::SETTS_FIRST_RUN, false);
+            fixture.setValue(Keys::SETTS_USERNAME, QStringLiteral("nopassword"));
+            fixture.setValue(Keys::SETTS_USER_ID, account.value(1));
+            fixture.setValue(Keys::SETTS_FOLDER, account.value(2));
+            fixture.setValue(Keys::SETTS_CAM_ID, account.value(3));
+            QVERIFY(fixture.flush());
+        }
+        QCOMPARE(run(common() << "--use-camera"
+                              << "Test Pattern")
+                     .status,
+            0);
+        PrivateDbus privateBus;
+        const QProcessEnvironment environment = withoutKeyring(bus, privateBus);
+        QVERIFY2(!environment.isEmpty(), qPrintable(privateBus.error()));
+        const Run started = run(common(), 30000, environment);
+        QCOMPARE(started.status, 1);
+        QVERIFY2(started.err.contains(QStringLiteral("no password: no keyring is available"))
+                && started.err.contains(QStringLiteral("--password-file FILE")),
+            qPrintable(started.err));
+        QVERIFY2(!started.err.contains(QStringLiteral("refused the password")), qPrintable(started.err));
     }
 
     // The README's steps: sign in, choose the camera, start; the password

@@ -1,5 +1,6 @@
 // Two starts of the built program on one settings file: the second one says
-// so, asks the first for its window and ends with status 3 while the first goes on; a lock left by a station
+// so, asks the first for its window (Qt's complaint that it cannot be raised
+// goes into the log) and ends with status 3 while the first goes on; a lock left by a station
 // that was killed (SIGKILL), or left empty, does not keep the next one from
 // starting.
 #include "StationBinary.h"
@@ -48,6 +49,15 @@ private slots:
         QVERIFY(first.waitForFinished());
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(!QFile::exists(settingsFile() + QStringLiteral(".running")));
+
+        // The window brought forward on a platform that cannot raise it: Qt's
+        // warning is a debug line of the station's log, not raw text.
+        const QStringList raised
+            = first.output().split('\n').filter(QStringLiteral("does not support raise()"));
+        QVERIFY2(!raised.isEmpty(), qPrintable(first.output()));
+        for (const QString& line : raised)
+            QVERIFY2(line.contains(QStringLiteral("[debug] Qt: This plugin does not support raise()")),
+                qPrintable(line));
     }
 
     void aLockLeftByAKilledStationIsTakenOver()

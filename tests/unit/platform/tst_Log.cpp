@@ -98,6 +98,21 @@ private slots:
         Log::error("TestLog: console: still logging");
         QVERIFY(log.contains("TestLog: console: still logging"));
     }
+
+    void qtsOwnMessagesAreDebugLines()
+    {
+        LogCapture log;
+        const QtMessageHandler previous = Log::captureQtMessages();
+        qWarning("This plugin does not support raise()");
+        qCWarning(QLoggingCategory("qt.network.ssl"), "QSslSocket: cannot resolve something");
+        qInfo("an info of Qt's");
+        qInstallMessageHandler(previous);
+        const QStringList expected { "Qt: This plugin does not support raise()",
+            "Qt (qt.network.ssl): QSslSocket: cannot resolve something", "Qt: an info of Qt's" };
+        QCOMPARE(log.lines(), expected);
+        for (const QString& line : expected)
+            QCOMPARE(log.flagOf(line), Log::Flag::Verbose);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLog)
