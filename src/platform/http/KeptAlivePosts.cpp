@@ -13,6 +13,7 @@
 
 namespace {
 const QString timedOutDescription = QStringLiteral("The request timed out");
+constexpr qint64 readBufferBytes = 64 * 1024;
 
 QString serverKey(const QUrl& url)
 {
@@ -61,6 +62,8 @@ public:
     {
         // Chosen already: no proxy for this server.
         socket.setProxy(QNetworkProxy::NoProxy);
+        // Drained on every readyRead: memory stays bounded however fast an answer comes.
+        socket.setReadBufferSize(readBufferBytes);
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, this, [this] { timedOut(); });
         connect(&socket, &QTcpSocket::connected, this, [this] { connected(); });

@@ -34,7 +34,7 @@ private:
     std::unique_ptr<KeptAlivePosts> keptAlive;
 
     QNetworkRequest makeRequest(const QUrl& url, std::chrono::milliseconds timeout) const;
-    HttpRequestPtr track(QNetworkReply* reply, HttpCallbacks callbacks);
+    HttpRequestPtr track(QNetworkReply* reply, qint64 maxAnswerBytes, HttpCallbacks callbacks);
     HttpRequestPtr postThroughQt(const QUrl& url, const QByteArray& contentType, const QByteArray& body,
         std::chrono::milliseconds timeout, HttpCallbacks callbacks);
 };

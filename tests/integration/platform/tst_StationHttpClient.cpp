@@ -50,6 +50,23 @@ void bothKinds()
     QTest::newRow("get") << Kind::Get;
     QTest::newRow("post") << Kind::Post;
 }
+
+// Text answers may be larger than the answers to frame uploads.
+qint64 limitFor(Kind kind)
+{
+    return kind == Kind::Get ? HttpClient::maxAnswerBytes : HttpClient::maxUploadAnswerBytes;
+}
+
+QByteArray chunked(qint64 bytes, bool ended)
+{
+    QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunk(16 * 1024, 'x');
+    for (qint64 sent = 0; sent < bytes; sent += chunk.size())
+        answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    if (ended)
+        answer += "0\r\n\r\n";
+    return answer;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -200,6 +217,73 @@ private slots:
         // A post's fresh connection lost is not tried again (Qt tries once more).
         if (kind == Kind::Post)
             QCOMPARE(server.received.size(), size_t(1));
+    }
+
+    // An answer past its limit fails as it streams in, long before its end
+    // (which never comes here): nothing waits for the rest or holds it.
+    void anAnswerPastItsLimitFails_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("shape");
+        for (const Kind kind : { Kind::Get, Kind::Post }) {
+            const char* name = kind == Kind::Get ? "get" : "post";
+            QTest::addRow("%s: a gigabyte declared, none sent", name) << kind << 0;
+            QTest::addRow("%s: a gigabyte declared, twice the limit sent", name) << kind << 1;
+            QTest::addRow("%s: chunks past the limit, no end", name) << kind << 2;
+            QTest::addRow("%s: no length, past the limit, never closed", name) << kind << 3;
+        }
+    }
+    void anAnswerPastItsLimitFails()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(int, shape);
+        const qint64 sent = 2 * limitFor(kind);
+        const QByteArray declared = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n";
+        const QByteArray answers[] = { declared, declared + QByteArray(int(sent), 'x'), chunked(sent, false),
+            "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(int(sent), 'x') };
+        const QByteArray answer = answers[shape];
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        // The connection stays open: only the client can end the request.
+        server.setKeepAlive(true);
+        server.setResponder([&](const auto&) { return answer; });
+        StationHttpClient client;
+        Outcome outcome;
+        auto request = send(client, kind, server.url("/getServers.php?id=1"), 60s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(outcome.error);
+        QVERIFY(!outcome.error->timedOut);
+        QCOMPARE(outcome.error->description, QString("The answer is too large"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() == 0, 10000);
+    }
+
+    void anAnswerAtItsLimitIsWhole_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("lengthDeclared");
+        QTest::newRow("get, length") << Kind::Get << true;
+        QTest::newRow("get, chunks") << Kind::Get << false;
+        QTest::newRow("post, length") << Kind::Post << true;
+        QTest::newRow("post, chunks") << Kind::Post << false;
+    }
+    void anAnswerAtItsLimitIsWhole()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, lengthDeclared);
+        const qint64 limit = limitFor(kind);
+        const QByteArray answer = lengthDeclared
+            ? LoopbackHttpServer::response(200, QByteArray(int(limit), 'x'))
+            : chunked(limit, true);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponder([&](const auto&) { return answer; });
+        StationHttpClient client;
+        Outcome outcome;
+        auto request = send(client, kind, server.url("/"), 60s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QVERIFY2(outcome.response, outcome.error ? qPrintable(outcome.error->description) : "");
+        QCOMPARE(outcome.response->body.size(), int(limit));
     }
 
     void refusedConnectionFails_data() { bothKinds(); }
