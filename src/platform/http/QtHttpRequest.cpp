@@ -21,7 +21,8 @@ bool transportFailed(QNetworkReply::NetworkError error)
 }
 } // namespace
 
-QtHttpRequest::QtHttpRequest(QNetworkReply* reply, qint64 maxBodyBytes, HttpCallbacks callbacks)
+QtHttpRequest::QtHttpRequest(QNetworkReply* reply, qint64 maxBodyBytes, Scheduler& scheduler,
+    std::chrono::milliseconds timeout, HttpCallbacks callbacks)
     : reply(reply)
     , requestUrl(reply->request().url())
     , maxBodyBytes(maxBodyBytes)
@@ -33,6 +34,9 @@ QtHttpRequest::QtHttpRequest(QNetworkReply* reply, qint64 maxBodyBytes, HttpCall
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { readBody(); }),
         QObject::connect(reply, &QNetworkReply::finished, reply, [this] { deliver(); }),
     };
+    // Qt's transfer time-out counts only silence; this one counts from the start.
+    if (timeout.count() > 0)
+        deadline = scheduler.singleShot(timeout, [this] { timedOut(); });
 }
 
 QtHttpRequest::~QtHttpRequest()
@@ -56,6 +60,8 @@ HttpCallbacks QtHttpRequest::release()
             pending->abort();
         pending->deleteLater();
     }
+    if (deadline)
+        deadline->invalidate();
     // Taken out: a callback may destroy this request.
     HttpCallbacks run = std::move(callbacks);
     callbacks = {};
@@ -84,6 +90,13 @@ void QtHttpRequest::tooLarge()
     const HttpCallbacks run = release();
     if (run.onFailed)
         run.onFailed(HttpError { HttpClient::tooLargeDescription(), false });
+}
+
+void QtHttpRequest::timedOut()
+{
+    const HttpCallbacks run = release();
+    if (run.onFailed)
+        run.onFailed(HttpError { timedOutDescription, true });
 }
 
 void QtHttpRequest::deliver()

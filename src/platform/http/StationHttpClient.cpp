@@ -1,5 +1,6 @@
 #include "platform/http/StationHttpClient.h"
 
+#include "platform/QtScheduler.h"
 #include "platform/http/KeptAlivePosts.h"
 #include "platform/http/QtHttpRequest.h"
 
@@ -20,9 +21,26 @@ QByteArray multipartBoundary()
 }
 } // namespace
 
+StationHttpClient::StationHttpClient(Scheduler& scheduler)
+    : StationHttpClient(scheduler, nullptr)
+{
+}
+
 StationHttpClient::StationHttpClient()
-    : manager(std::make_unique<QNetworkAccessManager>())
-    , keptAlive(std::make_unique<KeptAlivePosts>())
+    : StationHttpClient(std::make_unique<QtScheduler>())
+{
+}
+
+StationHttpClient::StationHttpClient(std::unique_ptr<Scheduler>&& own)
+    : StationHttpClient(*own, std::move(own))
+{
+}
+
+StationHttpClient::StationHttpClient(Scheduler& scheduler, std::unique_ptr<Scheduler>&& own)
+    : ownScheduler(std::move(own))
+    , scheduler(scheduler)
+    , manager(std::make_unique<QNetworkAccessManager>())
+    , keptAlive(std::make_unique<KeptAlivePosts>(scheduler))
 {
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -47,15 +65,16 @@ QNetworkRequest StationHttpClient::makeRequest(const QUrl& url, std::chrono::mil
     return request;
 }
 
-HttpRequestPtr StationHttpClient::track(QNetworkReply* reply, qint64 maxAnswerBytes, HttpCallbacks callbacks)
+HttpRequestPtr StationHttpClient::track(
+    QNetworkReply* reply, qint64 maxAnswerBytes, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
-    return std::make_unique<QtHttpRequest>(reply, maxAnswerBytes, std::move(callbacks));
+    return std::make_unique<QtHttpRequest>(reply, maxAnswerBytes, scheduler, timeout, std::move(callbacks));
 }
 
 HttpRequestPtr StationHttpClient::get(
     const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
-    return track(manager->get(makeRequest(url, timeout)), maxAnswerBytes, std::move(callbacks));
+    return track(manager->get(makeRequest(url, timeout)), maxAnswerBytes, timeout, std::move(callbacks));
 }
 
 HttpRequestPtr StationHttpClient::postForm(
@@ -64,7 +83,7 @@ HttpRequestPtr StationHttpClient::postForm(
     QNetworkRequest request = makeRequest(url, timeout);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
         QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    return track(manager->post(request, encodeForm(fields)), maxAnswerBytes, std::move(callbacks));
+    return track(manager->post(request, encodeForm(fields)), maxAnswerBytes, timeout, std::move(callbacks));
 }
 
 QByteArray StationHttpClient::encodeMultipart(const MultipartForm& form, const QByteArray& boundary)
@@ -117,5 +136,5 @@ HttpRequestPtr StationHttpClient::postThroughQt(const QUrl& url, const QByteArra
     // which Nagle's algorithm holds until the server's delayed ACK (40 ms on
     // loopback); a fresh connection does not wait.
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
-    return track(manager->post(request, body), maxUploadAnswerBytes, std::move(callbacks));
+    return track(manager->post(request, body), maxUploadAnswerBytes, timeout, std::move(callbacks));
 }

@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "ManualScheduler.h"
 
 #include "platform/http/KeptAlivePosts.h"
 #include "platform/http/StationHttpClient.h"
@@ -6,8 +7,11 @@
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -67,6 +71,42 @@ QByteArray chunked(qint64 bytes, bool ended)
         answer += "0\r\n\r\n";
     return answer;
 }
+// Answers every connection with a head, then one byte of the body every few
+// milliseconds: never silent, never done.
+class DrippingServer : public QObject {
+public:
+    DrippingServer()
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                socket->setParent(this);
+                sockets.push_back(socket);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50000\r\n\r\n");
+            }
+        });
+        connect(&timer, &QTimer::timeout, this, [this] {
+            for (QTcpSocket* socket : sockets) {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->write("x", 1) == 1)
+                    ++dripped;
+            }
+        });
+        timer.start(10);
+    }
+    bool listen() { return server.listen(QHostAddress::LocalHost, 0); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/hb.php?").arg(server.serverPort())); }
+    int open() const
+    {
+        return int(std::count_if(sockets.begin(), sockets.end(),
+            [](QTcpSocket* socket) { return socket->state() == QAbstractSocket::ConnectedState; }));
+    }
+
+    int dripped = 0;
+
+private:
+    QTcpServer server;
+    QTimer timer;
+    std::vector<QTcpSocket*> sockets; // children
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -318,6 +358,30 @@ private slots:
         QVERIFY(outcome.error);
         QVERIFY(outcome.error->timedOut);
         QCOMPARE(outcome.error->description, QString("The request timed out"));
+    }
+
+    // The time-out counts from the start of the request, not only silence.
+    void aDrippingAnswerEndsAtItsDeadline_data() { bothKinds(); }
+    void aDrippingAnswerEndsAtItsDeadline()
+    {
+        QFETCH(Kind, kind);
+        DrippingServer server;
+        QVERIFY(server.listen());
+        ManualScheduler scheduler;
+        StationHttpClient client(scheduler);
+        Outcome outcome;
+        auto request = send(client, kind, server.url(), 30s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(server.dripped >= 5, 10000);
+        scheduler.advance(30s - 1ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!outcome.done());
+        scheduler.advance(1ms);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(outcome.error);
+        QVERIFY(outcome.error->timedOut);
+        QCOMPARE(outcome.error->description, QString("The request timed out"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, 10000);
     }
 
     void destroyingTheRequestDetachesIt_data() { bothKinds(); }
