@@ -13,11 +13,14 @@ struct Discovery {
     TestPlatform test;
     std::unique_ptr<GetServers> client;
     std::vector<ServerDetails> posted;
+    // What the failure handler was told, one entry a call: whether an answer came.
+    std::vector<bool> failures;
 
     Discovery()
     {
         test.settings->setValue(Keys::SETTS_CAM_ID, "C42");
         client = std::make_unique<GetServers>(test.platform());
+        client->setFailureHandler([this](bool answered) { failures.push_back(answered); });
         test.bus.addObserver(this, Keys::NOTIF_GOT_SERVERS,
             [this](const Notification& n) { posted.push_back(n.object.value<ServerDetails>()); });
     }
@@ -95,6 +98,7 @@ private slots:
         QVERIFY(discovery.posted.empty());
         QCOMPARE(log.flagOf("GetServers: requestFinished: Request for servers failed."), Log::Flag::Error);
         QVERIFY(log.contains("GetServers: requestFinished: failed"));
+        QVERIFY(discovery.failures.empty());
         QCOMPARE(discovery.test.alerts.shown.size(), size_t(1));
         const auto& alert = discovery.test.alerts.shown[0];
         QCOMPARE(alert.style, Alerts::Style::Critical);
@@ -123,8 +127,9 @@ private slots:
         QVERIFY(!log.contains("GetServers: requestFinished: Request for servers failed."));
         QCOMPARE(log.flagOf("GetServers: requestFinished: Server details incomplete, fewer than five lines."),
             Log::Flag::Error);
-        QCOMPARE(discovery.test.alerts.shown.size(), size_t(1));
-        QCOMPARE(discovery.test.alerts.shown[0].message, QString("Get Server Error"));
+        // Asked again, like no answer: no alert each time.
+        QVERIFY(discovery.test.alerts.shown.empty());
+        QCOMPARE(discovery.failures, std::vector<bool>({ true }));
     }
 
     void transportFailureOnlyLogs()
@@ -138,6 +143,7 @@ private slots:
         QCOMPARE(log.flagOf("GetServers: requestFailed: Request for servers failed - The request timed out."),
             Log::Flag::Error);
         QCOMPARE(discovery.test.http.count(), 1);
+        QCOMPARE(discovery.failures, std::vector<bool>({ false }));
     }
 
     void receiverMayDestroyTheClientInsideThePost()
@@ -147,7 +153,7 @@ private slots:
         discovery.test.bus.addObserver(
             &observer, Keys::NOTIF_GOT_SERVERS, [&](const Notification&) { discovery.client.reset(); });
         discovery.client->getServers();
-        discovery.test.http.finishLast("a\nb\nc\nd\ne");
+        discovery.test.http.finishLast("a\n1\nc\n2\ne");
         QVERIFY(!discovery.client);
         QCOMPARE(discovery.posted.size(), size_t(1));
     }
@@ -158,7 +164,7 @@ private slots:
         discovery.client->getServers();
         discovery.client.reset();
         QVERIFY(discovery.test.http.at(0).cancelled);
-        discovery.test.http.finish(0, "a\nb\nc\nd\ne");
+        discovery.test.http.finish(0, "a\n1\nc\n2\ne");
         QVERIFY(discovery.posted.empty());
     }
 
