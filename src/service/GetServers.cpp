@@ -49,8 +49,16 @@ void GetServers::requestFinished(const HttpResponse& response)
         postFailure(QStringLiteral("the service refused this station's id"), true);
         return;
     }
-    Log::error(
-        QStringLiteral("GetServers: requestFinished: Server details incomplete, fewer than five lines."));
+    if (reply.kind == Kind::Incomplete) {
+        Log::error(
+            QStringLiteral("GetServers: requestFinished: Server details incomplete, fewer than five lines."));
+    } else {
+        const bool port = reply.badLine == 2 || reply.badLine == 4;
+        Log::error(
+            QStringLiteral("GetServers: requestFinished: Server details unusable, line %1 is not a %2.")
+                .arg(reply.badLine)
+                .arg(port ? QStringLiteral("port number") : QStringLiteral("host name or address")));
+    }
     // An error page or a broken answer is no refusal: it is asked again like no answer.
     const auto onFailed = failed;
     postFailure(QStringLiteral("the service's answer is incomplete"), true);

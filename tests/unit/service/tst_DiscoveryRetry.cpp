@@ -64,8 +64,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("HTTP 500 page")
             << QByteArray("<html><body>Internal Server Error</body></html>") << 500;
+        QTest::newRow("HTML page") << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n</head>\n<body>\n</html>")
+                                   << 200;
         QTest::newRow("JSON") << QByteArray("{\"servers\": []}") << 200;
         QTest::newRow("empty") << QByteArray() << 200;
+        QTest::newRow("five lines of random bytes")
+            << QByteArray("\x01\xfe\n\x80\n\x02 \n\xff\xff\n\x7f") << 200;
     }
     void unusableAnswersAreAskedAgainWithGrowingWaits()
     {

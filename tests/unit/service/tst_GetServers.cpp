@@ -79,14 +79,68 @@ private slots:
         QVERIFY(discovery.test.alerts.shown.empty());
     }
 
-    void linesAreTakenUntrimmed()
+    // Lines stand as they came: nothing is trimmed to make them fit.
+    void usableAddressesArePosted_data()
     {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("IPv4") << QByteArray("192.0.2.7\n1\n198.51.100.2\n65535\nxmpp.test");
+        QTest::newRow("IPv6 in brackets") << QByteArray("[2001:db8::1]\n8081\n[::1]\n8082\nxmpp.test");
+        QTest::newRow("qualified names") << QByteArray("img-1.example.\n8081\nARC.example\n8082\nx");
+    }
+    void usableAddressesArePosted()
+    {
+        QFETCH(QByteArray, body);
         Discovery discovery;
         discovery.client->getServers();
-        discovery.test.http.finishLast(" img \r\n8081\n\narc\nx");
+        discovery.test.http.finishLast(body);
         QCOMPARE(discovery.posted.size(), size_t(1));
-        QCOMPARE(discovery.posted[0].imgDomain, QString(" img \r"));
-        QCOMPARE(discovery.posted[0].archiveDomain, QString());
+        const QList<QByteArray> lines = body.split('\n');
+        QCOMPARE(discovery.posted[0].imgDomain, QString(lines[0]));
+        QCOMPARE(discovery.posted[0].archivePort, QString(lines[3]));
+        QVERIFY(discovery.failures.empty());
+    }
+
+    // An answer without usable details is a failure to ask again, not a refusal.
+    void unusableAnswersPostNothingAndFail_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("line");
+        QTest::newRow("error page") << QByteArray("<html>\n<head><title>500</title></head>\n<body>\n"
+                                                  "<h1>Internal Server Error</h1>\n</body>\n</html>")
+                                    << 500 << 1;
+        QTest::newRow("JSON") << QByteArray("{\n\"img\": \"a\",\n\"port\": 1,\n\"x\": 2\n}") << 200 << 1;
+        QTest::newRow("random bytes") << QByteArray("\x93\xfe\n\x01\n\xff\n\x80\x80\n\x7f") << 200 << 1;
+        QTest::newRow("spaces around a host") << QByteArray(" img \n8081\narc\n8082\nx") << 200 << 1;
+        QTest::newRow("CR LF line ends") << QByteArray("img\r\n8081\r\narc\r\n8082\r\nx") << 200 << 1;
+        QTest::newRow("a query in a host") << QByteArray("img/x?y=1\n8081\narc\n8082\nx") << 200 << 1;
+        QTest::newRow("port zero") << QByteArray("img\n0\narc\n8082\nx") << 200 << 2;
+        QTest::newRow("port too high") << QByteArray("img\n8081\narc\n65536\nx") << 200 << 4;
+        QTest::newRow("port a word") << QByteArray("img\nhttp\narc\n8082\nx") << 200 << 2;
+        QTest::newRow("empty archive host") << QByteArray("img\n8081\n\n8082\nx") << 200 << 3;
+        QTest::newRow("empty XMPP domain") << QByteArray("img\n8081\narc\n8082\n") << 200 << 5;
+        QTest::newRow("label too long")
+            << QByteArray("img\n8081\narc\n8082\n" + QByteArray(64, 'a')) << 200 << 5;
+        QTest::newRow("hyphen first") << QByteArray("-img\n8081\narc\n8082\nx") << 200 << 1;
+    }
+    void unusableAnswersPostNothingAndFail()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(int, line);
+        LogCapture log;
+        Discovery discovery;
+        discovery.client->getServers();
+        discovery.test.http.finishLast(body, status);
+        QVERIFY(discovery.posted.empty());
+        const QString what = line == 2 || line == 4 ? "port number" : "host name or address";
+        const QString text
+            = QString("GetServers: requestFinished: Server details unusable, line %1 is not a %2.")
+                  .arg(line)
+                  .arg(what);
+        QCOMPARE(log.flagOf(text), Log::Flag::Error);
+        QVERIFY(discovery.test.alerts.shown.empty());
+        QCOMPARE(discovery.failures, std::vector<bool>({ true }));
     }
 
     void failedShowsTheAlert()
