@@ -39,7 +39,7 @@ const Platform& StationPlatform::complete(Choices choices)
         return *made;
     config = CommandLine::configuration(options, *settingsStore);
     scheduler = std::make_unique<QtScheduler>();
-    http = std::make_unique<StationHttpClient>();
+    http = std::make_unique<StationHttpClient>(*scheduler);
     alerts = std::make_unique<QtAlerts>(choices.headless);
     browser = std::make_unique<DesktopBrowser>();
     if (choices.cameras)

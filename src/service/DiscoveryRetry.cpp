@@ -9,9 +9,9 @@
 std::unique_ptr<DiscoveryRetry> DiscoveryRetry::overGetServers(
     const Platform& platform, NetworkMonitor* network)
 {
-    auto makeAttempt = [platform](std::function<void()> unreachable) {
+    auto makeAttempt = [platform](std::function<void(bool answered)> failed) {
         auto client = std::make_unique<GetServers>(platform);
-        client->setFailureHandler(std::move(unreachable));
+        client->setFailureHandler(std::move(failed));
         return std::unique_ptr<GetServersApi>(std::move(client));
     };
     return std::make_unique<DiscoveryRetry>(platform.scheduler, std::move(makeAttempt), network);
@@ -38,19 +38,30 @@ void DiscoveryRetry::send()
     waiting = false;
     retry.reset();
     // The previous client, if any, has had its answer or failure: it may go now.
-    attempt = makeAttempt([this] { unreachable(); });
+    attempt = makeAttempt([this](bool answered) { attemptFailed(answered); });
     attempt->getServers();
 }
 
-void DiscoveryRetry::unreachable()
+void DiscoveryRetry::attemptFailed(bool answered)
 {
     // Called from inside the attempt's failure handler: the attempt stays until the retry replaces it.
+    const std::chrono::seconds wait = std::chrono::duration_cast<std::chrono::seconds>(delay);
+    if (answered)
+        Log::warning(QStringLiteral("DiscoveryRetry: attemptFailed: no usable server details in the "
+                                    "service's answer, asking again in %1 seconds.")
+                         .arg(wait.count()));
+    else
+        Log::warning(QStringLiteral(
+            "DiscoveryRetry: unreachable: no answer from the service, asking again in %1 seconds.")
+                         .arg(wait.count()));
+    askAgain();
+}
+
+void DiscoveryRetry::askAgain()
+{
     waiting = true;
     const std::chrono::milliseconds wait = delay;
     delay = std::min(delay * 2, longestDelay);
-    Log::warning(
-        QStringLiteral("DiscoveryRetry: unreachable: no answer from the service, asking again in %1 seconds.")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
     retry = scheduler.singleShot(wait, [this] { send(); });
 }
 

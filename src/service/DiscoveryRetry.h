@@ -1,8 +1,9 @@
 // Server discovery that survives a station starting before its network: when
-// no answer came (name not resolved, connection refused, time-out) it asks
+// no answer came (name not resolved, connection refused, time-out) or one
+// without usable server details (an error page, a broken answer), it asks
 // again after 10 s, then after twice the previous wait, at most 5 min apart,
-// and at once when the system reports a network change. An answer, even the
-// service's refusal, ends it; the owner releases it once the servers arrived,
+// and at once when the system reports a network change. Usable details or the
+// service's refusal end it; the owner releases it once the servers arrived,
 // so a discovery that succeeded is done once per run. Main thread; owned by MainController.
 #pragma once
 
@@ -22,8 +23,10 @@ class DiscoveryRetry : public GetServersApi {
 public:
     static constexpr std::chrono::milliseconds firstDelay { 10000 };
     static constexpr std::chrono::milliseconds longestDelay { 300000 };
-    // Makes one discovery client that calls `unreachable` when its request gets no answer.
-    using MakeAttempt = std::function<std::unique_ptr<GetServersApi>(std::function<void()> unreachable)>;
+    // Makes one discovery client that calls `failed` when its request gets no
+    // answer (false) or no usable one (true).
+    using MakeAttempt
+        = std::function<std::unique_ptr<GetServersApi>(std::function<void(bool answered)> failed)>;
 
     // Over the service's own discovery client (GetServers).
     static std::unique_ptr<DiscoveryRetry> overGetServers(const Platform& platform, NetworkMonitor* network);
@@ -49,6 +52,7 @@ private:
     QObject receiver;
 
     void send();
-    void unreachable();
+    void attemptFailed(bool answered);
+    void askAgain();
     void networkChanged();
 };

@@ -35,24 +35,36 @@ void GetServers::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("GetServers: requestFinished: %1").arg(LogSafe::text(response.text)));
     const ServiceReplies::ServersReply reply = ServiceReplies::parseServersReply(response.text);
-    if (reply.kind == ServiceReplies::ServersReply::Kind::Details) {
+    using Kind = ServiceReplies::ServersReply::Kind;
+    if (reply.kind == Kind::Details) {
         // The last action: the receiver may destroy this client inside the post.
         platform.bus.post(QString::fromLatin1(Keys::NOTIF_GOT_SERVERS), QVariant::fromValue(reply.details));
         return;
     }
-    if (reply.kind == ServiceReplies::ServersReply::Kind::Failed)
+    if (reply.kind == Kind::Failed) {
         Log::error(QStringLiteral("GetServers: requestFinished: Request for servers failed."));
-    else
+        platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Get Server Error"),
+            QStringLiteral("Unable to retrieve server details from Quorrin. Please contact support - ")
+                + platform.config.supportEmail);
+        // The last action: the receiver may destroy this client inside the post.
+        postFailure(QStringLiteral("the service refused this station's id"), true);
+        return;
+    }
+    if (reply.kind == Kind::Incomplete) {
         Log::error(
             QStringLiteral("GetServers: requestFinished: Server details incomplete, fewer than five lines."));
-    platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Get Server Error"),
-        QStringLiteral("Unable to retrieve server details from Quorrin. Please contact support - ")
-            + platform.config.supportEmail);
-    // The last action: the receiver may destroy this client inside the post.
-    postFailure(reply.kind == ServiceReplies::ServersReply::Kind::Failed
-            ? QStringLiteral("the service refused this station's id")
-            : QStringLiteral("the service's answer is incomplete"),
-        true);
+    } else {
+        const bool port = reply.badLine == 2 || reply.badLine == 4;
+        Log::error(
+            QStringLiteral("GetServers: requestFinished: Server details unusable, line %1 is not a %2.")
+                .arg(reply.badLine)
+                .arg(port ? QStringLiteral("port number") : QStringLiteral("host name or address")));
+    }
+    // An error page or a broken answer is no refusal: it is asked again like no answer.
+    const auto onFailed = failed;
+    postFailure(QStringLiteral("the service's answer is incomplete"), true);
+    if (onFailed)
+        onFailed(true);
 }
 
 void GetServers::postFailure(const QString& error, bool answered)
@@ -69,5 +81,5 @@ void GetServers::requestFailed(const HttpError& error)
     const auto onFailed = failed;
     postFailure(error.description, false);
     if (onFailed)
-        onFailed();
+        onFailed(false);
 }

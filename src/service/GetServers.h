@@ -22,14 +22,16 @@ public:
     // Tests shorten the time-out.
     void setTimeout(std::chrono::milliseconds timeout) { this->timeout = timeout; }
     // Called last when the request got no answer (name not resolved, refused,
-    // timed out); the handler may not destroy this client.
-    void setFailureHandler(std::function<void()> handler) { failed = std::move(handler); }
+    // timed out: `answered` false) or one without usable server details (an
+    // error page, a broken answer; not the service's refusal: `answered` true).
+    // The handler may not destroy this client.
+    void setFailureHandler(std::function<void(bool answered)> handler) { failed = std::move(handler); }
 
 private:
     Platform platform;
     HttpRequestPtr request;
     std::chrono::milliseconds timeout = requestTimeout;
-    std::function<void()> failed;
+    std::function<void(bool answered)> failed;
 
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);

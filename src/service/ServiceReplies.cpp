@@ -1,5 +1,7 @@
 #include "service/ServiceReplies.h"
 
+#include "service/ServerAddress.h"
+
 #include <QStringList>
 
 namespace ServiceReplies {
@@ -38,6 +40,14 @@ ServersReply parseServersReply(const QString& text)
     const QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() < 5)
         return reply;
+    for (int line = 0; line < 5; ++line) {
+        const bool port = line == 1 || line == 3;
+        if (!(port ? ServerAddress::isPort(lines.at(line)) : ServerAddress::isHost(lines.at(line)))) {
+            reply.kind = ServersReply::Kind::Unusable;
+            reply.badLine = line + 1;
+            return reply;
+        }
+    }
     reply.kind = ServersReply::Kind::Details;
     reply.details = ServerDetails { lines.at(0), lines.at(1), lines.at(2), lines.at(3), lines.at(4) };
     return reply;

@@ -24,10 +24,14 @@ bool registrationAccepted(const QString& text);
 
 struct ServersReply {
     // Failed: the body is exactly "failed". Incomplete: fewer than five lines.
-    enum class Kind { Details, Failed, Incomplete };
+    // Unusable: a line that is no host (lines 1, 3, 5) or no port (2, 4).
+    enum class Kind { Details, Failed, Incomplete, Unusable };
     Kind kind = Kind::Incomplete;
     ServerDetails details;
+    // For Unusable: the first line that is not what it should be, from 1.
+    int badLine = 0;
 };
-// Lines split at every line feed, taken verbatim; lines after the fifth are ignored.
+// Lines split at every line feed, taken verbatim; lines after the fifth are
+// ignored. Details only when all five are usable as they stand.
 ServersReply parseServersReply(const QString& text);
 } // namespace ServiceReplies

@@ -1,5 +1,6 @@
 // Sign-in and discovery replies from the web host: any bytes must parse to a
 // clear outcome without crashing, and every accepted outcome must be whole.
+#include "service/ServerAddress.h"
 #include "service/ServiceReplies.h"
 
 #include <QString>
@@ -28,8 +29,13 @@ void exercise(const QString& text)
 
     const ServersReply servers = parseServersReply(text);
     const QStringList lines = text.split(QLatin1Char('\n'));
-    if (servers.kind == ServersReply::Kind::Details)
-        check(lines.size() >= 5 && servers.details.xmppDomain == lines.at(4));
+    if (servers.kind == ServersReply::Kind::Details) {
+        const ServerDetails& details = servers.details;
+        check(lines.size() >= 5 && details.xmppDomain == lines.at(4));
+        check(ServerAddress::isHost(details.imgDomain) && ServerAddress::isPort(details.imgPort)
+            && ServerAddress::isHost(details.archiveDomain) && ServerAddress::isPort(details.archivePort)
+            && ServerAddress::isHost(details.xmppDomain));
+    }
     check((servers.kind == ServersReply::Kind::Failed) == (text == QLatin1String("failed")));
 }
 } // namespace

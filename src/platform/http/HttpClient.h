@@ -58,6 +58,12 @@ struct HttpCallbacks {
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout { 10000 };
+    // The most an answer's body may hold: the service answers in a few lines.
+    // A larger answer fails its request as soon as it passes the limit.
+    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
+    // Frame uploads are answered with a word or two.
+    static constexpr qint64 maxUploadAnswerBytes = 64 * 1024;
+    static QString tooLargeDescription() { return QStringLiteral("The answer is too large"); }
     // A timeout of zero means none.
     virtual ~HttpClient() = default;
     virtual HttpRequestPtr get(const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)

@@ -31,7 +31,7 @@ struct HttpResponseParser::Callbacks {
         me.statusCode = static_cast<int>(parser->status_code);
         if ((parser->flags & F_CONTENTLENGTH)
             && parser->content_length > static_cast<uint64_t>(maxBodyBytes)) {
-            me.fail(QByteArrayLiteral("The answer is too large"));
+            me.fail(HttpClient::tooLargeDescription().toLatin1());
             return -1;
         }
         return 0;
@@ -40,7 +40,7 @@ struct HttpResponseParser::Callbacks {
     {
         HttpResponseParser& me = self(parser);
         if (me.content.size() + static_cast<qint64>(length) > maxBodyBytes) {
-            me.fail(QByteArrayLiteral("The answer is too large"));
+            me.fail(HttpClient::tooLargeDescription().toLatin1());
             return -1;
         }
         me.content.append(at, static_cast<int>(length));

@@ -4,6 +4,7 @@
 // answers. Any thread; owned by its connection (or a test). Pure: no sockets.
 #pragma once
 
+#include "platform/http/HttpClient.h"
 #include "platform/http/HttpHeaderLines.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ struct http_parser;
 class HttpResponseParser {
 public:
     // Answers to uploads are a word or two; a larger one is refused.
-    static constexpr qint64 maxBodyBytes = 8 * 1024 * 1024;
+    static constexpr qint64 maxBodyBytes = HttpClient::maxUploadAnswerBytes;
     enum class State { NeedMore, Complete, Failed };
 
     HttpResponseParser();

@@ -13,6 +13,7 @@
 
 namespace {
 const QString timedOutDescription = QStringLiteral("The request timed out");
+constexpr qint64 readBufferBytes = 64 * 1024;
 
 QString serverKey(const QUrl& url)
 {
@@ -45,6 +46,8 @@ struct KeptAlivePosts::Post {
     HandOver redirect;
     HttpRequestPtr handedOver;
     QPointer<Connection> on;
+    // The whole request's time-out, from its start.
+    Timer deadline;
     bool retried = false;
     // Delivered or cancelled: nothing more is told.
     bool finished = false;
@@ -61,6 +64,8 @@ public:
     {
         // Chosen already: no proxy for this server.
         socket.setProxy(QNetworkProxy::NoProxy);
+        // Drained on every readyRead: memory stays bounded however fast an answer comes.
+        socket.setReadBufferSize(readBufferBytes);
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, this, [this] { timedOut(); });
         connect(&socket, &QTcpSocket::connected, this, [this] { connected(); });
@@ -245,6 +250,8 @@ public:
         post->callbacks = {};
         post->redirect = {};
         post->handedOver.reset();
+        if (post->deadline)
+            post->deadline->invalidate();
         if (Connection* connection = post->on.data()) {
             post->on = nullptr;
             connection->abandon();
@@ -256,8 +263,9 @@ private:
     std::shared_ptr<Post> post;
 };
 
-KeptAlivePosts::KeptAlivePosts(QObject* parent)
+KeptAlivePosts::KeptAlivePosts(Scheduler& scheduler, QObject* parent)
     : QObject(parent)
+    , scheduler(scheduler)
 {
 }
 
@@ -286,6 +294,15 @@ HttpRequestPtr KeptAlivePosts::post(const QUrl& url, const QByteArray& contentTy
     post->timeout = timeout;
     post->callbacks = std::move(callbacks);
     post->redirect = std::move(redirect);
+    if (timeout.count() > 0) {
+        // Weak: the post owns its timer; this may be gone before it fires.
+        std::weak_ptr<Post> weak = post;
+        QPointer<KeptAlivePosts> self = this;
+        post->deadline = scheduler.singleShot(timeout, [self, weak] {
+            if (const std::shared_ptr<Post> expired = weak.lock(); expired && self)
+                self->expire(expired);
+        });
+    }
     send(post, false);
     return std::make_unique<PostHandle>(post);
 }
@@ -340,6 +357,20 @@ void KeptAlivePosts::discard(Connection* connection)
     connection->deleteLater();
 }
 
+void KeptAlivePosts::expire(const std::shared_ptr<Post>& post)
+{
+    if (post->finished)
+        return;
+    if (Connection* connection = post->on.data()) {
+        post->on = nullptr;
+        connection->abandon();
+    }
+    deliver(post, [](HttpCallbacks& run) {
+        if (run.onFailed)
+            run.onFailed(HttpError { timedOutDescription, true });
+    });
+}
+
 void KeptAlivePosts::deliver(const std::shared_ptr<Post>& post, std::function<void(HttpCallbacks&)> outcome)
 {
     // From the event loop: a callback may destroy its request, this, or start
@@ -350,6 +381,7 @@ void KeptAlivePosts::deliver(const std::shared_ptr<Post>& post, std::function<vo
             if (post->finished)
                 return;
             post->finished = true;
+            post->deadline.reset();
             HttpCallbacks run = std::move(post->callbacks);
             post->callbacks = {};
             outcome(run);

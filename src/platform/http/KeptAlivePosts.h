@@ -12,6 +12,7 @@
 // inside post() or cancel(). Main thread; owned by the HTTP client.
 #pragma once
 
+#include "platform/Scheduler.h"
 #include "platform/http/HttpClient.h"
 
 #include <QByteArray>
@@ -33,16 +34,17 @@ public:
     // that way (redirects).
     using HandOver = std::function<HttpRequestPtr(HttpCallbacks)>;
 
-    explicit KeptAlivePosts(QObject* parent = nullptr);
+    // The requests' deadlines run on `scheduler`, which must outlive this.
+    explicit KeptAlivePosts(Scheduler& scheduler, QObject* parent = nullptr);
     ~KeptAlivePosts() override;
 
     // Whether a request to `url` can go this way: plain HTTP, no user in the
     // URL, and no proxy for it (as Qt's own requests would choose).
     static bool carries(const QUrl& url);
 
-    // `timeout` as Qt's transfer time-out: the longest wait for any progress
-    // (zero: none). Destroying the request detaches it; destroying this
-    // detaches every request.
+    // `timeout` is both the longest wait for any progress and the longest the
+    // whole request may take, however slowly its answer comes (zero: none).
+    // Destroying the request detaches it; destroying this detaches every request.
     HttpRequestPtr post(const QUrl& url, const QByteArray& contentType, const QByteArray& body,
         std::chrono::milliseconds timeout, HttpCallbacks callbacks, HandOver redirect);
 
@@ -56,10 +58,12 @@ private:
     friend class Connection;
     friend class PostHandle;
 
+    Scheduler& scheduler;
     std::vector<Connection*> connections; // children
 
     void send(const std::shared_ptr<Post>& post, bool freshConnection);
     void becameIdle(Connection* connection);
     void discard(Connection* connection);
+    void expire(const std::shared_ptr<Post>& post);
     void deliver(const std::shared_ptr<Post>& post, std::function<void(HttpCallbacks&)> outcome);
 };

@@ -1,12 +1,12 @@
 #include "platform/http/StationHttpClient.h"
 
-#include "platform/http/BodyText.h"
+#include "platform/QtScheduler.h"
 #include "platform/http/KeptAlivePosts.h"
+#include "platform/http/QtHttpRequest.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QRandomGenerator>
 
 namespace {
@@ -19,81 +19,28 @@ QByteArray multipartBoundary()
         boundary += alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))];
     return boundary;
 }
-
-const QString timedOutDescription = QStringLiteral("The request timed out");
-
-// Network-layer, proxy and protocol errors (a body that cannot be decoded,
-// for one) mean the reply, if one started, is not whole.
-bool transportFailed(QNetworkReply::NetworkError error)
-{
-    const bool protocolError
-        = error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure;
-    return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) || protocolError;
-}
-
-class QtHttpRequest : public HttpRequest {
-public:
-    QtHttpRequest(QNetworkReply* reply, HttpCallbacks callbacks)
-        : reply(reply)
-        , requestUrl(reply->request().url())
-        , callbacks(std::move(callbacks))
-    {
-        connection = QObject::connect(reply, &QNetworkReply::finished, reply, [this] { deliver(); });
-    }
-    ~QtHttpRequest() override { cancel(); }
-
-    void cancel() override
-    {
-        QObject::disconnect(connection);
-        callbacks = {};
-        if (QNetworkReply* pending = reply.data()) {
-            reply = nullptr;
-            pending->abort();
-            pending->deleteLater();
-        }
-    }
-    QUrl url() const override { return requestUrl; }
-
-private:
-    QPointer<QNetworkReply> reply;
-    QUrl requestUrl;
-    HttpCallbacks callbacks;
-    QMetaObject::Connection connection;
-
-    void deliver()
-    {
-        QNetworkReply* done = reply.data();
-        if (!done)
-            return;
-        reply = nullptr;
-        QObject::disconnect(connection);
-        done->deleteLater();
-        // Taken out first: a callback may destroy this request.
-        HttpCallbacks run = std::move(callbacks);
-        callbacks = {};
-        const QVariant status = done->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QNetworkReply::NetworkError error = done->error();
-        if (status.isValid() && !transportFailed(error)) {
-            const QByteArray body = done->readAll();
-            HttpResponse response { status.toInt(), body,
-                BodyText::decode(body, done->rawHeader("Content-Type")) };
-            if (run.onFinished)
-                run.onFinished(response);
-            return;
-        }
-        // We abort only after detaching, so a cancelled operation here is the transfer time-out.
-        const bool timedOut = error == QNetworkReply::OperationCanceledError;
-        HttpError failure { timedOut ? timedOutDescription : done->errorString(), timedOut };
-        if (run.onFailed)
-            run.onFailed(failure);
-    }
-};
-
 } // namespace
 
+StationHttpClient::StationHttpClient(Scheduler& scheduler)
+    : StationHttpClient(scheduler, nullptr)
+{
+}
+
 StationHttpClient::StationHttpClient()
-    : manager(std::make_unique<QNetworkAccessManager>())
-    , keptAlive(std::make_unique<KeptAlivePosts>())
+    : StationHttpClient(std::make_unique<QtScheduler>())
+{
+}
+
+StationHttpClient::StationHttpClient(std::unique_ptr<Scheduler>&& own)
+    : StationHttpClient(*own, std::move(own))
+{
+}
+
+StationHttpClient::StationHttpClient(Scheduler& scheduler, std::unique_ptr<Scheduler>&& own)
+    : ownScheduler(std::move(own))
+    , scheduler(scheduler)
+    , manager(std::make_unique<QNetworkAccessManager>())
+    , keptAlive(std::make_unique<KeptAlivePosts>(scheduler))
 {
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -118,15 +65,16 @@ QNetworkRequest StationHttpClient::makeRequest(const QUrl& url, std::chrono::mil
     return request;
 }
 
-HttpRequestPtr StationHttpClient::track(QNetworkReply* reply, HttpCallbacks callbacks)
+HttpRequestPtr StationHttpClient::track(
+    QNetworkReply* reply, qint64 maxAnswerBytes, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
-    return std::make_unique<QtHttpRequest>(reply, std::move(callbacks));
+    return std::make_unique<QtHttpRequest>(reply, maxAnswerBytes, scheduler, timeout, std::move(callbacks));
 }
 
 HttpRequestPtr StationHttpClient::get(
     const QUrl& url, std::chrono::milliseconds timeout, HttpCallbacks callbacks)
 {
-    return track(manager->get(makeRequest(url, timeout)), std::move(callbacks));
+    return track(manager->get(makeRequest(url, timeout)), maxAnswerBytes, timeout, std::move(callbacks));
 }
 
 HttpRequestPtr StationHttpClient::postForm(
@@ -135,7 +83,7 @@ HttpRequestPtr StationHttpClient::postForm(
     QNetworkRequest request = makeRequest(url, timeout);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
         QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    return track(manager->post(request, encodeForm(fields)), std::move(callbacks));
+    return track(manager->post(request, encodeForm(fields)), maxAnswerBytes, timeout, std::move(callbacks));
 }
 
 QByteArray StationHttpClient::encodeMultipart(const MultipartForm& form, const QByteArray& boundary)
@@ -188,5 +136,5 @@ HttpRequestPtr StationHttpClient::postThroughQt(const QUrl& url, const QByteArra
     // which Nagle's algorithm holds until the server's delayed ACK (40 ms on
     // loopback); a fresh connection does not wait.
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
-    return track(manager->post(request, body), std::move(callbacks));
+    return track(manager->post(request, body), maxUploadAnswerBytes, timeout, std::move(callbacks));
 }

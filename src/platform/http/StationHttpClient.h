@@ -8,12 +8,16 @@
 #include <memory>
 
 class KeptAlivePosts;
+class Scheduler;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QNetworkReply;
 
 class StationHttpClient : public HttpClient {
 public:
+    // Each request's time-out runs on `scheduler`, which must outlive the client.
+    explicit StationHttpClient(Scheduler& scheduler);
+    // Over a scheduler of its own on Qt's timers.
     StationHttpClient();
     ~StationHttpClient() override;
 
@@ -29,12 +33,18 @@ public:
     static QByteArray encodeMultipart(const MultipartForm& form, const QByteArray& boundary);
 
 private:
+    explicit StationHttpClient(std::unique_ptr<Scheduler>&& own);
+    StationHttpClient(Scheduler& scheduler, std::unique_ptr<Scheduler>&& own);
+
+    std::unique_ptr<Scheduler> ownScheduler;
+    Scheduler& scheduler;
     std::unique_ptr<QNetworkAccessManager> manager;
     // Multipart posts to plain HTTP servers (the frame uploads).
     std::unique_ptr<KeptAlivePosts> keptAlive;
 
     QNetworkRequest makeRequest(const QUrl& url, std::chrono::milliseconds timeout) const;
-    HttpRequestPtr track(QNetworkReply* reply, HttpCallbacks callbacks);
+    HttpRequestPtr track(QNetworkReply* reply, qint64 maxAnswerBytes, std::chrono::milliseconds timeout,
+        HttpCallbacks callbacks);
     HttpRequestPtr postThroughQt(const QUrl& url, const QByteArray& contentType, const QByteArray& body,
         std::chrono::milliseconds timeout, HttpCallbacks callbacks);
 };

@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "ManualScheduler.h"
 
 #include "platform/http/KeptAlivePosts.h"
 #include "platform/http/StationHttpClient.h"
@@ -6,8 +7,11 @@
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -50,6 +54,59 @@ void bothKinds()
     QTest::newRow("get") << Kind::Get;
     QTest::newRow("post") << Kind::Post;
 }
+
+// Text answers may be larger than the answers to frame uploads.
+qint64 limitFor(Kind kind)
+{
+    return kind == Kind::Get ? HttpClient::maxAnswerBytes : HttpClient::maxUploadAnswerBytes;
+}
+
+QByteArray chunked(qint64 bytes, bool ended)
+{
+    QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunk(16 * 1024, 'x');
+    for (qint64 sent = 0; sent < bytes; sent += chunk.size())
+        answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    if (ended)
+        answer += "0\r\n\r\n";
+    return answer;
+}
+// Answers every connection with a head, then one byte of the body every few
+// milliseconds: never silent, never done.
+class DrippingServer : public QObject {
+public:
+    DrippingServer()
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                socket->setParent(this);
+                sockets.push_back(socket);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50000\r\n\r\n");
+            }
+        });
+        connect(&timer, &QTimer::timeout, this, [this] {
+            for (QTcpSocket* socket : sockets) {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->write("x", 1) == 1)
+                    ++dripped;
+            }
+        });
+        timer.start(10);
+    }
+    bool listen() { return server.listen(QHostAddress::LocalHost, 0); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/hb.php?").arg(server.serverPort())); }
+    int open() const
+    {
+        return int(std::count_if(sockets.begin(), sockets.end(),
+            [](QTcpSocket* socket) { return socket->state() == QAbstractSocket::ConnectedState; }));
+    }
+
+    int dripped = 0;
+
+private:
+    QTcpServer server;
+    QTimer timer;
+    std::vector<QTcpSocket*> sockets; // children
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -202,6 +259,73 @@ private slots:
             QCOMPARE(server.received.size(), size_t(1));
     }
 
+    // An answer past its limit fails as it streams in, long before its end
+    // (which never comes here): nothing waits for the rest or holds it.
+    void anAnswerPastItsLimitFails_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("shape");
+        for (const Kind kind : { Kind::Get, Kind::Post }) {
+            const char* name = kind == Kind::Get ? "get" : "post";
+            QTest::addRow("%s: a gigabyte declared, none sent", name) << kind << 0;
+            QTest::addRow("%s: a gigabyte declared, twice the limit sent", name) << kind << 1;
+            QTest::addRow("%s: chunks past the limit, no end", name) << kind << 2;
+            QTest::addRow("%s: no length, past the limit, never closed", name) << kind << 3;
+        }
+    }
+    void anAnswerPastItsLimitFails()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(int, shape);
+        const qint64 sent = 2 * limitFor(kind);
+        const QByteArray declared = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n";
+        const QByteArray answers[] = { declared, declared + QByteArray(int(sent), 'x'), chunked(sent, false),
+            "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(int(sent), 'x') };
+        const QByteArray answer = answers[shape];
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        // The connection stays open: only the client can end the request.
+        server.setKeepAlive(true);
+        server.setResponder([&](const auto&) { return answer; });
+        StationHttpClient client;
+        Outcome outcome;
+        auto request = send(client, kind, server.url("/getServers.php?id=1"), 60s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(outcome.error);
+        QVERIFY(!outcome.error->timedOut);
+        QCOMPARE(outcome.error->description, QString("The answer is too large"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() == 0, 10000);
+    }
+
+    void anAnswerAtItsLimitIsWhole_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("lengthDeclared");
+        QTest::newRow("get, length") << Kind::Get << true;
+        QTest::newRow("get, chunks") << Kind::Get << false;
+        QTest::newRow("post, length") << Kind::Post << true;
+        QTest::newRow("post, chunks") << Kind::Post << false;
+    }
+    void anAnswerAtItsLimitIsWhole()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, lengthDeclared);
+        const qint64 limit = limitFor(kind);
+        const QByteArray answer = lengthDeclared
+            ? LoopbackHttpServer::response(200, QByteArray(int(limit), 'x'))
+            : chunked(limit, true);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponder([&](const auto&) { return answer; });
+        StationHttpClient client;
+        Outcome outcome;
+        auto request = send(client, kind, server.url("/"), 60s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QVERIFY2(outcome.response, outcome.error ? qPrintable(outcome.error->description) : "");
+        QCOMPARE(outcome.response->body.size(), int(limit));
+    }
+
     void refusedConnectionFails_data() { bothKinds(); }
     void refusedConnectionFails()
     {
@@ -234,6 +358,30 @@ private slots:
         QVERIFY(outcome.error);
         QVERIFY(outcome.error->timedOut);
         QCOMPARE(outcome.error->description, QString("The request timed out"));
+    }
+
+    // The time-out counts from the start of the request, not only silence.
+    void aDrippingAnswerEndsAtItsDeadline_data() { bothKinds(); }
+    void aDrippingAnswerEndsAtItsDeadline()
+    {
+        QFETCH(Kind, kind);
+        DrippingServer server;
+        QVERIFY(server.listen());
+        ManualScheduler scheduler;
+        StationHttpClient client(scheduler);
+        Outcome outcome;
+        auto request = send(client, kind, server.url(), 30s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(server.dripped >= 5, 10000);
+        scheduler.advance(30s - 1ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!outcome.done());
+        scheduler.advance(1ms);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(outcome.error);
+        QVERIFY(outcome.error->timedOut);
+        QCOMPARE(outcome.error->description, QString("The request timed out"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, 10000);
     }
 
     void destroyingTheRequestDetachesIt_data() { bothKinds(); }

@@ -57,6 +57,56 @@ private slots:
         QCOMPARE(d.requests(), 8);
     }
 
+    // An answer that carries no usable details waits on the same back-off as no answer.
+    void unusableAnswersAreAskedAgainWithGrowingWaits_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("HTTP 500 page")
+            << QByteArray("<html><body>Internal Server Error</body></html>") << 500;
+        QTest::newRow("HTML page") << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n</head>\n<body>\n</html>")
+                                   << 200;
+        QTest::newRow("JSON") << QByteArray("{\"servers\": []}") << 200;
+        QTest::newRow("empty") << QByteArray() << 200;
+        QTest::newRow("five lines of random bytes")
+            << QByteArray("\x01\xfe\n\x80\n\x02 \n\xff\xff\n\x7f") << 200;
+    }
+    void unusableAnswersAreAskedAgainWithGrowingWaits()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        LogCapture log;
+        Discovery d;
+        for (const auto wait : { 10s, 20s, 40s }) {
+            const int before = d.requests();
+            d.test.http.finishLast(body, status);
+            QVERIFY(d.retry->retryPending());
+            d.test.scheduler.advance(wait - 1ms);
+            QCOMPARE(d.requests(), before);
+            d.test.scheduler.advance(1ms);
+            QCOMPARE(d.requests(), before + 1);
+        }
+        QVERIFY(log.contains("DiscoveryRetry: attemptFailed: no usable server details in the service's "
+                             "answer, asking again in 40 seconds."));
+        QVERIFY(d.test.alerts.shown.empty());
+        d.answer();
+        QCOMPARE(d.posted, 1);
+        QVERIFY(!d.retry->retryPending());
+        d.test.scheduler.advance(1h);
+        QCOMPARE(d.requests(), 4);
+    }
+
+    // The service's refusal is an answer: it is not asked again.
+    void refusalIsNotAskedAgain()
+    {
+        Discovery d;
+        d.test.http.finishLast("failed", 404);
+        QVERIFY(!d.retry->retryPending());
+        d.test.scheduler.advance(1h);
+        QCOMPARE(d.requests(), 1);
+        QCOMPARE(d.test.alerts.shown.size(), size_t(1));
+    }
+
     void networkChangeAsksAtOnceAndShortensTheWait()
     {
         Discovery d;
