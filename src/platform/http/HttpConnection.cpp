@@ -18,10 +18,11 @@ thread_local char scratch[readBufferBytes];
 const QByteArray continueLine = QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n");
 } // namespace
 
-HttpConnection::HttpConnection(std::unique_ptr<HttpTransport> stream, HttpRequestParser::Limits limits,
-    HttpWaitList& waitList, Host& connectionHost)
+HttpConnection::HttpConnection(
+    std::unique_ptr<HttpTransport> stream, Limits limits, HttpWaitList& waitList, Host& connectionHost)
     : transport(std::move(stream))
-    , parser(limits)
+    , parser(limits.request)
+    , maxUnsentBytes(limits.maxUnsentBytes)
     , waits(waitList)
     , host(&connectionHost)
 {
@@ -47,10 +48,29 @@ void HttpConnection::transportReadable()
         drain();
     else if (!open)
         transport->setReading(false);
+    else if (outputBlocked)
+        updateReading();
     else if (handling)
         holdWhileHandling();
     else
         processPending(true);
+}
+
+void HttpConnection::transportSent()
+{
+    trackOutput(true);
+    if (outputBlocked && transport->unsentBytes() <= maxUnsentBytes) {
+        outputBlocked = false;
+        if (open) {
+            updateReading();
+            processPending(true);
+        }
+    }
+    // The clock for the next request starts once the client has all its answers.
+    if (open && !handling && !outputBlocked && transport->unsentBytes() == 0 && !isWaiting()) {
+        waits.waitForRequest(*this);
+        processPending(true);
+    }
 }
 
 void HttpConnection::transportClosed()
@@ -58,9 +78,22 @@ void HttpConnection::transportClosed()
     close();
 }
 
+void HttpConnection::trackOutput(bool progressed)
+{
+    if (transport->unsentBytes() == 0)
+        waits.outputSent(*this);
+    else if (progressed || !isSending())
+        waits.outputWaiting(*this);
+}
+
+void HttpConnection::updateReading()
+{
+    transport->setReading(!readingPaused && !outputBlocked);
+}
+
 void HttpConnection::processPending(bool mayRead)
 {
-    while (open && !handling) {
+    while (open && !handling && !outputBlocked) {
         const std::size_t size = static_cast<std::size_t>(pending.size());
         std::size_t used = 0;
         if (size > 0) {
@@ -83,10 +116,12 @@ void HttpConnection::processPending(bool mayRead)
         }
         if (readingPaused && pending.size() < readBufferBytes) {
             readingPaused = false;
-            transport->setReading(true);
+            updateReading();
         }
-        if (parser.takeContinueRequest())
+        if (parser.takeContinueRequest()) {
             transport->write(continueLine, {});
+            trackOutput(false);
+        }
         if (parser.state() == HttpRequestParser::State::Failed) {
             answerFailure();
             return;
@@ -117,7 +152,7 @@ void HttpConnection::holdWhileHandling()
     const qint64 room = readBufferBytes - pending.size();
     if (room <= 0) {
         readingPaused = true;
-        transport->setReading(false);
+        updateReading();
         return;
     }
     const qint64 got = transport->read(scratch, room);
@@ -161,14 +196,25 @@ void HttpConnection::respond(const HttpServerResponse& response)
     if (!open || !handling)
         return;
     handling = false;
+    if (host && !host->mayKeepAlive())
+        closeAfterAnswer = true;
     transport->write(
         response.head(!closeAfterAnswer, announceKeepAlive), headRequest ? QByteArray() : response.body);
+    trackOutput(false);
     if (closeAfterAnswer) {
         open = false;
         transport->end(HttpTransport::Ending::CloseWhenSent);
         return;
     }
-    waits.waitForRequest(*this);
+    if (transport->unsentBytes() > maxUnsentBytes) {
+        // Waiting for the client to read, not for its next request.
+        outputBlocked = true;
+        updateReading();
+        return;
+    }
+    // While answers leave, the output time-out stands for the request's.
+    if (transport->unsentBytes() == 0)
+        waits.waitForRequest(*this);
     if (!dispatching)
         processPending(true);
 }
@@ -178,6 +224,7 @@ void HttpConnection::answerFailure()
     const int status = parser.errorStatus();
     const HttpServerResponse answer = HttpServerResponse::error(status);
     transport->write(answer.head(false), answer.body);
+    trackOutput(false);
     if (host)
         host->refused(status, parser.errorText(), transport->peerAddress());
     if (finished)
@@ -212,7 +259,7 @@ void HttpConnection::close()
     if (finished)
         return;
     finished = true;
-    waits.leave(*this);
+    waits.remove(*this);
     transport->abort();
     if (Host* told = host) {
         host = nullptr;

@@ -1,7 +1,8 @@
 // One client connection of the embedded HTTP server: reads requests one at a
 // time over its transport, hands each to the server and writes the answers in
-// order. Main thread; owned by its HttpServer, which lets it go once closed
-// (never while code of its own is on the stack).
+// order; while more than a small bound of its answers waits for the client, it
+// reads nothing more. Main thread; owned by its HttpServer, which lets it go
+// once closed (never while code of its own is on the stack).
 #pragma once
 
 #include "platform/http/HttpRequestParser.h"
@@ -24,13 +25,21 @@ public:
         // A request was refused before reaching the handler (400, 413, 431).
         virtual void refused(int status, const QByteArray& reason, const QHostAddress& peer) = 0;
         virtual void closed(HttpConnection& connection) = 0;
+        // False while newcomers are held back: an answer then closes its
+        // connection, so that they get their turn.
+        virtual bool mayKeepAlive() const = 0;
 
     protected:
         ~Host() = default;
     };
 
-    HttpConnection(std::unique_ptr<HttpTransport> transport, HttpRequestParser::Limits limits,
-        HttpWaitList& waits, Host& host);
+    struct Limits {
+        HttpRequestParser::Limits request;
+        // Past this much unsent output, the next request waits until the client has taken some.
+        qint64 maxUnsentBytes = 256 * 1024;
+    };
+
+    HttpConnection(std::unique_ptr<HttpTransport> transport, Limits limits, HttpWaitList& waits, Host& host);
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
@@ -46,6 +55,7 @@ public:
 private:
     std::unique_ptr<HttpTransport> transport;
     HttpRequestParser parser;
+    const qint64 maxUnsentBytes;
     HttpWaitList& waits;
     Host* host;
     std::weak_ptr<HttpConnection> self;
@@ -57,13 +67,18 @@ private:
     bool dispatching = false;
     bool draining = false;
     bool readingPaused = false;
+    // Too much of the answers waits for the client: nothing more is read.
+    bool outputBlocked = false;
     qint64 drainedBytes = 0;
     bool closeAfterAnswer = false;
     bool announceKeepAlive = false;
     bool headRequest = false;
 
     void transportReadable() override;
+    void transportSent() override;
     void transportClosed() override;
+    void trackOutput(bool progressed);
+    void updateReading();
     void processPending(bool mayRead);
     void noteProgress();
     void holdWhileHandling();

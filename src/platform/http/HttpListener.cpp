@@ -3,10 +3,13 @@
 #include <QTcpServer>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // Qt listens with a backlog of 50. Connections beyond the limit wait in this
@@ -26,6 +29,8 @@ HttpListener::~HttpListener()
 {
     if (descriptor >= 0)
         poller.remove(descriptor, this);
+    if (spare >= 0)
+        ::close(spare);
 }
 
 bool HttpListener::listen(const QHostAddress& address, quint16 port, QString* error)
@@ -47,7 +52,26 @@ bool HttpListener::listen(const QHostAddress& address, quint16 port, QString* er
     }
     server = std::move(bound);
     descriptor = socket;
+    spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
+}
+
+void HttpListener::refuseWaiting(int most)
+{
+    for (int i = 0; i < most && descriptor >= 0; ++i) {
+        if (spare < 0)
+            spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (spare < 0)
+            return;
+        ::close(spare);
+        const int socket = ::accept4(descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+        const int failure = socket < 0 ? errno : 0;
+        if (socket >= 0)
+            ::close(socket);
+        spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (socket < 0 && failure != ECONNABORTED && failure != EINTR)
+            return;
+    }
 }
 
 quint16 HttpListener::port() const
@@ -61,6 +85,12 @@ void HttpListener::setAccepting(bool on)
         return;
     accepting = on;
     poller.change(descriptor, on ? quint32(EPOLLIN) : 0u, this);
+}
+
+bool HttpListener::hasWaiting() const
+{
+    pollfd waiting { descriptor, POLLIN, 0 };
+    return descriptor >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
 }
 
 std::optional<HttpListener::Accepted> HttpListener::next()

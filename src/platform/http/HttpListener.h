@@ -2,7 +2,9 @@
 // server's SocketPoller: the server takes waiting connections one at a time as
 // raw descriptors, and stops taking them at its limit, so the kernel holds the
 // rest in its queue (no object is made for a connection that is not admitted).
-// Main thread; owned by HttpServer.
+// It keeps one descriptor spare, so that even when the process has none left
+// it can take a waiting connection and close it. Main thread; owned by
+// HttpServer.
 #pragma once
 
 #include "platform/http/SocketPoller.h"
@@ -36,10 +38,14 @@ public:
     bool isListening() const { return descriptor >= 0; }
     quint16 port() const;
     void setAccepting(bool on);
+    // Whether a connection waits to be taken.
+    bool hasWaiting() const;
     // The next waiting connection, or nothing when none waits or when the
     // process is out of descriptors (outOfDescriptors() then says so).
     std::optional<Accepted> next();
     bool outOfDescriptors() const { return exhausted; }
+    // Takes up to `most` waiting connections on the spare descriptor and closes each at once.
+    void refuseWaiting(int most);
 
 private:
     SocketPoller& poller;
@@ -47,6 +53,7 @@ private:
     // Binds and listens, with its address handling and error texts.
     std::unique_ptr<QTcpServer> server;
     int descriptor = -1;
+    int spare = -1;
     bool accepting = true;
     bool exhausted = false;
 

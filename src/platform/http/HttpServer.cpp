@@ -6,6 +6,7 @@
 #include "platform/http/TlsTransport.h"
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +14,23 @@ namespace {
 constexpr int acceptsPerTurn = 64;
 // Out of descriptors: how soon to look again when no connection closes before.
 constexpr std::chrono::milliseconds exhaustedRetry { 250 };
+// Descriptors left to the rest of the program (camera, logs, clients, bus)
+// when the connection limit follows the descriptor limit.
+constexpr rlim_t reservedDescriptors = 128;
+constexpr int fewestConnections = 16;
+// Each connection costs memory too; the limit stops here however many
+// descriptors there are.
+constexpr int mostConnections = 16384;
+
+int connectionsTheDescriptorsAllow()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return mostConnections;
+    if (limit.rlim_cur <= reservedDescriptors + fewestConnections)
+        return fewestConnections;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur - reservedDescriptors, mostConnections));
+}
 } // namespace
 
 HttpServer::HttpServer(Handler requestHandler, QObject* parent)
@@ -49,12 +67,14 @@ HttpServer::~HttpServer()
 void HttpServer::setLimits(const Limits& limits)
 {
     currentLimits = limits;
-    waits.setDurations({ limits.idleTimeout, limits.headTimeout, limits.evictIdleAfter });
+    waits.setDurations({ limits.idleTimeout, limits.headTimeout, limits.evictIdleAfter, limits.sendTimeout });
 }
 
 bool HttpServer::start(quint16 port, QString* error, const QHostAddress& address)
 {
     stop();
+    connectionLimit
+        = currentLimits.maxConnections > 0 ? currentLimits.maxConnections : connectionsTheDescriptorsAllow();
     auto bound = std::make_unique<HttpListener>(poller, [this] { acceptPending(); });
     if (!bound->listen(address, port, error))
         return false;
@@ -96,23 +116,43 @@ void HttpServer::acceptPending()
         }
         const std::optional<HttpListener::Accepted> accepted = listener->next();
         if (!accepted) {
-            if (listener->outOfDescriptors()) {
-                holdBack();
-                lookAgainIn(exhaustedRetry);
-            }
+            if (!listener->outOfDescriptors())
+                return;
+            // The descriptor of the connection closed for room is the one to take next.
+            if (closeOneForRoom(now))
+                continue;
+            outOfDescriptors();
             return;
         }
-        if (connectionCount() >= currentLimits.maxConnections) {
-            if (HttpWaitList::Member* victim = waits.victim(now))
-                static_cast<HttpConnection*>(victim)->abort();
-        }
+        if (connectionCount() >= connectionLimit)
+            closeOneForRoom(now);
         admit(accepted->descriptor, accepted->peer, accepted->peerPort);
     }
 }
 
 bool HttpServer::hasRoom(HttpWaitList::Time now) const
 {
-    return connectionCount() < currentLimits.maxConnections || waits.victim(now) != nullptr;
+    return connectionCount() < connectionLimit || waits.victim(now) != nullptr;
+}
+
+bool HttpServer::closeOneForRoom(HttpWaitList::Time now)
+{
+    HttpWaitList::Member* victim = waits.victim(now);
+    if (!victim)
+        return false;
+    static_cast<HttpConnection*>(victim)->abort();
+    return true;
+}
+
+void HttpServer::outOfDescriptors()
+{
+    holdBack();
+    if (waits.nextVictimTime())
+        return;
+    // Nothing of ours will make room: a quick close tells the waiting clients
+    // so, where they would otherwise hang in the queue.
+    listener->refuseWaiting(acceptsPerTurn);
+    lookAgainIn(exhaustedRetry);
 }
 
 void HttpServer::admit(int descriptor, const QHostAddress& peer, quint16 peerPort)
@@ -128,16 +168,19 @@ void HttpServer::admit(int descriptor, const QHostAddress& peer, quint16 peerPor
     } else {
         transport = std::make_unique<PlainTransport>(poller, reaper, bodyFiles, descriptor, peer, peerPort);
     }
-    const HttpRequestParser::Limits parserLimits { currentLimits.maxHeadBytes, currentLimits.maxBodyBytes };
+    const HttpConnection::Limits connectionLimits {
+        { currentLimits.maxHeadBytes, currentLimits.maxBodyBytes }, currentLimits.maxUnsentBytes
+    };
     HttpConnection::Host& host = *this;
-    auto connection = std::make_shared<HttpConnection>(std::move(transport), parserLimits, waits, host);
+    auto connection = std::make_shared<HttpConnection>(std::move(transport), connectionLimits, waits, host);
     connections.emplace(connection.get(), connection);
     connection->begin(connection);
 }
 
 void HttpServer::holdBack()
 {
-    if (!listener)
+    // Full, but nobody waits: the next one to come is looked at when it comes.
+    if (!listener || !listener->hasWaiting())
         return;
     paused = true;
     listener->setAccepting(false);

@@ -1,9 +1,11 @@
 // The embedded HTTP/1.1 server: listens on a port, reads requests with
 // keep-alive and hands each to one handler, which answers through its
 // HttpResponder at once or later. Plain sockets are watched through one epoll
-// set; TLS ones are QSslSockets. At its connection limit it stops taking new
-// connections (the kernel queues them) unless one that is waiting for a
-// request head can be closed to make room. Its time-outs run on a scheduler.
+// set; TLS ones are QSslSockets. At its connection limit, or out of
+// descriptors, it stops taking new connections (the kernel queues them) unless
+// one that is waiting for a request can be closed to make room; while
+// newcomers wait, answers close their connections so that everyone gets a
+// turn. Its time-outs run on a scheduler.
 // Main thread, handlers included; owned by whoever serves (not destroyed from
 // inside its own handler).
 #pragma once
@@ -37,16 +39,22 @@ public:
         std::size_t maxHeadBytes = 8 * 1024;
         // Larger bodies are refused with 413.
         qint64 maxBodyBytes = 64 * 1024;
-        // A connection that has not delivered a whole request this long
-        // after it opened or after its last answer is closed.
+        // A connection that has not delivered a whole request (head and
+        // body) this long after it opened or after its last answer is closed.
         std::chrono::milliseconds idleTimeout { 10000 };
         // A request head must be complete this long after its first byte.
         std::chrono::milliseconds headTimeout { 5000 };
+        // A connection stops reading while more of its answers than this
+        // waits to be sent, and is closed when its client has taken none of
+        // them for `sendTimeout`.
+        qint64 maxUnsentBytes = 256 * 1024;
+        std::chrono::milliseconds sendTimeout { 10000 };
         // Beyond this, a new connection waits in the kernel's queue until one
         // closes or one can be closed to make room: the one that has waited
-        // longest without a complete request head, when it has sent part of
-        // one, or nothing for `evictIdleAfter`.
-        int maxConnections = 256;
+        // longest without a complete request, when it has sent part of one
+        // (head or body), or nothing for `evictIdleAfter`. 0: as many as the
+        // descriptor limit at start leaves beside the rest of the program.
+        int maxConnections = 0;
         std::chrono::milliseconds evictIdleAfter { 1000 };
     };
     using Handler = std::function<void(const HttpServerRequest&, const HttpResponder&)>;
@@ -83,6 +91,8 @@ private:
     Scheduler& scheduler;
     Handler handler;
     Limits currentLimits;
+    // maxConnections, or what the descriptors allow, from the last start.
+    int connectionLimit = 0;
     std::optional<QSslConfiguration> tls;
     HttpReaper reaper;
     SocketPoller poller;
@@ -92,11 +102,14 @@ private:
     std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections;
     // Looks again for room while new connections are held back.
     Timer admission;
+    // New connections wait in the kernel's queue, not taken for now.
     bool paused = false;
 
     HttpServer(Handler handler, std::unique_ptr<Scheduler> own, Scheduler* given, QObject* parent);
     void acceptPending();
     bool hasRoom(HttpWaitList::Time now) const;
+    bool closeOneForRoom(HttpWaitList::Time now);
+    void outOfDescriptors();
     void admit(int descriptor, const QHostAddress& peer, quint16 peerPort);
     void holdBack();
     void lookAgainIn(std::chrono::milliseconds wait);
@@ -105,4 +118,5 @@ private:
     void dispatch(const HttpServerRequest& request, const HttpResponder& responder) override;
     void refused(int status, const QByteArray& reason, const QHostAddress& peer) override;
     void closed(HttpConnection& connection) override;
+    bool mayKeepAlive() const override { return !paused; }
 };

@@ -10,6 +10,8 @@ public:
     class Events {
     public:
         virtual void transportReadable() = 0;
+        // Some of what was written has left (not called from inside write()).
+        virtual void transportSent() = 0;
         // The peer has gone, the stream failed, or a close asked for is done.
         virtual void transportClosed() = 0;
 
@@ -26,7 +28,8 @@ public:
     virtual qint64 read(char* into, qint64 size) = 0;
     // Sends `head` then `body`, in one go when the socket takes them.
     virtual void write(const QByteArray& head, const QByteArray& body) = 0;
-    virtual bool hasUnsent() const = 0;
+    // Written but not yet taken by the system.
+    virtual qint64 unsentBytes() const = 0;
     // Off: nothing more is read from the socket for now, so the kernel holds
     // back a client that sends faster than it is served.
     virtual void setReading(bool on) = 0;

@@ -5,7 +5,7 @@
 HttpWaitList::Member::~Member()
 {
     if (list)
-        list->leave(*this);
+        list->remove(*this);
 }
 
 HttpWaitList::HttpWaitList(Scheduler& timers, std::function<void(Member&)> onExpired)
@@ -17,7 +17,9 @@ HttpWaitList::HttpWaitList(Scheduler& timers, std::function<void(Member&)> onExp
 HttpWaitList::~HttpWaitList()
 {
     while (waiting.first)
-        leave(*waiting.first);
+        remove(*waiting.first);
+    while (output.first)
+        remove(*output.first);
 }
 
 void HttpWaitList::append(Queue& queue, Member& member, Member::Link Member::*link)
@@ -61,11 +63,12 @@ void HttpWaitList::waitForRequest(Member& member)
 
 void HttpWaitList::headBegun(Member& member)
 {
-    if (member.list != this || member.stage != Stage::Idle)
+    if (member.list != this || !member.isWaiting() || member.stage != Stage::Idle)
         return;
     member.stage = Stage::Head;
     member.headStart = scheduler.now();
     append(heads, member, &Member::byHead);
+    append(begun, member, &Member::byBegun);
     armFor(member.headStart + times.head);
     if (headHook)
         headHook();
@@ -73,10 +76,18 @@ void HttpWaitList::headBegun(Member& member)
 
 void HttpWaitList::headComplete(Member& member)
 {
-    if (member.list != this)
+    if (member.list != this || !member.isWaiting() || member.stage == Stage::Body)
         return;
+    // A whole head in one read began the request too.
+    const bool beginsHere = member.stage == Stage::Idle;
+    if (beginsHere) {
+        member.headStart = scheduler.now();
+        append(begun, member, &Member::byBegun);
+    }
     unlink(heads, member, &Member::byHead);
     member.stage = Stage::Body;
+    if (beginsHere && headHook)
+        headHook();
 }
 
 void HttpWaitList::leave(Member& member)
@@ -85,30 +96,55 @@ void HttpWaitList::leave(Member& member)
         return;
     unlink(waiting, member, &Member::byWait);
     unlink(heads, member, &Member::byHead);
-    member.list = nullptr;
+    unlink(begun, member, &Member::byBegun);
+    member.stage = Stage::Idle;
+    if (!member.isSending())
+        member.list = nullptr;
+}
+
+void HttpWaitList::outputWaiting(Member& member)
+{
+    if (member.list && member.list != this)
+        return;
+    unlink(output, member, &Member::byOutput);
+    member.list = this;
+    member.outputSince = scheduler.now();
+    append(output, member, &Member::byOutput);
+    armFor(member.outputSince + times.output);
+}
+
+void HttpWaitList::outputSent(Member& member)
+{
+    if (member.list != this)
+        return;
+    unlink(output, member, &Member::byOutput);
+    if (!member.isWaiting())
+        member.list = nullptr;
+}
+
+void HttpWaitList::remove(Member& member)
+{
+    leave(member);
+    outputSent(member);
 }
 
 HttpWaitList::Member* HttpWaitList::victim(Time now) const
 {
-    for (Member* member = waiting.first; member; member = member->byWait.next) {
-        if (member->stage == Stage::Body)
-            continue;
-        if (member->stage == Stage::Head || now - member->waitStart >= times.evictIdle)
-            return member;
-        // The oldest that has sent nothing is too young to close, and so is every later one.
-        break;
+    // Past the oldest that has sent nothing for a short while only, every later one is younger.
+    if (Member* oldest = waiting.first) {
+        if (oldest->stage != Stage::Idle || now - oldest->waitStart >= times.evictIdle)
+            return oldest;
     }
-    return heads.first;
+    return begun.first;
 }
 
 std::optional<HttpWaitList::Time> HttpWaitList::nextVictimTime() const
 {
-    if (heads.first)
-        return heads.first->headStart;
-    for (Member* member = waiting.first; member; member = member->byWait.next) {
-        if (member->stage == Stage::Idle)
-            return member->waitStart + times.evictIdle;
-    }
+    if (begun.first)
+        return begun.first->headStart;
+    // Nobody has begun a request: the oldest has sent nothing.
+    if (waiting.first)
+        return waiting.first->waitStart + times.evictIdle;
     return std::nullopt;
 }
 
@@ -127,26 +163,38 @@ void HttpWaitList::armFor(Time when)
     timer = scheduler.singleShot(std::max(Time(0), when - scheduler.now()), [this] { expire(); });
 }
 
+HttpWaitList::Member* HttpWaitList::due(Time now) const
+{
+    if (waiting.first && deadline(*waiting.first) <= now)
+        return waiting.first;
+    if (heads.first && deadline(*heads.first) <= now)
+        return heads.first;
+    if (output.first && output.first->outputSince + times.output <= now)
+        return output.first;
+    return nullptr;
+}
+
+std::optional<HttpWaitList::Time> HttpWaitList::nextDeadline() const
+{
+    std::optional<Time> next;
+    const auto consider = [&next](Time when) { next = next ? std::min(*next, when) : when; };
+    if (waiting.first)
+        consider(waiting.first->waitStart + times.idle);
+    if (heads.first)
+        consider(deadline(*heads.first));
+    if (output.first)
+        consider(output.first->outputSince + times.output);
+    return next;
+}
+
 void HttpWaitList::expire()
 {
     armedFor.reset();
     const Time now = scheduler.now();
-    for (;;) {
-        Member* due = nullptr;
-        if (waiting.first && deadline(*waiting.first) <= now)
-            due = waiting.first;
-        else if (heads.first && deadline(*heads.first) <= now)
-            due = heads.first;
-        if (!due)
-            break;
-        leave(*due);
-        expired(*due);
+    while (Member* member = due(now)) {
+        remove(*member);
+        expired(*member);
     }
-    std::optional<Time> next;
-    if (waiting.first)
-        next = waiting.first->waitStart + times.idle;
-    if (heads.first)
-        next = next ? std::min(*next, deadline(*heads.first)) : deadline(*heads.first);
-    if (next)
+    if (const std::optional<Time> next = nextDeadline())
         armFor(*next);
 }

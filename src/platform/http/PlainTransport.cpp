@@ -70,12 +70,14 @@ void PlainTransport::write(const QByteArray& head, const QByteArray& body)
         unsent.push_back({ {}, std::move(file) });
     else if (!body.isEmpty())
         unsent.push_back({ body, nullptr });
+    unsentTotal += head.size() + body.size();
     if (!idle)
         return;
     // A failure shows as an error or a hang-up on the socket; the connection
     // learns of it there, not inside its own call.
     if (!flush()) {
         unsent.clear();
+        unsentTotal = 0;
         return;
     }
     watch();
@@ -142,6 +144,7 @@ bool PlainTransport::sendFile(bool& full)
 
 void PlainTransport::advance(qint64 sent)
 {
+    unsentTotal -= sent;
     sent += sentOfFirst;
     while (!unsent.empty() && sent >= unsent.front().size()) {
         sent -= unsent.front().size();
@@ -181,10 +184,14 @@ void PlainTransport::socketReady(quint32 flags)
         return;
     }
     if ((flags & EPOLLOUT) && !unsent.empty()) {
+        const qint64 before = unsentTotal;
         if (!flush()) {
             fail();
             return;
         }
+        // The connection may write more, or close, in here.
+        if (unsentTotal < before && events)
+            events->transportSent();
         if (unsent.empty())
             allSent();
     }
@@ -235,4 +242,5 @@ void PlainTransport::closeDescriptor()
     ::close(descriptor);
     descriptor = -1;
     unsent.clear();
+    unsentTotal = 0;
 }

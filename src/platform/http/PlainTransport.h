@@ -28,7 +28,7 @@ public:
     void start(Events* events) override;
     qint64 read(char* into, qint64 size) override;
     void write(const QByteArray& head, const QByteArray& body) override;
-    bool hasUnsent() const override { return !unsent.empty(); }
+    qint64 unsentBytes() const override { return unsentTotal; }
     void setReading(bool on) override;
     void end(Ending ending) override;
     void abort() override;
@@ -52,6 +52,7 @@ private:
     // The first one partly sent.
     std::deque<Piece> unsent;
     qint64 sentOfFirst = 0;
+    qint64 unsentTotal = 0;
     bool reading = true;
     quint32 watched = 0;
     std::optional<Ending> ending;

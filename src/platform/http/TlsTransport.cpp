@@ -45,6 +45,12 @@ void TlsTransport::start(Events* transportEvents)
             events->transportReadable();
     });
     QObject::connect(raw, &QSslSocket::bytesWritten, raw, [this] { shutDownWhenSent(); });
+    QObject::connect(raw, &QSslSocket::encryptedBytesWritten, raw, [this] {
+        HttpReaper::Entry entry(reaper);
+        if (events)
+            events->transportSent();
+        shutDownWhenSent();
+    });
     QObject::connect(raw, &QSslSocket::disconnected, raw, [this] {
         HttpReaper::Entry entry(reaper);
         closed();
@@ -70,9 +76,10 @@ void TlsTransport::write(const QByteArray& head, const QByteArray& body)
         socket->write(body);
 }
 
-bool TlsTransport::hasUnsent() const
+qint64 TlsTransport::unsentBytes() const
 {
-    return socket && socket->bytesToWrite() > 0;
+    // Plain bytes not yet encrypted, and encrypted ones not yet sent.
+    return socket ? socket->bytesToWrite() + socket->encryptedBytesToWrite() : 0;
 }
 
 void TlsTransport::end(Ending how)

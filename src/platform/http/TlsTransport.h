@@ -24,7 +24,7 @@ public:
     void start(Events* events) override;
     qint64 read(char* into, qint64 size) override;
     void write(const QByteArray& head, const QByteArray& body) override;
-    bool hasUnsent() const override;
+    qint64 unsentBytes() const override;
     // The socket's own read buffer is bounded; it stops reading when full.
     void setReading(bool) override { }
     void end(Ending ending) override;

@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(body(next.get("/after")), QByteArray("echo /after 0"));
     }
 
-    void holdsNewcomersBackAtTheLimitAndKeepsServingTheAdmitted()
+    void holdsNewcomersBackAtTheLimitUntilAnAnswerGivesThemATurn()
     {
         HttpServer::Limits limits;
         limits.maxConnections = 2;
@@ -279,19 +279,26 @@ private slots:
         auto first = admittedClient();
         auto second = admittedClient();
         QVERIFY(first && second);
+        // Nobody waits: answers keep their connections.
+        QVERIFY(!first->get("/first").contains("Connection: close"));
         RawHttpClient newcomer(server->port());
         newcomer.send("GET /newcomer HTTP/1.1\r\n\r\n");
-        for (int i = 0; i < 5; ++i) {
-            QCOMPARE(body(first->get("/first")), QByteArray("echo /first 0"));
-            QCOMPARE(body(second->get("/second")), QByteArray("echo /second 0"));
+        // Queued by the kernel, neither refused nor answered, until the server
+        // has seen it wait; from then on the next answer closes its connection.
+        QByteArray answer;
+        for (int i = 0; i < 20 && !answer.contains("Connection: close"); ++i) {
+            QVERIFY(newcomer.buffer.isEmpty() && newcomer.socket.bytesAvailable() == 0);
+            answer = first->get("/first");
+            QCOMPARE(body(answer), QByteArray("echo /first 0"));
         }
-        // Queued by the kernel, neither refused nor answered, while nobody can be closed for it.
-        QCOMPARE(server->connectionCount(), 2);
-        QCOMPARE(newcomer.socket.state(), QAbstractSocket::ConnectedState);
-        QVERIFY(newcomer.buffer.isEmpty() && newcomer.socket.bytesAvailable() == 0);
-        first.reset();
+        QVERIFY(answer.contains("Connection: close"));
+        QVERIFY(first->waitClosed());
         QCOMPARE(body(newcomer.response()), QByteArray("echo /newcomer 0"));
-        QCOMPARE(body(second->get("/second")), QByteArray("echo /second 0"));
+        // Nobody waits any more.
+        const QByteArray again = second->get("/second");
+        QCOMPARE(body(again), QByteArray("echo /second 0"));
+        QVERIFY(!again.contains("Connection: close"));
+        QCOMPARE(server->connectionCount(), 2);
     }
 
     void makesRoomByClosingTheConnectionThatHasWaitedLongest()

@@ -12,7 +12,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-enum class Action { Wait, Head, Complete, Leave };
+enum class Action { Wait, Head, Complete, Leave, Output, Sent };
 struct Step {
     int atMs;
     int member;
@@ -28,7 +28,7 @@ struct Fixture {
     std::vector<std::chrono::milliseconds> expiredAt;
     int headsBegun = 0;
     HttpWaitList list { scheduler, [this](HttpWaitList::Member& member) {
-                           QVERIFY(!member.isWaiting());
+                           QVERIFY(!member.isWaiting() && !member.isSending());
                            expired.push_back(static_cast<int>(&member - members.data()));
                            expiredAt.push_back(scheduler.now());
                        } };
@@ -56,6 +56,12 @@ struct Fixture {
             case Action::Leave:
                 list.leave(member);
                 break;
+            case Action::Output:
+                list.outputWaiting(member);
+                break;
+            case Action::Sent:
+                list.outputSent(member);
+                break;
             }
         }
     }
@@ -72,7 +78,7 @@ Q_DECLARE_METATYPE(Steps)
 class TestHttpWaitList : public QObject {
     Q_OBJECT
 private slots:
-    // Idle 10 s, head 5 s: when the one connection is closed.
+    // Idle 10 s, head 5 s, output 10 s: when the one connection is closed.
     void closesAtTheEarlierDeadline_data()
     {
         QTest::addColumn<Steps>("steps");
@@ -90,6 +96,17 @@ private slots:
             { 1000, 0, Action::Head }, { 2000, 0, Action::Complete }, { 4000, 0, Action::Wait } }
                                                                        << 14000;
         QTest::newRow("gone: never") << Steps { { 0, 0, Action::Wait }, { 3000, 0, Action::Leave } } << -1;
+        QTest::newRow("answers nobody takes: the output time-out")
+            << Steps { { 0, 0, Action::Output } } << 10000;
+        QTest::newRow("answers taken now and then: from the last take")
+            << Steps { { 0, 0, Action::Output }, { 4000, 0, Action::Output } } << 14000;
+        QTest::newRow("every answer sent: never")
+            << Steps { { 0, 0, Action::Output }, { 3000, 0, Action::Sent } } << -1;
+        QTest::newRow("waiting for a request, answers left: the earlier deadline")
+            << Steps { { 0, 0, Action::Output }, { 5000, 0, Action::Wait } } << 10000;
+        QTest::newRow("a request is complete, answers still left: the output time-out")
+            << Steps { { 0, 0, Action::Wait }, { 1000, 0, Action::Output }, { 2000, 0, Action::Leave } }
+            << 11000;
     }
     void closesAtTheEarlierDeadline()
     {
@@ -105,10 +122,10 @@ private slots:
         }
         f.scheduler.advance(std::chrono::milliseconds(closedAtMs - 1) - f.scheduler.now());
         QVERIFY(f.expired.empty());
-        QVERIFY(f.members[0].isWaiting());
+        QVERIFY(f.members[0].isWaiting() || f.members[0].isSending());
         f.scheduler.advance(1ms);
         QCOMPARE(f.expired, std::vector<int> { 0 });
-        QVERIFY(!f.members[0].isWaiting());
+        QVERIFY(!f.members[0].isWaiting() && !f.members[0].isSending());
         f.scheduler.advance(1h);
         QCOMPARE(f.expired.size(), std::size_t(1));
     }
@@ -154,13 +171,19 @@ private slots:
             << 500;
         QTest::newRow("nobody for a short while") << Steps { { 0, 0, Action::Wait }, { 400, 1, Action::Wait },
             { 900, 1, Action::Wait } } << -1 << 1000;
-        QTest::newRow("the oldest sends its body; the next has sent nothing for long enough")
+        QTest::newRow("the oldest sends its body slowly: it goes before one that has sent nothing")
             << Steps { { 0, 0, Action::Wait }, { 0, 1, Action::Wait }, { 100, 0, Action::Head },
                    { 1000, 0, Action::Complete } }
-            << 1 << 1000;
-        QTest::newRow("only bodies") << Steps { { 0, 0, Action::Wait }, { 100, 0, Action::Head },
-            { 5000, 0, Action::Complete } }
-                                     << -1 << -1;
+            << 0 << 100;
+        QTest::newRow("a body is a request begun")
+            << Steps { { 0, 0, Action::Wait }, { 100, 0, Action::Head }, { 5000, 0, Action::Complete } } << 0
+            << 100;
+        QTest::newRow("a whole head in one read begins a request too")
+            << Steps { { 0, 0, Action::Wait }, { 200, 1, Action::Wait }, { 300, 1, Action::Complete } } << 1
+            << 300;
+        QTest::newRow("answered bodies are no longer candidates") << Steps { { 0, 0, Action::Wait },
+            { 100, 0, Action::Head }, { 200, 0, Action::Complete }, { 300, 0, Action::Leave } }
+                                                                  << -1 << -1;
     }
     void choosesTheConnectionToCloseForRoom()
     {
