@@ -2,6 +2,7 @@
 
 #include "platform/Configuration.h"
 #include "platform/Log.h"
+#include "platform/xmpp/FirstBodyMessages.h"
 
 #include <QBuffer>
 #include <QSslConfiguration>
@@ -96,7 +97,9 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
         else
             connectionFailed(error == QXmppClient::SocketError);
     });
-    connect(client.get(), &QXmppClient::messageReceived, this, &QXmppClientStream::clientMessage);
+    // The client owns its extensions.
+    client->addExtension(new FirstBodyMessages(
+        [this](const QXmppMessage& message, const QString& body) { clientMessage(message, body); }));
     connect(client.get(), &QXmppClient::sslErrors, this, [this](const QList<QSslError>& errors) {
         loss = Loss::Rejected;
         QStringList texts;
@@ -232,10 +235,10 @@ void QXmppClientStream::streamFailed()
         streamErrorElement(condition));
 }
 
-void QXmppClientStream::clientMessage(const QXmppMessage& message)
+void QXmppClientStream::clientMessage(const QXmppMessage& message, const QString& firstBody)
 {
     emit messageReceived(
-        XmppMessage { message.from(), typeText(message.type()), message.body(), stanzaText(message) });
+        XmppMessage { message.from(), typeText(message.type()), firstBody, stanzaText(message) });
 }
 
 void QXmppClientStream::qxmppWarning(const QString& text)

@@ -65,7 +65,7 @@ private:
     // socket error, or else a keep-alive time-out), or the server ended the stream.
     void connectionFailed(bool bySocket);
     void streamFailed();
-    void clientMessage(const QXmppMessage& message);
+    void clientMessage(const QXmppMessage& message, const QString& firstBody);
     void qxmppWarning(const QString& text);
     void loginTimedOut();
     void endAttempt();

@@ -117,6 +117,24 @@ private slots:
         QCOMPARE(station.statuses, QList<bool> { true });
     }
 
+    // Only the first body of a message is the command; a second one is not acted on.
+    void actsOnTheFirstBodyOfAMessage()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        Station station(stationAccount(*server, "secret"));
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        XmppTestPeer service;
+        QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
+        QVERIFY(service.sendMessageWithBodies(
+            stationJid, { "changesettings|C42|First;1;0;0", "changesettings|C42|Second;1;0;0" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!station.host.label.isEmpty(), 20000);
+        QCOMPARE(station.host.label, QStringLiteral("First"));
+        QVERIFY(log.contains("Jabber: didReceiveMessage: Msg = changesettings|C42|First;1;0;0"));
+        QVERIFY(!log.contains("Jabber: didReceiveMessage: Msg = changesettings|C42|Second;1;0;0"));
+    }
+
     void wrongPasswordStaysOffline()
     {
         auto server = startServer();
