@@ -96,6 +96,8 @@ bool ProsodyServer::writeConfig()
         << QStringLiteral("authentication = \"internal_hashed\"")
         << QStringLiteral("log = { { levels = { min = \"info\" }, to = \"file\", filename = %1 } }")
                .arg(luaString(path("prosody.log")));
+    if (options.stanzaSizeLimit > 0)
+        lines << QStringLiteral("c2s_stanza_size_limit = %1").arg(options.stanzaSizeLimit);
     if (options.tls)
         lines << QStringLiteral("ssl = { certificate = %1; key = %2 }")
                      .arg(luaString(certificates.certificate), luaString(certificates.key));

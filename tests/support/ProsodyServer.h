@@ -19,6 +19,8 @@ public:
         QStringList domains { QStringLiteral("localhost") };
         // Without TLS the server offers no encryption at all.
         bool tls = true;
+        // The largest stanza a client may send, in bytes; 0 keeps prosody's own limit.
+        int stanzaSizeLimit = 0;
     };
 
     explicit ProsodyServer(Options options);

@@ -3,6 +3,7 @@
 #include "platform/Configuration.h"
 #include "platform/Log.h"
 #include "platform/xmpp/FirstBodyMessages.h"
+#include "platform/xmpp/StanzaSizeGuard.h"
 
 #include <QBuffer>
 #include <QSslConfiguration>
@@ -82,6 +83,7 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
     , trust(config.xmppCaFile)
     , logger(std::make_unique<QXmppLogger>())
     , client(std::make_unique<QXmppClient>())
+    , sizeGuard(std::make_unique<StanzaSizeGuard>(*client, maxStanzaBytes, [this] { stanzaTooLarge(); }))
 {
     // QXmpp says why it gives up only in its log; warnings are enough for that.
     logger->setLoggingType(QXmppLogger::SignalLogging);
@@ -112,6 +114,7 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
 QXmppClientStream::~QXmppClientStream()
 {
     // No events while the client closes its socket on the way out.
+    sizeGuard.reset();
     client->disconnect(this);
     logger->disconnect(this);
     client->setLogger(nullptr);
@@ -266,6 +269,22 @@ void QXmppClientStream::loginTimedOut()
                   .arg(port)
                   .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count());
     client->disconnectFromServer();
+    endAttempt();
+}
+
+void QXmppClientStream::stanzaTooLarge()
+{
+    Log::warning(QStringLiteral("QXmppClientStream: stanzaTooLarge: the server sent more than %1 bytes "
+                                "without completing a stanza; the stream is closed")
+                     .arg(maxStanzaBytes));
+    if (!attemptActive)
+        return;
+    failure = QStringLiteral("the server at %1 sent a stanza larger than %2 KiB; the stream was closed")
+                  .arg(hostName)
+                  .arg(maxStanzaBytes / 1024);
+    loss = Loss::Network;
+    client->disconnectFromServer();
+    sizeGuard->dropConnection();
     endAttempt();
 }
 

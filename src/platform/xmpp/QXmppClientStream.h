@@ -14,6 +14,7 @@ struct Configuration;
 class QXmppClient;
 class QXmppLogger;
 class QXmppMessage;
+class StanzaSizeGuard;
 
 class QXmppClientStream : public XmppStream {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     // QXmpp only notices a missing answer when the time-out is shorter than the interval.
     static constexpr std::chrono::seconds keepAliveTimeout { 10 };
     static constexpr std::chrono::milliseconds loginTimeout { 30000 };
+    // The service's stanzas are a few hundred bytes; QXmpp's parsing time
+    // grows with the square of an unfinished stanza, so a larger one ends the stream.
+    static constexpr qint64 maxStanzaBytes = 64 * 1024;
 
     QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent = nullptr);
     ~QXmppClientStream() override;
@@ -51,6 +55,7 @@ private:
     PasswordSource passwordSource;
     std::unique_ptr<QXmppLogger> logger;
     std::unique_ptr<QXmppClient> client;
+    std::unique_ptr<StanzaSizeGuard> sizeGuard;
     bool attemptActive = false;
     bool refused = false;
     // What ended the current attempt, reported with `disconnected`.
@@ -68,5 +73,6 @@ private:
     void clientMessage(const QXmppMessage& message, const QString& firstBody);
     void qxmppWarning(const QString& text);
     void loginTimedOut();
+    void stanzaTooLarge();
     void endAttempt();
 };

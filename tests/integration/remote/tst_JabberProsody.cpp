@@ -7,6 +7,7 @@
 #include "platform/xmpp/QXmppClientStream.h"
 #include "platform/xmpp/XmppReconnector.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -133,6 +134,48 @@ private slots:
         QCOMPARE(station.host.label, QStringLiteral("First"));
         QVERIFY(log.contains("Jabber: didReceiveMessage: Msg = changesettings|C42|First;1;0;0"));
         QVERIFY(!log.contains("Jabber: didReceiveMessage: Msg = changesettings|C42|Second;1;0;0"));
+    }
+
+    // A huge message (from anyone: its sender is known only once it is parsed)
+    // does not hold the main thread: the station closes the stream before
+    // the message is whole, signs in again, and the next command works.
+    void largeMessageLeavesTheStationResponsive()
+    {
+        ProsodyServer::Options options;
+        options.stanzaSizeLimit = 8 * 1024 * 1024;
+        auto server = startServer(options);
+        QVERIFY(server);
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "secret"), scheduler);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        XmppTestPeer service;
+        QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
+
+        // A real timer on the main thread: the longest wait between its ticks.
+        QElapsedTimer sinceTick;
+        qint64 longestGapMs = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this,
+            [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+        const QString huge = QStringLiteral("startbroadcasting|C42|") + QString(2 * 1024 * 1024, 'x');
+        QVERIFY(service.sendMessage(stationJid, huge));
+        QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        ticker.stop();
+        // Generous: a frozen loop waits seconds; a busy machine some tens of milliseconds.
+        QVERIFY2(longestGapMs < 2000, qPrintable(QString::number(longestGapMs)));
+        QVERIFY(log.contains("QXmppClientStream: stanzaTooLarge: the server sent more than 65536 bytes "
+                             "without completing a stanza; the stream is closed"));
+
+        scheduler.advance(XmppReconnector::initialDelay);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        QVERIFY(!station.host.broadcasting);
+        QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 20000);
     }
 
     void wrongPasswordStaysOffline()
