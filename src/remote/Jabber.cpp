@@ -9,6 +9,29 @@
 // postCommand logs as didReceiveMessage, announceReconnect as
 // shouldAttemptReconnect.
 
+namespace {
+QString failureName(XmppStream::Failure failure)
+{
+    switch (failure) {
+    case XmppStream::Failure::Network:
+        return QStringLiteral("network");
+    case XmppStream::Failure::Certificate:
+        return QStringLiteral("certificate");
+    case XmppStream::Failure::CertificateTime:
+        return QStringLiteral("certificateTime");
+    case XmppStream::Failure::Password:
+        return QStringLiteral("password");
+    case XmppStream::Failure::Conflict:
+        return QStringLiteral("conflict");
+    case XmppStream::Failure::Other:
+        return QStringLiteral("other");
+    case XmppStream::Failure::None:
+        break;
+    }
+    return {};
+}
+} // namespace
+
 Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     : platform(platform)
     , xmppStream(std::move(stream))
@@ -27,11 +50,15 @@ Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     reconnection = std::make_unique<XmppReconnector>(*xmppStream, platform.scheduler);
     reconnection->setTimerInterval(XmppReconnector::defaultInterval);
     reconnection->setReconnectQuery([this] {
+        if (!retrying)
+            return false;
         announceReconnect();
         return true;
     });
     connect(reconnection.get(), &XmppReconnector::accidentalDisconnect, this,
         &Jabber::didDetectAccidentalDisconnect);
+    // Said once the reconnector knows whether and when it tries again.
+    connect(reconnection.get(), &XmppReconnector::decided, this, &Jabber::postError);
 }
 
 Jabber::~Jabber()
@@ -57,9 +84,11 @@ void Jabber::postError()
     if (error.isEmpty())
         return;
     const auto retry
-        = reconnection && reconnection->isActive() ? reconnection->timerInterval().count() / 1000 : 0;
+        = retrying ? std::chrono::duration_cast<std::chrono::seconds>(reconnection->retryDelay()).count() : 0;
     platform.bus.post(Keys::NOTIF_XMPP_ERROR,
-        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } },
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) },
+            { QStringLiteral("backingOff"), retrying && reconnection->isBackingOff() },
+            { QStringLiteral("reason"), failureName(xmppStream->lastFailure()) } },
         this);
 }
 
@@ -130,7 +159,6 @@ void Jabber::didNotAuthenticate()
     else
         Log::warning(QStringLiteral(
             "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
-    postError();
     postStatus(false);
 }
 
@@ -160,14 +188,12 @@ bool Jabber::isFromService(const XmppMessage& message) const
 void Jabber::didReceiveError(const QString& element)
 {
     Log::error(QStringLiteral("Jabber: didReceiveError: %1.").arg(element));
-    postError();
 }
 
 void Jabber::didDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDisconnect: disconnected from the server"));
     sessionSignedIn = false;
-    postError();
     postStatus(false);
 }
 
@@ -175,7 +201,6 @@ void Jabber::didDetectAccidentalDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
     sessionSignedIn = false;
-    postError();
     postStatus(false);
 }
 

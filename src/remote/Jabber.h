@@ -24,6 +24,8 @@ public:
     void signIn();
     void goOnline() override;
     void goOffline() override;
+    // A one-off check (--diagnose) signs in once: no retries, and none announced.
+    void setRetrying(bool on) { retrying = on; }
 
     XmppStream& stream() const { return *xmppStream; }
     XmppReconnector& reconnector() const { return *reconnection; }
@@ -39,6 +41,7 @@ private:
     std::optional<XmppAddress> address;
     ServerDetails details;
     bool sessionSignedIn = false;
+    bool retrying = true;
 
     QString password() const;
     void postStatus(bool available);
@@ -53,6 +56,6 @@ private:
     void didReceiveError(const QString& element);
     void didDisconnect();
     void didDetectAccidentalDisconnect();
-    // Logs each reconnection attempt; it never refuses one.
+    // Logs each reconnection attempt.
     void announceReconnect();
 };

@@ -164,3 +164,10 @@ QString ProsodyServer::logText() const
     }
     return text;
 }
+
+bool ProsodyServer::remakeCertificate(const TestCertificates::Validity& validity)
+{
+    const TestCertificates::Files made
+        = TestCertificates::remakeServer(directory.path(), options.domains, validity, &lastError);
+    return !made.certificate.isEmpty();
+}

@@ -37,6 +37,9 @@ public:
     bool start();
     // Kills the server at once, as a crash would.
     void kill();
+    // Makes a new server certificate from the same CA, valid only within
+    // `validity`; the server shows it from its next start.
+    bool remakeCertificate(const TestCertificates::Validity& validity);
 
     int port() const { return portNumber; }
     QString caFile() const { return certificates.caCertificate; }

@@ -14,6 +14,7 @@ struct Configuration;
 class QXmppClient;
 class QXmppLogger;
 class QXmppMessage;
+class QSslError;
 class StanzaSizeGuard;
 
 class QXmppClientStream : public XmppStream {
@@ -45,6 +46,7 @@ public:
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
     QString lastError() const override { return failure; }
+    Failure lastFailure() const override { return failureKind; }
 
 private:
     const int port;
@@ -61,6 +63,7 @@ private:
     // What ended the current attempt, reported with `disconnected`.
     Loss loss = Loss::Network;
     QString failure;
+    Failure failureKind = Failure::None;
     // Tells a late trust list which attempt it was read for.
     int attemptNumber = 0;
     Timer watchdog;
@@ -70,6 +73,7 @@ private:
     // socket error, or else a keep-alive time-out), or the server ended the stream.
     void connectionFailed(bool bySocket);
     void streamFailed();
+    void certificateFailed(const QList<QSslError>& errors);
     void clientMessage(const QXmppMessage& message, const QString& firstBody);
     void qxmppWarning(const QString& text);
     void loginTimedOut();
