@@ -72,6 +72,7 @@ void Diagnose::checkXmpp(const ServerDetails& details)
     auto stream = std::make_unique<QXmppClientStream>(platform.config, platform.scheduler);
     jabber = std::make_unique<Jabber>(platform, std::move(stream));
     jabber->setServerDetails(details);
+    jabber->setRetrying(false);
     platform.bus.addObserver(
         jabber.get(), QString::fromLatin1(Keys::NOTIF_XMPP_STAT),
         [this](const Notification&) {

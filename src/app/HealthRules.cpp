@@ -126,11 +126,23 @@ Verdict serversFailed(const QString& error)
     return { State::Fail, QStringLiteral("no server details from the web host (%1)").arg(error) };
 }
 
-Verdict xmppError(const QString& error, int retrySeconds)
+Verdict xmppError(const XmppFacts& facts)
 {
-    if (retrySeconds > 0)
-        return { State::Fail, QStringLiteral("%1; retrying every %2 s").arg(error).arg(retrySeconds) };
-    return { State::Fail, error };
+    // The station does not take the address back from the other client.
+    if (facts.reason == QLatin1String("conflict"))
+        return { State::Fail,
+            QStringLiteral("another client signed in with this camera's address at %1; this station "
+                           "stays signed out until it is restarted")
+                .arg(facts.at.toString(QStringLiteral("HH:mm"))) };
+    QString text = facts.error;
+    if (facts.reason == QLatin1String("certificateTime"))
+        text += QStringLiteral("; the computer's clock may be wrong");
+    // Only while retries are planned does the row say so.
+    if (facts.retrySeconds > 0 && facts.backingOff)
+        text += QStringLiteral("; trying again in %1 s").arg(facts.retrySeconds);
+    else if (facts.retrySeconds > 0)
+        text += QStringLiteral("; retrying every %1 s").arg(facts.retrySeconds);
+    return { State::Fail, text };
 }
 
 Verdict camera(const QString& state, const QString& name, const QString& reason)

@@ -45,7 +45,18 @@ Verdict router(const RouterFacts& facts);
 Verdict settings(const QString& file, bool writable);
 Verdict keyring(const QString& outcome);
 Verdict serversFailed(const QString& error);
-Verdict xmppError(const QString& error, int retrySeconds);
+struct XmppFacts {
+    QString error;
+    // As the XMPP session names it: network, certificate, certificateTime, password, conflict, other.
+    QString reason;
+    // 0: no retry is planned.
+    int retrySeconds = 0;
+    // Each retry waits longer than the one before.
+    bool backingOff = false;
+    // When the failure was reported.
+    QDateTime at;
+};
+Verdict xmppError(const XmppFacts& facts);
 Verdict camera(const QString& state, const QString& name, const QString& reason);
 Verdict localServer(int port, const QString& error);
 Verdict reachability(bool reachable, int port);

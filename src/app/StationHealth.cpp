@@ -163,9 +163,13 @@ void StationHealth::xmppError(const Notification& notification)
 {
     const QVariantMap map = mapOf(notification);
     xmppFailed = true;
-    set(Area::Xmpp,
-        HealthRules::xmppError(map.value(QStringLiteral("error")).toString(),
-            map.value(QStringLiteral("retrySeconds")).toInt()));
+    HealthRules::XmppFacts facts;
+    facts.error = map.value(QStringLiteral("error")).toString();
+    facts.reason = map.value(QStringLiteral("reason")).toString();
+    facts.retrySeconds = map.value(QStringLiteral("retrySeconds")).toInt();
+    facts.backingOff = map.value(QStringLiteral("backingOff")).toBool();
+    facts.at = clock();
+    set(Area::Xmpp, HealthRules::xmppError(facts));
 }
 
 void StationHealth::cameraStatus(const Notification& notification)

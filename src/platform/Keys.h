@@ -70,7 +70,9 @@ constexpr const char* NOTIF_KEYRING_STAT = "NOTIF_KEYRING_STAT";
 constexpr const char* NOTIF_HEARTBEAT_RESULT = "NOTIF_HEARTBEAT_RESULT";
 // {"error": text, "answered": bool (the web host answered, but not with details)}.
 constexpr const char* NOTIF_SERVERS_FAILED = "NOTIF_SERVERS_FAILED";
-// {"error": text, "retrySeconds": int (0: no retry)}: the XMPP session failed.
+// {"error": text, "retrySeconds": int (0: no retry), "backingOff": bool (each
+// retry waits longer), "reason": network|certificate|certificateTime|password|
+// conflict|other}: the XMPP session failed.
 constexpr const char* NOTIF_XMPP_ERROR = "NOTIF_XMPP_ERROR";
 // {"state": "opening" | "live" | "unavailable", "name": camera, "reason": text}.
 // {"port": int, "error": text (empty when listening)}: the local server started or failed to.

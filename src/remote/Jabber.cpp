@@ -10,6 +10,29 @@
 // postCommand logs as didReceiveMessage, announceReconnect as
 // shouldAttemptReconnect.
 
+namespace {
+QString failureName(XmppStream::Failure failure)
+{
+    switch (failure) {
+    case XmppStream::Failure::Network:
+        return QStringLiteral("network");
+    case XmppStream::Failure::Certificate:
+        return QStringLiteral("certificate");
+    case XmppStream::Failure::CertificateTime:
+        return QStringLiteral("certificateTime");
+    case XmppStream::Failure::Password:
+        return QStringLiteral("password");
+    case XmppStream::Failure::Conflict:
+        return QStringLiteral("conflict");
+    case XmppStream::Failure::Other:
+        return QStringLiteral("other");
+    case XmppStream::Failure::None:
+        break;
+    }
+    return {};
+}
+} // namespace
+
 Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     : platform(platform)
     , xmppStream(std::move(stream))
@@ -29,11 +52,15 @@ Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     reconnection = std::make_unique<XmppReconnector>(*xmppStream, platform.scheduler);
     reconnection->setTimerInterval(XmppReconnector::defaultInterval);
     reconnection->setReconnectQuery([this] {
+        if (!retrying)
+            return false;
         announceReconnect();
         return true;
     });
     connect(reconnection.get(), &XmppReconnector::accidentalDisconnect, this,
         &Jabber::didDetectAccidentalDisconnect);
+    // Said once the reconnector knows whether and when it tries again.
+    connect(reconnection.get(), &XmppReconnector::decided, this, &Jabber::postError);
 }
 
 Jabber::~Jabber()
@@ -59,9 +86,11 @@ void Jabber::postError()
     if (error.isEmpty())
         return;
     const auto retry
-        = reconnection && reconnection->isActive() ? reconnection->timerInterval().count() / 1000 : 0;
+        = retrying ? std::chrono::duration_cast<std::chrono::seconds>(reconnection->retryDelay()).count() : 0;
     platform.bus.post(Keys::NOTIF_XMPP_ERROR,
-        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) } },
+        QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("retrySeconds"), int(retry) },
+            { QStringLiteral("backingOff"), retrying && reconnection->isBackingOff() },
+            { QStringLiteral("reason"), failureName(xmppStream->lastFailure()) } },
         this);
 }
 
@@ -134,7 +163,6 @@ void Jabber::didNotAuthenticate()
     else
         Log::warning(QStringLiteral(
             "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
-    postError();
     postStatus(false);
 }
 
@@ -164,14 +192,12 @@ bool Jabber::isFromService(const XmppMessage& message) const
 void Jabber::didReceiveError(const QString& element)
 {
     Log::error(QStringLiteral("Jabber: didReceiveError: %1.").arg(LogSafe::text(element)));
-    postError();
 }
 
 void Jabber::didDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDisconnect: disconnected from the server"));
     sessionLost();
-    postError();
     postStatus(false);
 }
 
@@ -179,7 +205,6 @@ void Jabber::didDetectAccidentalDisconnect()
 {
     Log::verbose(QStringLiteral("Jabber: didDetectAccidentalDisconnect: accidental disconnect detected"));
     sessionLost();
-    postError();
     postStatus(false);
 }
 

@@ -25,6 +25,8 @@ public:
     void signIn();
     void goOnline() override;
     void goOffline() override;
+    // A one-off check (--diagnose) signs in once: no retries, and none announced.
+    void setRetrying(bool on) { retrying = on; }
 
     XmppStream& stream() const { return *xmppStream; }
     XmppReconnector& reconnector() const { return *reconnection; }
@@ -43,6 +45,7 @@ private:
     // A lost session is told once at the info level and once when it is back;
     // the reconnector's attempts in between are its own.
     RepeatedFailure losses;
+    bool retrying = true;
 
     QString password() const;
     void postStatus(bool available);
@@ -58,6 +61,6 @@ private:
     void didDisconnect();
     void didDetectAccidentalDisconnect();
     void sessionLost();
-    // Logs each reconnection attempt; it never refuses one.
+    // Logs each reconnection attempt.
     void announceReconnect();
 };

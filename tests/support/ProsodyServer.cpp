@@ -96,6 +96,8 @@ bool ProsodyServer::writeConfig()
         << QStringLiteral("authentication = \"internal_hashed\"")
         << QStringLiteral("log = { { levels = { min = \"info\" }, to = \"file\", filename = %1 } }")
                .arg(luaString(path("prosody.log")));
+    if (options.stanzaSizeLimit > 0)
+        lines << QStringLiteral("c2s_stanza_size_limit = %1").arg(options.stanzaSizeLimit);
     if (options.tls)
         lines << QStringLiteral("ssl = { certificate = %1; key = %2 }")
                      .arg(luaString(certificates.certificate), luaString(certificates.key));
@@ -161,4 +163,11 @@ QString ProsodyServer::logText() const
             text += QString::fromUtf8(file.readAll());
     }
     return text;
+}
+
+bool ProsodyServer::remakeCertificate(const TestCertificates::Validity& validity)
+{
+    const TestCertificates::Files made
+        = TestCertificates::remakeServer(directory.path(), options.domains, validity, &lastError);
+    return !made.certificate.isEmpty();
 }

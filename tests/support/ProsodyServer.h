@@ -19,6 +19,8 @@ public:
         QStringList domains { QStringLiteral("localhost") };
         // Without TLS the server offers no encryption at all.
         bool tls = true;
+        // The largest stanza a client may send, in bytes; 0 keeps prosody's own limit.
+        int stanzaSizeLimit = 0;
     };
 
     explicit ProsodyServer(Options options);
@@ -35,6 +37,9 @@ public:
     bool start();
     // Kills the server at once, as a crash would.
     void kill();
+    // Makes a new server certificate from the same CA, valid only within
+    // `validity`; the server shows it from its next start.
+    bool remakeCertificate(const TestCertificates::Validity& validity);
 
     int port() const { return portNumber; }
     QString caFile() const { return certificates.caCertificate; }

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QXmppConfiguration.h>
+#include <QXmppElement.h>
 #include <QXmppMessage.h>
 #include <QXmppPresence.h>
 #include <QXmppUtils.h>
@@ -41,5 +42,23 @@ bool XmppTestPeer::sendMessage(const QString& to, const QString& body, const QSt
     message.setType(type == QLatin1String("error") ? QXmppMessage::Error
             : type == QLatin1String("normal")      ? QXmppMessage::Normal
                                                    : QXmppMessage::Chat);
+    return peer.sendPacket(message);
+}
+
+bool XmppTestPeer::sendMessageWithBodies(const QString& to, const QStringList& bodies)
+{
+    if (bodies.isEmpty())
+        return false;
+    QXmppMessage message(QString(), to, bodies.first());
+    message.setType(QXmppMessage::Chat);
+    // Extensions are written after the message's own body.
+    QXmppElementList more;
+    for (int i = 1; i < bodies.size(); ++i) {
+        QXmppElement body;
+        body.setTagName(QStringLiteral("body"));
+        body.setValue(bodies.at(i));
+        more << body;
+    }
+    message.setExtensions(more);
     return peer.sendPacket(message);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QXmppClient.h>
 
 class XmppTestPeer {
@@ -12,6 +13,8 @@ public:
     bool signIn(const QString& jid, const QString& password, int port, const QString& caFile,
         const QString& resource = QStringLiteral("peer"));
     bool sendMessage(const QString& to, const QString& body, const QString& type = QStringLiteral("chat"));
+    // One chat message carrying a "body" element for each text, in that order.
+    bool sendMessageWithBodies(const QString& to, const QStringList& bodies);
     QXmppClient& client() { return peer; }
 
 private:

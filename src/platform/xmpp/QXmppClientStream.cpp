@@ -2,9 +2,12 @@
 
 #include "platform/Configuration.h"
 #include "platform/Log.h"
+#include "platform/xmpp/FirstBodyMessages.h"
+#include "platform/xmpp/StanzaSizeGuard.h"
 
 #include <QBuffer>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QXmlStreamWriter>
 #include <QXmppClient.h>
 #include <QXmppConfiguration.h>
@@ -67,6 +70,11 @@ QString streamErrorElement(QXmppStanza::Error::Condition condition)
         .arg(name);
 }
 
+bool isTimeError(QSslError::SslError error)
+{
+    return error == QSslError::CertificateNotYetValid || error == QSslError::CertificateExpired;
+}
+
 bool isTlsFailure(QAbstractSocket::SocketError error)
 {
     return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
@@ -81,6 +89,7 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
     , trust(config.xmppCaFile)
     , logger(std::make_unique<QXmppLogger>())
     , client(std::make_unique<QXmppClient>())
+    , sizeGuard(std::make_unique<StanzaSizeGuard>(*client, maxStanzaBytes, [this] { stanzaTooLarge(); }))
 {
     // QXmpp says why it gives up only in its log; warnings are enough for that.
     logger->setLoggingType(QXmppLogger::SignalLogging);
@@ -96,19 +105,16 @@ QXmppClientStream::QXmppClientStream(const Configuration& config, Scheduler& sch
         else
             connectionFailed(error == QXmppClient::SocketError);
     });
-    connect(client.get(), &QXmppClient::messageReceived, this, &QXmppClientStream::clientMessage);
-    connect(client.get(), &QXmppClient::sslErrors, this, [this](const QList<QSslError>& errors) {
-        loss = Loss::Rejected;
-        QStringList texts;
-        for (const QSslError& error : errors)
-            texts << error.errorString();
-        Log::error(QStringLiteral("QXmppClientStream: sslErrors: %1").arg(texts.join(QStringLiteral("; "))));
-    });
+    // The client owns its extensions.
+    client->addExtension(new FirstBodyMessages(
+        [this](const QXmppMessage& message, const QString& body) { clientMessage(message, body); }));
+    connect(client.get(), &QXmppClient::sslErrors, this, &QXmppClientStream::certificateFailed);
 }
 
 QXmppClientStream::~QXmppClientStream()
 {
     // No events while the client closes its socket on the way out.
+    sizeGuard.reset();
     client->disconnect(this);
     logger->disconnect(this);
     client->setLogger(nullptr);
@@ -158,6 +164,7 @@ bool QXmppClientStream::connectToServer(QString* error)
     refused = false;
     loss = Loss::Network;
     failure.clear();
+    failureKind = Failure::None;
     const int attempt = ++attemptNumber;
     watchdog = scheduler.singleShot(loginTimeout, [this] { loginTimedOut(); });
     trust.whenReady([this, attempt, configuration](const QList<QSslCertificate>& trusted) mutable {
@@ -202,8 +209,15 @@ void QXmppClientStream::clientConnected()
 
 void QXmppClientStream::connectionFailed(bool bySocket)
 {
+    // The socket's error that follows a certificate failure or a stream
+    // error says less than what came first.
+    if (failureKind != Failure::None) {
+        endAttempt();
+        return;
+    }
     if (bySocket && isTlsFailure(client->socketError()))
         loss = Loss::Rejected;
+    failureKind = loss == Loss::Rejected ? Failure::Other : Failure::Network;
     // A socket error (server down or gone) often comes without a
     // disconnected(); a keep-alive time-out closes the stream too.
     const QString reason = client->socketErrorString().toLower();
@@ -219,6 +233,7 @@ void QXmppClientStream::streamFailed()
     if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
         failure
             = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);
+        failureKind = Failure::Password;
         refused = true;
         emit authenticationRefused();
         return;
@@ -226,16 +241,34 @@ void QXmppClientStream::streamFailed()
     // A server shutting down will take the stream again once it is back.
     if (condition != QXmppStanza::Error::ServiceUnavailable)
         loss = Loss::Rejected;
-    if (condition == QXmppStanza::Error::Conflict)
-        failure = QStringLiteral("another client signed in with this station's address");
+    if (condition == QXmppStanza::Error::Conflict) {
+        failure = QStringLiteral("another client signed in with this camera's address");
+        failureKind = Failure::Conflict;
+    }
     emit streamError(condition == QXmppStanza::Error::Conflict ? Condition::Conflict : Condition::Other,
         streamErrorElement(condition));
 }
 
-void QXmppClientStream::clientMessage(const QXmppMessage& message)
+void QXmppClientStream::certificateFailed(const QList<QSslError>& errors)
+{
+    loss = Loss::Certificate;
+    failureKind = Failure::Certificate;
+    QStringList texts;
+    for (const QSslError& error : errors) {
+        texts << error.errorString();
+        if (isTimeError(error.error()))
+            failureKind = Failure::CertificateTime;
+    }
+    const QString joined = texts.join(QStringLiteral("; "));
+    Log::error(QStringLiteral("QXmppClientStream: sslErrors: %1").arg(joined));
+    failure = QStringLiteral("the certificate of the server at %1 failed verification (%2)")
+                  .arg(hostName, joined.toLower());
+}
+
+void QXmppClientStream::clientMessage(const QXmppMessage& message, const QString& firstBody)
 {
     emit messageReceived(
-        XmppMessage { message.from(), typeText(message.type()), message.body(), stanzaText(message) });
+        XmppMessage { message.from(), typeText(message.type()), firstBody, stanzaText(message) });
 }
 
 void QXmppClientStream::qxmppWarning(const QString& text)
@@ -243,6 +276,7 @@ void QXmppClientStream::qxmppWarning(const QString& text)
     if (text.contains(QLatin1String("TLS is required"))) {
         loss = Loss::Rejected;
         failure = QStringLiteral("the server at %1 offers no TLS").arg(hostName);
+        failureKind = Failure::Other;
         Log::error(QStringLiteral(
             "QXmppClientStream: connectToServer: the server at %1 offers no TLS; connection refused")
                        .arg(hostName));
@@ -262,7 +296,25 @@ void QXmppClientStream::loginTimedOut()
                   .arg(hostName)
                   .arg(port)
                   .arg(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout).count());
+    failureKind = Failure::Network;
     client->disconnectFromServer();
+    endAttempt();
+}
+
+void QXmppClientStream::stanzaTooLarge()
+{
+    Log::warning(QStringLiteral("QXmppClientStream: stanzaTooLarge: the server sent more than %1 bytes "
+                                "without completing a stanza; the stream is closed")
+                     .arg(maxStanzaBytes));
+    if (!attemptActive)
+        return;
+    failure = QStringLiteral("the server at %1 sent a stanza larger than %2 KiB; the stream was closed")
+                  .arg(hostName)
+                  .arg(maxStanzaBytes / 1024);
+    failureKind = Failure::Network;
+    loss = Loss::Network;
+    client->disconnectFromServer();
+    sizeGuard->dropConnection();
     endAttempt();
 }
 

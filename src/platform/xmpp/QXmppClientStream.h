@@ -14,6 +14,8 @@ struct Configuration;
 class QXmppClient;
 class QXmppLogger;
 class QXmppMessage;
+class QSslError;
+class StanzaSizeGuard;
 
 class QXmppClientStream : public XmppStream {
     Q_OBJECT
@@ -22,6 +24,9 @@ public:
     // QXmpp only notices a missing answer when the time-out is shorter than the interval.
     static constexpr std::chrono::seconds keepAliveTimeout { 10 };
     static constexpr std::chrono::milliseconds loginTimeout { 30000 };
+    // The service's stanzas are a few hundred bytes; QXmpp's parsing time
+    // grows with the square of an unfinished stanza, so a larger one ends the stream.
+    static constexpr qint64 maxStanzaBytes = 64 * 1024;
 
     QXmppClientStream(const Configuration& config, Scheduler& scheduler, QObject* parent = nullptr);
     ~QXmppClientStream() override;
@@ -41,6 +46,7 @@ public:
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
     QString lastError() const override { return failure; }
+    Failure lastFailure() const override { return failureKind; }
 
 private:
     const int port;
@@ -51,11 +57,13 @@ private:
     PasswordSource passwordSource;
     std::unique_ptr<QXmppLogger> logger;
     std::unique_ptr<QXmppClient> client;
+    std::unique_ptr<StanzaSizeGuard> sizeGuard;
     bool attemptActive = false;
     bool refused = false;
     // What ended the current attempt, reported with `disconnected`.
     Loss loss = Loss::Network;
     QString failure;
+    Failure failureKind = Failure::None;
     // Tells a late trust list which attempt it was read for.
     int attemptNumber = 0;
     Timer watchdog;
@@ -65,8 +73,10 @@ private:
     // socket error, or else a keep-alive time-out), or the server ended the stream.
     void connectionFailed(bool bySocket);
     void streamFailed();
-    void clientMessage(const QXmppMessage& message);
+    void certificateFailed(const QList<QSslError>& errors);
+    void clientMessage(const QXmppMessage& message, const QString& firstBody);
     void qxmppWarning(const QString& text);
     void loginTimedOut();
+    void stanzaTooLarge();
     void endAttempt();
 };

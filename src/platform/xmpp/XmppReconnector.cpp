@@ -2,6 +2,8 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
+
 XmppReconnector::XmppReconnector(XmppStream& stream, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , stream(stream)
@@ -14,28 +16,50 @@ XmppReconnector::XmppReconnector(XmppStream& stream, Scheduler& scheduler, QObje
         [this](XmppStream::Condition condition, const QString&) { streamErrorReceived(condition); });
 }
 
+std::chrono::milliseconds XmppReconnector::retryDelay() const
+{
+    if (isBackingOff())
+        return plannedCertificateDelay;
+    return isActive() ? retryInterval : std::chrono::milliseconds(0);
+}
+
 void XmppReconnector::streamAuthenticated()
 {
     hasAuthenticated = true;
     stopped = false;
     firstAttempt.reset();
     retryTimer.reset();
+    certificateRetry.reset();
+    certificateDelay = firstCertificateRetry;
 }
 
 void XmppReconnector::streamDisconnected(XmppStream::Loss loss)
 {
-    if (stopped)
-        return;
-    if (hasAuthenticated)
-        emit accidentalDisconnect();
-    else if (!firstSignInFailed(loss))
-        return;
-    if (isActive())
-        return;
-    firstAttempt = scheduler.singleShot(initialDelay, [this] {
-        retryTimer = scheduler.repeating(retryInterval, [this] { attempt(); });
-        attempt();
-    });
+    if (!stopped) {
+        if (hasAuthenticated)
+            emit accidentalDisconnect();
+        if (loss == XmppStream::Loss::Certificate)
+            backOff();
+        else if ((hasAuthenticated || firstSignInFailed(loss)) && !isActive())
+            firstAttempt = scheduler.singleShot(initialDelay, [this] {
+                retryTimer = scheduler.repeating(retryInterval, [this] { attempt(); });
+                attempt();
+            });
+    }
+    emit decided();
+}
+
+// Each certificate failure waits twice as long as the one before, up to the longest wait.
+void XmppReconnector::backOff()
+{
+    firstAttempt.reset();
+    retryTimer.reset();
+    plannedCertificateDelay = certificateDelay;
+    certificateDelay = std::min(certificateDelay * 2, longestCertificateRetry);
+    Log::warning(QStringLiteral("XmppReconnector: streamDisconnected: the server's certificate failed "
+                                "verification, trying again in %1 seconds.")
+                     .arg(std::chrono::duration_cast<std::chrono::seconds>(plannedCertificateDelay).count()));
+    certificateRetry = scheduler.singleShot(plannedCertificateDelay, [this] { attempt(); });
 }
 
 // The first sign-in of the run is tried again like a lost stream, as long as
@@ -59,11 +83,13 @@ void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
 {
     if (condition == XmppStream::Condition::Conflict)
         stop(QStringLiteral("another client signed in with the same address"));
+    emit decided();
 }
 
 void XmppReconnector::authenticationRefused()
 {
     stop(QStringLiteral("the server refused the password"));
+    emit decided();
 }
 
 void XmppReconnector::stop(const QString& reason)
@@ -73,6 +99,7 @@ void XmppReconnector::stop(const QString& reason)
     stopped = true;
     firstAttempt.reset();
     retryTimer.reset();
+    certificateRetry.reset();
     Log::warning(QStringLiteral("XmppReconnector: stop: %1, so no reconnection is attempted.").arg(reason));
 }
 

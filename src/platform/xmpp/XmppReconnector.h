@@ -2,7 +2,8 @@
 // attempt shortly after, then one every interval while down, asking before
 // each. A first sign-in that did not reach the server (refused, lost, timed
 // out, name not found) is tried again the same way; a refused password stops
-// it. Main thread; owned by the session that owns the stream.
+// it. A certificate that failed verification is tried again on a growing
+// back-off. Main thread; owned by the session that owns the stream.
 #pragma once
 
 #include "platform/Scheduler.h"
@@ -18,6 +19,8 @@ class XmppReconnector : public QObject {
 public:
     static constexpr std::chrono::milliseconds initialDelay { 2000 };
     static constexpr std::chrono::milliseconds defaultInterval { 10000 };
+    static constexpr std::chrono::milliseconds firstCertificateRetry { 10000 };
+    static constexpr std::chrono::milliseconds longestCertificateRetry { 300000 };
     using Query = std::function<bool()>;
 
     XmppReconnector(XmppStream& stream, Scheduler& scheduler, QObject* parent = nullptr);
@@ -29,12 +32,20 @@ public:
     // Whether retries are scheduled.
     bool isActive() const
     {
-        return (firstAttempt && firstAttempt->isValid()) || (retryTimer && retryTimer->isValid());
+        return (firstAttempt && firstAttempt->isValid()) || (retryTimer && retryTimer->isValid())
+            || isBackingOff();
     }
+    // The next retry waits longer than the last (the certificate failed).
+    bool isBackingOff() const { return certificateRetry && certificateRetry->isValid(); }
+    // How long until the next attempt (backing off) or between attempts; zero when none is planned.
+    std::chrono::milliseconds retryDelay() const;
 
 signals:
     // A stream that had authenticated was lost without being told to go.
     void accidentalDisconnect();
+    // The reconnector has taken in a loss or refusal: whether and when it
+    // tries again (isActive, retryDelay) is settled.
+    void decided();
 
 private:
     XmppStream& stream;
@@ -47,10 +58,15 @@ private:
     bool stopped = false;
     Timer firstAttempt;
     Timer retryTimer;
+    Timer certificateRetry;
+    std::chrono::milliseconds certificateDelay = firstCertificateRetry;
+    // The wait of the back-off retry now planned.
+    std::chrono::milliseconds plannedCertificateDelay { 0 };
 
     void streamAuthenticated();
     void streamDisconnected(XmppStream::Loss loss);
     bool firstSignInFailed(XmppStream::Loss loss);
+    void backOff();
     void streamErrorReceived(XmppStream::Condition condition);
     void authenticationRefused();
     void stop(const QString& reason);

@@ -31,11 +31,25 @@ public:
     enum class Loss {
         // Connection refused or lost, time-out, host name not found: trying again may succeed.
         Network,
-        // The server's certificate was not trusted, it offers no TLS, or it
-        // ended the stream with an error: trying again would meet the same.
+        // The server offers no TLS, or it ended the stream with an error:
+        // trying again would meet the same.
         Rejected,
+        // The server's certificate failed verification. Never accepted, but
+        // tried again later: a clock set late or a renewed certificate mends it.
+        Certificate,
     };
     Q_ENUM(Loss)
+    // What the last attempt or session ended on, for the user.
+    enum class Failure {
+        None,
+        Network,
+        Certificate,
+        // The certificate is not valid yet or no longer: the clock may be wrong.
+        CertificateTime,
+        Password,
+        Conflict,
+        Other,
+    };
     using PasswordSource = std::function<QString()>;
 
     using QObject::QObject;
@@ -66,6 +80,7 @@ public:
     // Why the last attempt or session ended, in words a user can act on;
     // empty when it is not known.
     virtual QString lastError() const { return {}; }
+    virtual Failure lastFailure() const { return Failure::None; }
 
 signals:
     void connected();

@@ -4,9 +4,11 @@
 #include "ProsodyServer.h"
 #include "XmppTestPeer.h"
 
+#include "app/StationHealth.h"
 #include "platform/xmpp/QXmppClientStream.h"
 #include "platform/xmpp/XmppReconnector.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -115,6 +117,66 @@ private slots:
         QCOMPARE(station.host.label, QStringLiteral("Garden"));
         QVERIFY(log.contains("Jabber: didReceiveMessage: Msg = startbroadcasting|C42"));
         QCOMPARE(station.statuses, QList<bool> { true });
+    }
+
+    // Only the first body of a message is the command; a second one is not acted on.
+    void actsOnTheFirstBodyOfAMessage()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        Station station(stationAccount(*server, "secret"));
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        XmppTestPeer service;
+        QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
+        QVERIFY(service.sendMessageWithBodies(
+            stationJid, { "changesettings|C42|First;1;0;0", "changesettings|C42|Second;1;0;0" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!station.host.label.isEmpty(), 20000);
+        QCOMPARE(station.host.label, QStringLiteral("First"));
+        QVERIFY(log.contains("Jabber: didReceiveMessage: Msg = changesettings|C42|First;1;0;0"));
+        QVERIFY(!log.contains("Jabber: didReceiveMessage: Msg = changesettings|C42|Second;1;0;0"));
+    }
+
+    // A huge message (from anyone: its sender is known only once it is parsed)
+    // does not hold the main thread: the station closes the stream before
+    // the message is whole, signs in again, and the next command works.
+    void largeMessageLeavesTheStationResponsive()
+    {
+        ProsodyServer::Options options;
+        options.stanzaSizeLimit = 8 * 1024 * 1024;
+        auto server = startServer(options);
+        QVERIFY(server);
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "secret"), scheduler);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        XmppTestPeer service;
+        QVERIFY(service.signIn("service@localhost", "svc", server->port(), server->caFile()));
+
+        // A real timer on the main thread: the longest wait between its ticks.
+        QElapsedTimer sinceTick;
+        qint64 longestGapMs = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this,
+            [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+        const QString huge = QStringLiteral("startbroadcasting|C42|") + QString(2 * 1024 * 1024, 'x');
+        QVERIFY(service.sendMessage(stationJid, huge));
+        QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        ticker.stop();
+        // Generous: a frozen loop waits seconds; a busy machine some tens of milliseconds.
+        QVERIFY2(longestGapMs < 2000, qPrintable(QString::number(longestGapMs)));
+        QVERIFY(log.contains("QXmppClientStream: stanzaTooLarge: the server sent more than 65536 bytes "
+                             "without completing a stanza; the stream is closed"));
+
+        scheduler.advance(XmppReconnector::initialDelay);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        QVERIFY(!station.host.broadcasting);
+        QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 20000);
     }
 
     void wrongPasswordStaysOffline()
@@ -239,6 +301,59 @@ private slots:
         QVERIFY(sslError);
     }
 
+    // The server's certificate is outside its dates (as a board without a
+    // real-time clock sees it after booting in the past): never accepted,
+    // tried again on a growing back-off, and the xmpp row says the clock may
+    // be wrong. Once the server shows a valid certificate a retry signs in.
+    void certificateOutsideItsDatesIsRetried_data()
+    {
+        QTest::addColumn<int>("fromDay");
+        QTest::addColumn<int>("toDay");
+        QTest::newRow("not valid yet") << 1 << 3;
+        QTest::newRow("expired") << -3 << -1;
+    }
+    void certificateOutsideItsDatesIsRetried()
+    {
+        QFETCH(int, fromDay);
+        QFETCH(int, toDay);
+        ProsodyServer server;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QVERIFY2(server.prepare() && server.addUser("station", "localhost", "secret")
+                && server.addUser("service", "localhost", "svc")
+                && server.remakeCertificate({ now.addDays(fromDay), now.addDays(toDay) }) && server.start(),
+            qPrintable(server.error()));
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(server, "secret"), scheduler);
+        StationHealth health(station.test.bus);
+        const XmppStream& stream = station.jabber->stream();
+        auto row = [&health] { return health.entry(StationHealth::Area::Xmpp).text; };
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty() && isIdle(stream), 20000);
+        QVERIFY2(row().contains("failed verification") && row().contains("the computer's clock may be wrong")
+                && row().endsWith("; trying again in 10 s"),
+            qPrintable(row()));
+
+        scheduler.advance(XmppReconnector::firstCertificateRetry - 1ms);
+        QCOMPARE(log.count(attemptLine), 0);
+        scheduler.advance(1ms);
+        QCOMPARE(log.count(attemptLine), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(stream) && row().endsWith("; trying again in 20 s"), 20000);
+        QVERIFY(!station.statuses.contains(true));
+
+        // The certificate mended (a clock set, a certificate renewed): the next retry signs in.
+        server.kill();
+        QVERIFY2(server.remakeCertificate({ now.addDays(-1), now.addDays(2) }) && server.start(),
+            qPrintable(server.error()));
+        scheduler.advance(2 * XmppReconnector::firstCertificateRetry);
+        QCOMPARE(log.count(attemptLine), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        QCOMPARE(row(), QStringLiteral("signed in; the service's commands arrive"));
+        XmppTestPeer service;
+        QVERIFY(service.signIn("service@localhost", "svc", server.port(), server.caFile()));
+        QVERIFY(service.sendMessage(stationJid, "startbroadcasting|C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(station.host.broadcasting, 20000);
+    }
+
     void serverWithoutTlsIsRefused()
     {
         ProsodyServer::Options options;
@@ -263,6 +378,7 @@ private slots:
         LogCapture log;
         ManualScheduler scheduler;
         Station station(stationAccount(*server, "secret"), scheduler);
+        StationHealth health(station.test.bus, [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 2)); });
         QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
         XmppTestPeer twin;
         QVERIFY(twin.signIn("station@localhost", "secret", server->port(), server->caFile(), "C42"));
@@ -275,6 +391,10 @@ private slots:
         QCOMPARE(log.count(attemptLine), 0);
         QVERIFY(!station.online());
         QVERIFY(twin.client().isAuthenticated());
+        // The row says what happened, and no retry that is not happening.
+        QCOMPARE(health.entry(StationHealth::Area::Xmpp).text,
+            QStringLiteral("another client signed in with this camera's address at 14:02; this station stays "
+                           "signed out until it is restarted"));
     }
 };
 

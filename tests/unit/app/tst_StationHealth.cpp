@@ -59,10 +59,11 @@ Steps camera(CameraStatus::State state, const char* name, const char* reason = "
         QVariant::fromValue(CameraStatus { state, QString::fromLatin1(name), QString::fromLatin1(reason) }));
 }
 
-Steps xmppError(const char* error, int retrySeconds)
+Steps xmppError(const char* error, int retrySeconds, const char* reason = "network", bool backingOff = false)
 {
-    return post(
-        NOTIF_XMPP_ERROR, map({ { "error", QString::fromLatin1(error) }, { "retrySeconds", retrySeconds } }));
+    return post(NOTIF_XMPP_ERROR,
+        map({ { "error", QString::fromLatin1(error) }, { "retrySeconds", retrySeconds },
+            { "reason", QString::fromLatin1(reason) }, { "backingOff", backingOff } }));
 }
 } // namespace
 
@@ -136,6 +137,33 @@ void tst_StationHealth::areaVerdicts_data()
         Area::Xmpp, State::Fail, "cannot connect to 127.0.0.1:5222 (connection refused)");
     row("xmpp lost, retrying", xmppError("lost the connection to h:5222 (remote host closed)", 10),
         Area::Xmpp, State::Fail, "lost the connection to h:5222 (remote host closed); retrying every 10 s");
+    row("xmpp certificate not valid yet",
+        xmppError("the certificate of the server at h failed verification (the certificate is not yet valid)",
+            20, "certificateTime", true),
+        Area::Xmpp, State::Fail,
+        "the certificate of the server at h failed verification (the certificate is not yet valid); the "
+        "computer's clock may be wrong; trying again in 20 s");
+    row("xmpp certificate untrusted",
+        xmppError(
+            "the certificate of the server at h failed verification (the issuer certificate of a locally "
+            "looked up certificate could not be found)",
+            10, "certificate", true),
+        Area::Xmpp, State::Fail,
+        "the certificate of the server at h failed verification (the issuer certificate of a locally looked "
+        "up certificate could not be found); trying again in 10 s");
+    row("xmpp password refused",
+        then(xmppError("the server at h refused the account's user name or password", 0, "password"),
+            post(NOTIF_XMPP_STAT, false)),
+        Area::Xmpp, State::Fail, "the server at h refused the account's user name or password");
+    row("xmpp address taken by another client",
+        then(post(NOTIF_XMPP_STAT, true),
+            then(xmppError("another client signed in with this camera's address", 0, "conflict"),
+                then(post(NOTIF_XMPP_STAT, false),
+                    xmppError("lost the connection to h:5222 (the tls/ssl connection has been closed)", 0,
+                        "conflict")))),
+        Area::Xmpp, State::Fail,
+        "another client signed in with this camera's address at 12:30; this station stays signed out until "
+        "it is restarted");
     row("xmpp back after an error", then(xmppError("x", 10), post(NOTIF_XMPP_STAT, true)), Area::Xmpp,
         State::Ok, "signed in; the service's commands arrive");
 

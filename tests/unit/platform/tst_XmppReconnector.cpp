@@ -125,6 +125,56 @@ private slots:
                 "again every 10 seconds."),
             network ? 1 : 0);
     }
+    // A certificate that fails verification is never given up on: each retry
+    // waits twice as long, up to five minutes; a session resets the wait.
+    void certificateFailuresBackOff_data()
+    {
+        QTest::addColumn<bool>("afterASession");
+        QTest::newRow("first sign-in") << false;
+        QTest::newRow("reconnecting after a session") << true;
+    }
+    void certificateFailuresBackOff()
+    {
+        QFETCH(bool, afterASession);
+        LogCapture log;
+        ManualScheduler scheduler;
+        FakeXmppStream stream;
+        stream.jid = XmppAddress::make(QStringLiteral("kim@a.test"), QStringLiteral("C1"));
+        XmppReconnector reconnector(stream, scheduler);
+        QSignalSpy decided(&reconnector, &XmppReconnector::decided);
+        QString error;
+        stream.connectToServer(&error);
+        if (afterASession) {
+            stream.acceptConnection();
+            stream.acceptAuthentication();
+            stream.drop();
+            scheduler.advance(XmppReconnector::initialDelay);
+        }
+        const int before = stream.connectCalls;
+        const std::chrono::seconds waits[] = { 10s, 20s, 40s, 80s, 160s, 300s, 300s };
+        for (int i = 0; i < int(std::size(waits)); ++i) {
+            stream.drop(XmppStream::Loss::Certificate);
+            QVERIFY(reconnector.isActive());
+            QVERIFY(reconnector.isBackingOff());
+            QCOMPARE(reconnector.retryDelay(), std::chrono::milliseconds(waits[i]));
+            scheduler.advance(waits[i] - 1ms);
+            QCOMPARE(stream.connectCalls, before + i);
+            scheduler.advance(1ms);
+            QCOMPARE(stream.connectCalls, before + i + 1);
+        }
+        QVERIFY(log.contains("XmppReconnector: streamDisconnected: the server's certificate failed "
+                             "verification, trying again in 300 seconds."));
+        QCOMPARE(decided.count(), int(std::size(waits)) + (afterASession ? 1 : 0));
+
+        // Once signed in, the next failure waits the first wait again.
+        stream.acceptConnection();
+        stream.acceptAuthentication();
+        QVERIFY(!reconnector.isActive());
+        QCOMPARE(reconnector.retryDelay(), 0ms);
+        stream.drop(XmppStream::Loss::Certificate);
+        QCOMPARE(reconnector.retryDelay(), 10000ms);
+    }
+
     void firstSignInRetriesEndAtARefusal_data()
     {
         QTest::addColumn<bool>("passwordRefused");
