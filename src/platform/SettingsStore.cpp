@@ -120,6 +120,7 @@ void SettingsStore::setAside(const QString& reason)
         target = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(path, target)) {
         setAsidePath = target;
+        setAsideWhy = reason;
         Log::error(QStringLiteral(
             "SettingsStore: open: %1 is unusable (%2); moved it to %3 and started on the defaults")
                        .arg(path, reason, target));
@@ -142,27 +143,35 @@ QString SettingsStore::setAsideFilePath() const
     return setAsidePath;
 }
 
+QString SettingsStore::setAsideReason() const
+{
+    QMutexLocker lock(&mutex);
+    return setAsideWhy;
+}
+
 void SettingsStore::registerDefaults(const QVariantMap& newDefaults)
 {
     QMutexLocker lock(&mutex);
-    const QString wrongKey = wrongTypeIn(newDefaults);
-    if (!wrongKey.isEmpty())
-        setAside(QStringLiteral("%1 does not hold a number").arg(wrongKey));
+    skipMisfits(newDefaults);
     for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it)
         defaults.insert(it.key(), it.value());
     ++changes;
 }
 
-QString SettingsStore::wrongTypeIn(const QVariantMap& newDefaults) const
+// One hand-edited word must not cost the account and the cameras beside it.
+void SettingsStore::skipMisfits(const QVariantMap& newDefaults)
 {
     for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it) {
-        if (it.value().userType() != QMetaType::Int)
+        if (it.value().userType() != QMetaType::Int || misfits.contains(it.key()))
             continue;
         const QVariant stored = settings->value(it.key());
-        if (stored.isValid() && !isNumberText(stored))
-            return it.key();
+        if (!stored.isValid() || isNumberText(stored))
+            continue;
+        misfits.insert(it.key());
+        Log::warning(QStringLiteral("SettingsStore: registerDefaults: %1 in %2 is not a number; using its "
+                                    "default, %3")
+                         .arg(it.key(), path, it.value().toString()));
     }
-    return {};
 }
 
 void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
@@ -190,9 +199,11 @@ QVariant SettingsStore::rawValue(const QString& key) const
 {
     if (const std::optional<QString> secret = passwords.value(key))
         return *secret;
-    QVariant stored = settings->value(key);
-    if (stored.isValid())
-        return stored;
+    if (!misfits.contains(key)) {
+        QVariant stored = settings->value(key);
+        if (stored.isValid())
+            return stored;
+    }
     return defaults.value(key);
 }
 
@@ -269,6 +280,7 @@ void SettingsStore::setValue(const QString& key, const QVariant& newValue)
         return;
     }
     QMutexLocker lock(&mutex);
+    misfits.remove(key);
     // Booleans go to the file as 0 and 1, which every reader accepts.
     settings->setValue(
         key, newValue.userType() == QMetaType::Bool ? QVariant(newValue.toBool() ? 1 : 0) : newValue);
@@ -284,6 +296,7 @@ void SettingsStore::remove(const QString& key)
 {
     {
         QMutexLocker lock(&mutex);
+        misfits.remove(key);
         settings->remove(key);
         ++changes;
     }

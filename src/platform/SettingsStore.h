@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,8 +32,12 @@ public:
     QString filePath() const;
     // Where the unusable file of this run was moved; empty when none was.
     QString setAsideFilePath() const;
+    // Why it was unusable ("it cannot be parsed"); empty when none was.
+    QString setAsideReason() const;
 
-    // A stored value that does not fit its default's type sets the file aside.
+    // A stored value that does not fit its number default (a hand-edited
+    // word) reads as that default, with one warning naming the key, until
+    // the key is written; the rest of the file is kept.
     void registerDefaults(const QVariantMap& defaults);
     // `secretKey` is kept in `store` (under the settings file's path) instead
     // of the file; a clear-text value found in the file is moved there.
@@ -81,14 +86,17 @@ private:
     const QString path;
     std::unique_ptr<LockedSettings> settings;
     QString setAsidePath;
+    QString setAsideWhy;
     QVariantMap defaults;
+    // Stored values that do not fit their default's type; unread until written.
+    QSet<QString> misfits;
     // Last: its jobs use the file, so it goes first and waits for them.
     PasswordStorage passwords;
 
     void open();
     void setAside(const QString& reason);
     QString unusableReason() const;
-    QString wrongTypeIn(const QVariantMap& newDefaults) const;
+    void skipMisfits(const QVariantMap& newDefaults);
     QVariant rawValue(const QString& key) const;
     PasswordStorage::File passwordFile();
 };
