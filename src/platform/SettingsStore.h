@@ -72,8 +72,18 @@ public:
     // caller's thread, never waited for.
     void remove(const QString& key);
 
-    // Writes the persistent layer to disk; false when that failed.
+    // Writes the persistent layer to disk; false when that failed. A failed
+    // save (a full disk, a folder made read-only) keeps the changes for the
+    // next one and is logged once, as is the first save that works again.
     bool flush();
+    // Why the last save, asked for or automatic, did not land; empty when it did.
+    QString saveProblem() const;
+    // Runs `changed` on the thread of `context` whenever the last save's
+    // outcome turns from working to failed or back.
+    void onSaveOutcome(QObject* context, std::function<void()> changed);
+    // Writes a file as large as the settings file beside it and removes it
+    // again: empty when that worked, else why not (the disk is full, say).
+    QString writeProblem() const;
 
     // Moves on whenever a value may have changed (a write, a removal, new
     // defaults, a reload of the file), after the change: a reader that sees
@@ -90,11 +100,17 @@ private:
     QVariantMap defaults;
     // Stored values that do not fit their default's type; unread until written.
     QSet<QString> misfits;
+    QString lastSaveProblem;
+    QObject* saveContext = nullptr;
+    std::function<void()> saveOutcomeChanged;
     // Last: its jobs use the file, so it goes first and waits for them.
     PasswordStorage passwords;
 
     void open();
     void setAside(const QString& reason);
+    std::unique_ptr<LockedSettings> makeSettings();
+    // With the lock held, after every save.
+    void noteSave(const char* operation);
     QString unusableReason() const;
     void skipMisfits(const QVariantMap& newDefaults);
     QVariant rawValue(const QString& key) const;
