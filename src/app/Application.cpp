@@ -6,6 +6,7 @@
 #include "app/HealthProbes.h"
 #include "app/MainController.h"
 #include "app/MainWindowView.h"
+#include "app/SettingsSaving.h"
 #include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
 #include "app/ZelvanorAppDelegate.h"
@@ -50,6 +51,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , delegate(std::make_unique<ZelvanorAppDelegate>(settings, bus, *portMapper,
           options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
     , platform(parts.complete(StationPlatform::Choices { headless, true }))
+    , settingsSaving(std::make_unique<SettingsSaving>(settings, bus, platform.scheduler))
     , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(platform.scheduler))
     , terminationSignals(std::make_unique<TerminationSignals>())
 {

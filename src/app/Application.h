@@ -16,6 +16,7 @@ class NetworkMonitor;
 class NotificationBus;
 class PortMapper;
 class ServiceFactory;
+class SettingsSaving;
 class SettingsStore;
 class StationDoorbell;
 class StationHealth;
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<ZelvanorAppDelegate> delegate;
     // The rest of the platform, made once the delegate has set up the log.
     const Platform& platform;
+    std::unique_ptr<SettingsSaving> settingsSaving;
     std::unique_ptr<NetworkMonitor> networkMonitor;
     std::unique_ptr<TerminationSignals> terminationSignals;
     StationState state;

@@ -5,21 +5,23 @@
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 
-#include <QFileInfo>
 #include <QVariantMap>
 
 namespace HealthProbes {
 
-void postSettingsStatus(NotificationBus& bus, const SettingsStore& settings)
+void postSettingsStatus(NotificationBus& bus, const SettingsStore& settings, int retrySeconds)
 {
-    const QFileInfo file(settings.filePath());
-    // A file not written yet is fine when its folder can take it.
-    const bool writable = file.exists()
-        ? file.isWritable() && file.isReadable()
-        : QFileInfo(file.path()).isWritable() || !QFileInfo::exists(file.path());
+    // Permissions alone say nothing of a full disk: a save that failed, or a
+    // real write beside the file, does.
+    QString problem = settings.saveProblem();
+    if (problem.isEmpty())
+        problem = settings.writeProblem();
     bus.post(QString::fromLatin1(Keys::NOTIF_SETTINGS_STAT),
-        QVariantMap {
-            { QStringLiteral("file"), settings.filePath() }, { QStringLiteral("writable"), writable } });
+        QVariantMap { { QStringLiteral("file"), settings.filePath() },
+            { QStringLiteral("writable"), problem.isEmpty() }, { QStringLiteral("problem"), problem },
+            { QStringLiteral("setAside"), settings.setAsideFilePath() },
+            { QStringLiteral("setAsideReason"), settings.setAsideReason() },
+            { QStringLiteral("retrySeconds"), problem.isEmpty() ? 0 : retrySeconds } });
 }
 
 namespace {

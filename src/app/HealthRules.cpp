@@ -100,12 +100,26 @@ Verdict router(const RouterFacts& facts)
     return { State::Unknown, QStringLiteral("asking the router to forward port %1").arg(facts.localPort) };
 }
 
-Verdict settings(const QString& file, bool writable)
+Verdict settings(const SettingsFacts& facts)
 {
-    if (writable)
-        return { State::Ok, QStringLiteral("%1 is readable and writable").arg(file) };
-    return { State::Fail,
-        QStringLiteral("%1 cannot be written: check its permissions and the disk").arg(file) };
+    if (facts.writable && facts.setAside.isEmpty())
+        return { State::Ok, QStringLiteral("%1 is readable and writable").arg(facts.file) };
+    const QString movedTo = facts.setAsideReason.isEmpty()
+        ? facts.setAside
+        : QStringLiteral("%1 (%2)").arg(facts.setAside, facts.setAsideReason);
+    if (facts.writable)
+        return { State::Warn,
+            QStringLiteral("%1 could not be used and was moved to %2; the station started on the defaults")
+                .arg(facts.file, movedTo) };
+    QString text = facts.problem.isEmpty()
+        ? QStringLiteral("%1 cannot be written: check its permissions and the disk").arg(facts.file)
+        : QStringLiteral("%1 cannot be written (%2): check its permissions and the disk")
+              .arg(facts.file, facts.problem);
+    if (facts.retrySeconds > 0)
+        text += QStringLiteral("; unsaved changes are tried again every %1 s").arg(facts.retrySeconds);
+    if (!facts.setAside.isEmpty())
+        text += QStringLiteral("; an unusable file was moved to %1").arg(movedTo);
+    return { State::Fail, text };
 }
 
 Verdict keyring(const QString& outcome)

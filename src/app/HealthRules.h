@@ -42,7 +42,18 @@ struct RouterFacts {
 };
 Verdict router(const RouterFacts& facts);
 
-Verdict settings(const QString& file, bool writable);
+struct SettingsFacts {
+    QString file;
+    bool writable = true;
+    // Why it cannot be written, when that is known.
+    QString problem;
+    // Where an unusable file of this run went, and why it was unusable.
+    QString setAside;
+    QString setAsideReason;
+    // How often a save that failed is tried again; 0 when it is not.
+    int retrySeconds = 0;
+};
+Verdict settings(const SettingsFacts& facts);
 Verdict keyring(const QString& outcome);
 Verdict serversFailed(const QString& error);
 struct XmppFacts {

@@ -52,9 +52,11 @@ StationHealth::StationHealth(NotificationBus& bus, Clock clock)
         entries[static_cast<int>(area)].text = QStringLiteral("not checked yet");
     bus.addObserver(this, QString::fromLatin1(NOTIF_SETTINGS_STAT), [this](const Notification& notification) {
         const QVariantMap map = mapOf(notification);
+        auto text = [&map](const char* name) { return map.value(QLatin1String(name)).toString(); };
         set(Area::Settings,
-            HealthRules::settings(map.value(QStringLiteral("file")).toString(),
-                map.value(QStringLiteral("writable")).toBool()));
+            HealthRules::settings({ text("file"), map.value(QStringLiteral("writable")).toBool(),
+                text("problem"), text("setAside"), text("setAsideReason"),
+                map.value(QStringLiteral("retrySeconds")).toInt() }));
     });
     bus.addObserver(this, QString::fromLatin1(NOTIF_KEYRING_STAT), [this](const Notification& notification) {
         set(Area::Keyring,

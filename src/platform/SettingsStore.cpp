@@ -3,19 +3,25 @@
 #include "platform/Log.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
+
+#include <algorithm>
 
 // QSettings saves itself from an event on the thread that created it; that
 // save must not run while another thread is inside the store.
 class LockedSettings : public QSettings {
 public:
-    LockedSettings(const QString& filePath, QMutex& mutex, std::atomic<quint64>& changes)
+    LockedSettings(
+        const QString& filePath, QMutex& mutex, std::atomic<quint64>& changes, std::function<void()> saved)
         : QSettings(filePath, QSettings::IniFormat)
         , mutex(mutex)
         , changes(changes)
+        , saved(std::move(saved))
     {
     }
 
@@ -28,12 +34,14 @@ protected:
         const bool handled = QSettings::event(event);
         // The save reads back what other writers left in the file.
         ++changes;
+        saved();
         return handled;
     }
 
 private:
     QMutex& mutex;
     std::atomic<quint64>& changes;
+    const std::function<void()> saved;
 };
 
 namespace {
@@ -82,9 +90,14 @@ SettingsStore::~SettingsStore()
     settings->sync();
 }
 
+std::unique_ptr<LockedSettings> SettingsStore::makeSettings()
+{
+    return std::make_unique<LockedSettings>(path, mutex, changes, [this] { noteSave("save"); });
+}
+
 void SettingsStore::open()
 {
-    settings = std::make_unique<LockedSettings>(path, mutex, changes);
+    settings = makeSettings();
     const QString reason = unusableReason();
     if (!reason.isEmpty())
         setAside(reason);
@@ -120,6 +133,7 @@ void SettingsStore::setAside(const QString& reason)
         target = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(path, target)) {
         setAsidePath = target;
+        setAsideWhy = reason;
         Log::error(QStringLiteral(
             "SettingsStore: open: %1 is unusable (%2); moved it to %3 and started on the defaults")
                        .arg(path, reason, target));
@@ -128,7 +142,7 @@ void SettingsStore::setAside(const QString& reason)
                                   "settings will not be saved")
                        .arg(path, reason));
     }
-    settings = std::make_unique<LockedSettings>(path, mutex, changes);
+    settings = makeSettings();
 }
 
 QString SettingsStore::filePath() const
@@ -142,27 +156,35 @@ QString SettingsStore::setAsideFilePath() const
     return setAsidePath;
 }
 
+QString SettingsStore::setAsideReason() const
+{
+    QMutexLocker lock(&mutex);
+    return setAsideWhy;
+}
+
 void SettingsStore::registerDefaults(const QVariantMap& newDefaults)
 {
     QMutexLocker lock(&mutex);
-    const QString wrongKey = wrongTypeIn(newDefaults);
-    if (!wrongKey.isEmpty())
-        setAside(QStringLiteral("%1 does not hold a number").arg(wrongKey));
+    skipMisfits(newDefaults);
     for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it)
         defaults.insert(it.key(), it.value());
     ++changes;
 }
 
-QString SettingsStore::wrongTypeIn(const QVariantMap& newDefaults) const
+// One hand-edited word must not cost the account and the cameras beside it.
+void SettingsStore::skipMisfits(const QVariantMap& newDefaults)
 {
     for (auto it = newDefaults.begin(); it != newDefaults.end(); ++it) {
-        if (it.value().userType() != QMetaType::Int)
+        if (it.value().userType() != QMetaType::Int || misfits.contains(it.key()))
             continue;
         const QVariant stored = settings->value(it.key());
-        if (stored.isValid() && !isNumberText(stored))
-            return it.key();
+        if (!stored.isValid() || isNumberText(stored))
+            continue;
+        misfits.insert(it.key());
+        Log::warning(QStringLiteral("SettingsStore: registerDefaults: %1 in %2 is not a number; using its "
+                                    "default, %3")
+                         .arg(it.key(), path, it.value().toString()));
     }
-    return {};
 }
 
 void SettingsStore::setSecretStore(SecretStore* store, const QString& key)
@@ -190,9 +212,11 @@ QVariant SettingsStore::rawValue(const QString& key) const
 {
     if (const std::optional<QString> secret = passwords.value(key))
         return *secret;
-    QVariant stored = settings->value(key);
-    if (stored.isValid())
-        return stored;
+    if (!misfits.contains(key)) {
+        QVariant stored = settings->value(key);
+        if (stored.isValid())
+            return stored;
+    }
     return defaults.value(key);
 }
 
@@ -269,6 +293,7 @@ void SettingsStore::setValue(const QString& key, const QVariant& newValue)
         return;
     }
     QMutexLocker lock(&mutex);
+    misfits.remove(key);
     // Booleans go to the file as 0 and 1, which every reader accepts.
     settings->setValue(
         key, newValue.userType() == QMetaType::Bool ? QVariant(newValue.toBool() ? 1 : 0) : newValue);
@@ -284,6 +309,7 @@ void SettingsStore::remove(const QString& key)
 {
     {
         QMutexLocker lock(&mutex);
+        misfits.remove(key);
         settings->remove(key);
         ++changes;
     }
@@ -294,7 +320,66 @@ void SettingsStore::remove(const QString& key)
 bool SettingsStore::flush()
 {
     QMutexLocker lock(&mutex);
-    settings->sync();
+    // QSettings keeps the first error for good, though it still holds what it
+    // could not write and writes it at the next sync. A fresh one on the same
+    // file shares those unsaved values, and its first read is such a sync,
+    // with a status of its own.
+    if (settings->status() != QSettings::NoError)
+        settings = makeSettings();
+    else
+        settings->sync();
     ++changes;
-    return settings->status() == QSettings::NoError;
+    noteSave("flush");
+    return lastSaveProblem.isEmpty();
+}
+
+void SettingsStore::noteSave(const char* operation)
+{
+    const bool failed = settings->status() != QSettings::NoError;
+    if (failed == !lastSaveProblem.isEmpty())
+        return;
+    if (failed) {
+        lastSaveProblem = writeProblem();
+        if (lastSaveProblem.isEmpty())
+            lastSaveProblem = QStringLiteral("it cannot be written");
+        Log::error(QStringLiteral("SettingsStore: %1: could not save %2 (%3); the changes are kept until a "
+                                  "save works")
+                       .arg(QLatin1String(operation), path, lastSaveProblem));
+    } else {
+        lastSaveProblem.clear();
+        Log::info(QStringLiteral("SettingsStore: %1: saved %2 again").arg(QLatin1String(operation), path));
+    }
+    if (saveContext && saveOutcomeChanged)
+        QMetaObject::invokeMethod(saveContext, saveOutcomeChanged, Qt::QueuedConnection);
+}
+
+QString SettingsStore::saveProblem() const
+{
+    QMutexLocker lock(&mutex);
+    return lastSaveProblem;
+}
+
+void SettingsStore::onSaveOutcome(QObject* context, std::function<void()> changed)
+{
+    QMutexLocker lock(&mutex);
+    saveContext = context;
+    saveOutcomeChanged = std::move(changed);
+}
+
+QString SettingsStore::writeProblem() const
+{
+    const QFileInfo info(path);
+    // A folder not made yet is made by the first save, inside the nearest one there is.
+    QString folder = info.absolutePath();
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder)
+        folder = QFileInfo(folder).path();
+    QTemporaryFile probe(QDir(folder).filePath(info.fileName() + QStringLiteral(".write-test-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    // A save writes the whole file anew beside the old one.
+    constexpr qint64 smallestProbeBytes = 512;
+    const QByteArray block(int(std::max(info.exists() ? info.size() : 0, smallestProbeBytes)), ' ');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return probe.errorString();
+    return {};
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,8 +32,12 @@ public:
     QString filePath() const;
     // Where the unusable file of this run was moved; empty when none was.
     QString setAsideFilePath() const;
+    // Why it was unusable ("it cannot be parsed"); empty when none was.
+    QString setAsideReason() const;
 
-    // A stored value that does not fit its default's type sets the file aside.
+    // A stored value that does not fit its number default (a hand-edited
+    // word) reads as that default, with one warning naming the key, until
+    // the key is written; the rest of the file is kept.
     void registerDefaults(const QVariantMap& defaults);
     // `secretKey` is kept in `store` (under the settings file's path) instead
     // of the file; a clear-text value found in the file is moved there.
@@ -67,8 +72,18 @@ public:
     // caller's thread, never waited for.
     void remove(const QString& key);
 
-    // Writes the persistent layer to disk; false when that failed.
+    // Writes the persistent layer to disk; false when that failed. A failed
+    // save (a full disk, a folder made read-only) keeps the changes for the
+    // next one and is logged once, as is the first save that works again.
     bool flush();
+    // Why the last save, asked for or automatic, did not land; empty when it did.
+    QString saveProblem() const;
+    // Runs `changed` on the thread of `context` whenever the last save's
+    // outcome turns from working to failed or back.
+    void onSaveOutcome(QObject* context, std::function<void()> changed);
+    // Writes a file as large as the settings file beside it and removes it
+    // again: empty when that worked, else why not (the disk is full, say).
+    QString writeProblem() const;
 
     // Moves on whenever a value may have changed (a write, a removal, new
     // defaults, a reload of the file), after the change: a reader that sees
@@ -81,14 +96,23 @@ private:
     const QString path;
     std::unique_ptr<LockedSettings> settings;
     QString setAsidePath;
+    QString setAsideWhy;
     QVariantMap defaults;
+    // Stored values that do not fit their default's type; unread until written.
+    QSet<QString> misfits;
+    QString lastSaveProblem;
+    QObject* saveContext = nullptr;
+    std::function<void()> saveOutcomeChanged;
     // Last: its jobs use the file, so it goes first and waits for them.
     PasswordStorage passwords;
 
     void open();
     void setAside(const QString& reason);
+    std::unique_ptr<LockedSettings> makeSettings();
+    // With the lock held, after every save.
+    void noteSave(const char* operation);
     QString unusableReason() const;
-    QString wrongTypeIn(const QVariantMap& newDefaults) const;
+    void skipMisfits(const QVariantMap& newDefaults);
     QVariant rawValue(const QString& key) const;
     PasswordStorage::File passwordFile();
 };

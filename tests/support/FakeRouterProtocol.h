@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class FakeRouterProtocol : public RouterProtocol {
@@ -50,10 +51,24 @@ public:
     }
 
     QString name() const override { return protocolName; }
-    bool discover() override
+    // Runs inside every discover(), on the worker thread, without the fake's lock:
+    // a router that takes its time to answer.
+    void setWhileDiscovering(std::function<void()> hook)
     {
         QMutexLocker lock(&mutex);
-        callLog << QStringLiteral("discover");
+        whileDiscovering = std::move(hook);
+    }
+    bool discover() override
+    {
+        std::function<void()> hook;
+        {
+            QMutexLocker lock(&mutex);
+            callLog << QStringLiteral("discover");
+            hook = whileDiscovering;
+        }
+        if (hook)
+            hook();
+        QMutexLocker lock(&mutex);
         found = behaviour.present;
         return found;
     }
@@ -92,4 +107,5 @@ private:
     Behaviour behaviour;
     bool found = false;
     QStringList callLog;
+    std::function<void()> whileDiscovering;
 };

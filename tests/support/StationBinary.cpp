@@ -46,11 +46,11 @@ bool StationBinary::start(const QStringList& extraArguments)
     process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(binaryPath(),
-        QStringList { QStringLiteral("--settings"), settingsFile, QStringLiteral("--log-dir"), logDirectory,
-            QStringLiteral("--no-port-mapping"), QStringLiteral("--service-host"),
-            QStringLiteral("127.0.0.1:1") }
-            + extraArguments);
+    QStringList arguments { QStringLiteral("--settings"), settingsFile, QStringLiteral("--log-dir"),
+        logDirectory, QStringLiteral("--service-host"), QStringLiteral("127.0.0.1:1") };
+    if (!portMapping)
+        arguments << QStringLiteral("--no-port-mapping");
+    process->start(binaryPath(), arguments + extraArguments);
     return process->waitForStarted(10000);
 }
 

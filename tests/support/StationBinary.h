@@ -17,6 +17,8 @@ public:
     // Kills a station still running.
     ~StationBinary();
 
+    // Off unless asked: then the program asks for a router (a test's own network only).
+    void setPortMapping(bool on) { portMapping = on; }
     // Starts the program; false when it could not be run.
     bool start(const QStringList& extraArguments = {});
     // Reads the program's output until a line of it (from the start) contains
@@ -43,6 +45,7 @@ private:
     const QString logDirectory;
     std::unique_ptr<QProcess> process;
     QString outputText;
+    bool portMapping = false;
 
     void readAvailable();
 };

@@ -27,6 +27,25 @@ public:
     Status state = Status::Trying;
 };
 
+struct RouterPortMapper::Worker {
+    Worker(Options options, std::unique_ptr<PortMapperEngine> engine)
+        : options(std::move(options))
+        , engine(std::move(engine))
+    {
+    }
+    const Options options;
+    const std::unique_ptr<PortMapperEngine> engine;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable ended;
+    std::vector<Command> commands;
+    bool stopping = false;
+    bool done = false;
+    // Set by a stop that did not wait: the mapper may be gone, nothing more goes to it.
+    bool abandoned = false;
+    PortMapperEngine::Report finalReport;
+};
+
 RouterPortMapper::ProtocolList RouterPortMapper::defaultProtocols()
 {
     ProtocolList protocols;
@@ -43,11 +62,11 @@ RouterPortMapper::Options RouterPortMapper::defaultOptions()
 }
 
 RouterPortMapper::RouterPortMapper(ProtocolList protocols, Options options)
-    : options(std::move(options))
-    , engine(std::make_unique<PortMapperEngine>(std::move(protocols), this->options.leaseLifetime))
 {
-    if (!this->options.networkSignature)
-        this->options.networkSignature = [] { return QString(); };
+    if (!options.networkSignature)
+        options.networkSignature = [] { return QString(); };
+    auto engine = std::make_unique<PortMapperEngine>(std::move(protocols), options.leaseLifetime);
+    shared = std::make_shared<Worker>(std::move(options), std::move(engine));
 }
 
 RouterPortMapper::~RouterPortMapper()
@@ -66,21 +85,30 @@ void RouterPortMapper::start()
         return;
     running = true;
     enqueue(Command { Command::Kind::Start });
-    worker = std::thread([this] { run(); });
+    worker = std::thread([this, state = shared] { run(this, state); });
 }
 
 void RouterPortMapper::stopAndWait()
 {
     if (worker.joinable()) {
+        bool ended = false;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->stopping = true;
+            shared->wake.notify_all();
+            ended = shared->ended.wait_for(lock, stopWait, [this] { return shared->done; });
+            shared->abandoned = !ended;
         }
-        wake.notify_all();
-        worker.join();
         // Events still queued for the main thread are dropped from here on.
         stopped = true;
-        apply(finalReport, false);
+        if (ended) {
+            worker.join();
+            apply(shared->finalReport, false);
+        } else {
+            worker.detach();
+            for (const auto& mapping : mappings)
+                mapping->state = PortMapping::Status::Unmapped;
+        }
     }
     stopped = true;
     running = false;
@@ -124,36 +152,43 @@ QString RouterPortMapper::localIPAddress() const
 void RouterPortMapper::enqueue(Command command)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        commands.push_back(command);
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->commands.push_back(command);
     }
-    wake.notify_all();
+    shared->wake.notify_all();
 }
 
-void RouterPortMapper::run()
+void RouterPortMapper::run(RouterPortMapper* owner, const std::shared_ptr<Worker>& state)
 {
-    QString signature = options.networkSignature();
-    auto nextRecheck = Clock::now() + options.recheckInterval;
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!stopping) {
+    Worker& w = *state;
+    QString signature = w.options.networkSignature();
+    auto nextRecheck = Clock::now() + w.options.recheckInterval;
+    std::unique_lock<std::mutex> lock(w.mutex);
+    while (!w.stopping) {
         auto wakeAt = nextRecheck;
-        if (const auto renewal = engine->nextRenewal())
+        if (const auto renewal = w.engine->nextRenewal())
             wakeAt = std::min(wakeAt, *renewal);
-        wake.wait_until(lock, wakeAt, [this] { return stopping || !commands.empty(); });
-        if (stopping)
+        w.wake.wait_until(lock, wakeAt, [&w] { return w.stopping || !w.commands.empty(); });
+        if (w.stopping)
             break;
-        const std::vector<Command> batch = std::exchange(commands, {});
+        const std::vector<Command> batch = std::exchange(w.commands, {});
         lock.unlock();
-        work(batch, signature, nextRecheck);
+        work(owner, w, batch, signature, nextRecheck);
         lock.lock();
     }
     lock.unlock();
-    finalReport = engine->withdrawAll();
+    PortMapperEngine::Report report = w.engine->withdrawAll();
+    lock.lock();
+    w.finalReport = std::move(report);
+    w.done = true;
+    w.ended.notify_all();
 }
 
-void RouterPortMapper::work(
-    const std::vector<Command>& batch, QString& signature, Clock::time_point& nextRecheck)
+void RouterPortMapper::work(RouterPortMapper* owner, Worker& w, const std::vector<Command>& batch,
+    QString& signature, Clock::time_point& nextRecheck)
 {
+    PortMapperEngine* engine = w.engine.get();
+    const Options& options = w.options;
     bool rediscover = false;
     for (const auto& command : batch) {
         if (command.kind == Command::Kind::Start)
@@ -177,31 +212,37 @@ void RouterPortMapper::work(
         rediscover = true;
     if (!rediscover && batch.empty())
         return;
-    announceStart();
-    announceFinish(rediscover ? engine->discoverAndMap(now) : engine->sync(now));
+    announceStart(owner, w);
+    announceFinish(owner, w, rediscover ? engine->discoverAndMap(now) : engine->sync(now));
 }
 
-void RouterPortMapper::announceStart()
+void RouterPortMapper::announceStart(RouterPortMapper* owner, Worker& w)
 {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.abandoned)
+        return;
     QMetaObject::invokeMethod(
-        &mainThread,
-        [this] {
-            if (!stopped && events.didStartWork)
-                events.didStartWork();
+        &owner->mainThread,
+        [owner] {
+            if (!owner->stopped && owner->events.didStartWork)
+                owner->events.didStartWork();
         },
         Qt::QueuedConnection);
 }
 
-void RouterPortMapper::announceFinish(PortMapperEngine::Report report)
+void RouterPortMapper::announceFinish(RouterPortMapper* owner, Worker& w, PortMapperEngine::Report report)
 {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.abandoned)
+        return;
     QMetaObject::invokeMethod(
-        &mainThread,
-        [this, report = std::move(report)] {
-            if (stopped)
+        &owner->mainThread,
+        [owner, report = std::move(report)] {
+            if (owner->stopped)
                 return;
-            apply(report, true);
-            if (!stopped && events.didFinishWork)
-                events.didFinishWork();
+            owner->apply(report, true);
+            if (!owner->stopped && owner->events.didFinishWork)
+                owner->events.didFinishWork();
         },
         Qt::QueuedConnection);
 }

@@ -1,6 +1,7 @@
 // The port mapper over NAT-PMP (libnatpmp) and UPnP IGD (miniupnpc). Its API
 // and events belong to the main thread; the router exchanges run on a worker
-// thread of its own. One per process, owned by the application.
+// thread of its own, which keeps its state alive for as long as it runs.
+// One per process, owned by the application.
 #pragma once
 
 #include "platform/portmap/PortMapper.h"
@@ -41,7 +42,12 @@ public:
     // Starts the worker, which finds the router and its external address.
     // Does nothing once the mapper has been stopped.
     void start() override;
+    // Waits for the withdrawal of the forwards, but no longer than
+    // `stopWait`: a router that does not answer (a discovery takes seconds)
+    // must not hold up the end of the program. The worker then finishes alone,
+    // without another event.
     void stopAndWait() override;
+    static constexpr std::chrono::milliseconds stopWait { 300 };
     bool isRunning() const override;
     PortMapping* addTcpMapping(int localPort, int desiredExternalPort) override;
     void removeMapping(PortMapping* mapping) override;
@@ -67,22 +73,18 @@ private:
     bool running = false;
     bool stopped = false;
 
-    // Worker thread, except where the mutex guards.
-    Options options;
-    std::unique_ptr<PortMapperEngine> engine;
+    // The worker's side, guarded by its mutex where the two threads meet.
+    struct Worker;
+    std::shared_ptr<Worker> shared;
     std::thread worker;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::vector<Command> commands;
-    bool stopping = false;
-    PortMapperEngine::Report finalReport;
 
     void enqueue(Command command);
-    void run();
-    void work(const std::vector<Command>& batch, QString& signature,
-        std::chrono::steady_clock::time_point& nextRecheck);
-    void announceStart();
-    void announceFinish(PortMapperEngine::Report report);
+    // Worker thread: `owner` is reached only while `state` is not abandoned, under its lock.
+    static void run(RouterPortMapper* owner, const std::shared_ptr<Worker>& state);
+    static void work(RouterPortMapper* owner, Worker& state, const std::vector<Command>& batch,
+        QString& signature, std::chrono::steady_clock::time_point& nextRecheck);
+    static void announceStart(RouterPortMapper* owner, Worker& state);
+    static void announceFinish(RouterPortMapper* owner, Worker& state, PortMapperEngine::Report report);
     void apply(const PortMapperEngine::Report& report, bool announce);
     Mapping* find(int id) const;
 };

@@ -1,6 +1,8 @@
 // What the window station's keyring row says once the settings store has
-// loaded the password: from the store's own read, without asking again.
+// loaded the password: from the store's own read, without asking again; and
+// where the settings row says an unusable settings file went.
 #include "app/HealthProbes.h"
+#include "app/StationHealth.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 #include "platform/SecretStore.h"
@@ -68,6 +70,27 @@ private slots:
         QCOMPARE(posted, expected);
         QCOMPARE(keyring.reads, 1);
         bus.removeObserver(this);
+    }
+
+    void theSettingsRowSaysWhereAnUnusableFileWent()
+    {
+        QTemporaryDir directory;
+        const QString path = directory.filePath(QStringLiteral("Zelvanor.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General\nSETTS_CAM_NAME=Old\n");
+        file.close();
+        SettingsStore settings(path);
+        QVERIFY(!settings.setAsideFilePath().isEmpty());
+
+        NotificationBus bus;
+        StationHealth health(bus);
+        HealthProbes::postSettingsStatus(bus, settings);
+        const StationHealth::Entry entry = health.entry(StationHealth::Area::Settings);
+        QCOMPARE(entry.state, HealthRules::State::Warn);
+        QVERIFY2(entry.text.contains(settings.setAsideFilePath()), qPrintable(entry.text));
+        QVERIFY2(entry.text.contains(QStringLiteral("it cannot be parsed")), qPrintable(entry.text));
+        QVERIFY(health.report().startsWith(QStringLiteral("warn settings: ")));
     }
 };
 

@@ -96,6 +96,20 @@ void tst_StationHealth::areaVerdicts_data()
     row("settings read-only",
         post(NOTIF_SETTINGS_STAT, map({ { "file", "/s/Z.conf" }, { "writable", false } })), Area::Settings,
         State::Fail, "/s/Z.conf cannot be written: check its permissions and the disk");
+    row("settings set aside",
+        post(NOTIF_SETTINGS_STAT,
+            map({ { "file", "/s/Z.conf" }, { "writable", true }, { "setAside", "/s/Z.conf.broken-1" },
+                { "setAsideReason", "it cannot be parsed" } })),
+        Area::Settings, State::Warn,
+        "/s/Z.conf could not be used and was moved to /s/Z.conf.broken-1 (it cannot be parsed); the station "
+        "started on the defaults");
+    row("settings disk full, tried again",
+        post(NOTIF_SETTINGS_STAT,
+            map({ { "file", "/s/Z.conf" }, { "writable", false }, { "problem", "No space left on device" },
+                { "retrySeconds", 30 } })),
+        Area::Settings, State::Fail,
+        "/s/Z.conf cannot be written (No space left on device): check its permissions and the disk; unsaved "
+        "changes are tried again every 30 s");
     row("keyring holds the password", post(NOTIF_KEYRING_STAT, map({ { "outcome", "done" } })), Area::Keyring,
         State::Ok, "the account password is in the keyring");
     row("keyring without password", post(NOTIF_KEYRING_STAT, map({ { "outcome", "notFound" } })),

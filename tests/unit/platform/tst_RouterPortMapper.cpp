@@ -1,6 +1,7 @@
 #include "FakeRouterProtocol.h"
 #include "platform/portmap/RouterPortMapper.h"
 
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
@@ -126,6 +127,36 @@ private slots:
         QCOMPARE(events, QStringList());
         mapper->start();
         QVERIFY(!mapper->isRunning());
+    }
+
+    void aStopDoesNotWaitForARouterThatHasNotAnswered()
+    {
+        // Shared with the worker, which may outlive this test case.
+        struct Router {
+            QSemaphore asked;
+            QSemaphore answer;
+            std::atomic<bool> answered { false };
+        };
+        auto router = std::make_shared<Router>();
+        natPmp->setWhileDiscovering([router] {
+            router->asked.release();
+            // Bounded, so that a mapper that waits does not hang the test.
+            router->answer.tryAcquire(1, 20000);
+            router->answered = true;
+        });
+        PortMapping* mapping = mapper->addTcpMapping(8080, 8080);
+        mapper->start();
+        QVERIFY(router->asked.tryAcquire(1, 20000));
+
+        mapper->stopAndWait();
+        QVERIFY(!router->answered);
+        QVERIFY(!mapper->isRunning());
+        QCOMPARE(int(mapping->status()), int(Status::Unmapped));
+        mapper.reset();
+        router->answer.release();
+        // The worker finishes on its own, lets its state go and tells nobody.
+        QTRY_VERIFY(router.use_count() == 1);
+        QCOMPARE(events, QStringList());
     }
 
     void networkChangeStartsAnotherCycle()

@@ -138,8 +138,6 @@ private slots:
         QTest::addColumn<bool>("isDirectory");
         QTest::newRow("cannot be parsed") << QByteArray("[General\nSETTS_CAM_NAME=Old\n") << false;
         QTest::newRow("binary") << QByteArray("SETTS_CAM_NAME=\0\x01\xff", 18) << false;
-        QTest::newRow("wrong type") << QByteArray("[General]\nSETTS_TYPE=fifty\nSETTS_CAM_NAME=Old\n")
-                                    << false;
         QTest::newRow("unreadable") << QByteArray() << true;
     }
     void anUnusableFileIsMovedAside()
@@ -167,6 +165,59 @@ private slots:
         settings.setValue(SETTS_CAM_NAME, "New");
         QVERIFY(settings.flush());
         QVERIFY(contentsOf(path()).contains("SETTS_CAM_NAME=New"));
+    }
+
+    void aValueOfTheWrongTypeFallsBackToItsDefault_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a word for a boolean") << QString(SETTS_UPNP) << QByteArray("maybe") << 1;
+        QTest::newRow("words for a boolean") << QString(SETTS_LIVE_LIST) << QByteArray("yes please") << 1;
+        QTest::newRow("a list for a boolean") << QString(SETTS_LIVE_THUMB) << QByteArray("yes, please") << 1;
+        QTest::newRow("a word for a number") << QString(SETTS_ARCHIVE_RATE) << QByteArray("fast") << 5;
+    }
+    void aValueOfTheWrongTypeFallsBackToItsDefault()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, line);
+        QFETCH(int, expected);
+        const QByteArray contents = "[General]\nSETTS_VERIFIED=1\nSETTS_CAM_NAME=Old\nSETTS_HTTP_PORT=8090\n"
+                                    "SETTS_DEVICES=Porch\n"
+            + key.toLatin1() + '=' + line + '\n';
+        writeFile(path(), contents);
+        LogCapture log;
+        SettingsStore settings(path());
+        settings.registerDefaults(Defaults::registered());
+        // Registered again, as a second part of the program may: still one warning.
+        settings.registerDefaults(Defaults::registered());
+
+        QCOMPARE(settings.value(key), QVariant(expected));
+        QCOMPARE(settings.intValue(key), expected);
+        QCOMPARE(settings.boolValue(key), expected != 0);
+        QVERIFY(settings.boolValue(SETTS_VERIFIED));
+        QCOMPARE(settings.text(SETTS_CAM_NAME), QStringLiteral("Old"));
+        QCOMPARE(settings.intValue(SETTS_HTTP_PORT), 8090);
+        QCOMPARE(settings.list(SETTS_DEVICES), QStringList { "Porch" });
+        QVERIFY(settings.setAsideFilePath().isEmpty());
+        QCOMPARE(contentsOf(path()), contents);
+        QStringList warnings;
+        for (const QString& logged : log.lines()) {
+            if (log.flagOf(logged) == Log::Flag::Warning)
+                warnings << logged;
+        }
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(key), qPrintable(warnings.first()));
+        QVERIFY(!anyErrorLogged(log));
+
+        // A value written from now on counts again, and survives a restart.
+        settings.setValue(key, 0);
+        QCOMPARE(settings.intValue(key), 0);
+        QVERIFY(settings.flush());
+        SettingsStore reopened(path());
+        reopened.registerDefaults(Defaults::registered());
+        QCOMPARE(reopened.intValue(key), 0);
+        QCOMPARE(reopened.text(SETTS_CAM_NAME), QStringLiteral("Old"));
     }
 
     void writesFromSeveralThreadsAllLand()
