@@ -9,6 +9,8 @@
 #include "remote/MyHTTPServer.h"
 #include "service/WebServiceApis.h"
 
+#include <QVariantMap>
+
 namespace {
 QString logPrefix(const char* operation)
 {
@@ -61,7 +63,13 @@ void Reachability::serverWillChangePort()
 void Reachability::serverStarted(const char* operation)
 {
     const QString prefix = logPrefix(operation);
-    if (!env.platform.settings.boolValue(Keys::SETTS_UPNP)) {
+    const bool upnp = env.platform.settings.boolValue(Keys::SETTS_UPNP);
+    const QString off = !env.portMapper.mapsPorts() ? QStringLiteral("--no-port-mapping")
+        : !upnp                                     ? QStringLiteral("UPnP is off in Direct Access")
+                                                    : QString();
+    env.platform.bus.post(QString::fromLatin1(Keys::NOTIF_PORT_MAPPING_STAT),
+        QVariantMap { { QStringLiteral("off"), off } }, this);
+    if (!upnp) {
         Log::warning(prefix + QStringLiteral("uPnP unchecked so checking for manual port forward."));
         startRemoteCheck();
         return;
@@ -105,6 +113,7 @@ void Reachability::removeServerPortMapping()
 void Reachability::portMappingDidStartWork()
 {
     Log::verbose(QStringLiteral("MainController: portMappingDidStartWork"));
+    mapperWorking = true;
 }
 
 void Reachability::portMappingDidChange()
@@ -113,7 +122,9 @@ void Reachability::portMappingDidChange()
         Log::verbose(QStringLiteral("MainController: portMappingDidChange: %1 -> %2")
                          .arg(mapping->localPort())
                          .arg(mapping->externalPort()));
-    startRemoteCheck();
+    // A change within the mapper's work is checked once, when the work is done.
+    if (!mapperWorking)
+        startRemoteCheck();
 }
 
 void Reachability::portMappingDidFinish()
@@ -127,6 +138,7 @@ void Reachability::portMappingDidFinish()
         Log::verbose(
             QStringLiteral("MainController: portMappingDidFinish: Failed to map port for %1.").arg(external));
     }
+    mapperWorking = false;
     followLocalAddress();
     startRemoteCheck();
 }
@@ -197,7 +209,10 @@ void Reachability::startRemoteCheck()
     // The service probes the port of the last heartbeat it had: one of a new
     // port goes first, or it would probe the old one.
     const MyHTTPServer* server = env.server.httpServer();
-    if (server && server->isListening() && int(server->port()) != announcedPort) {
+    // Before the server started there is nothing to probe; its start checks.
+    if (!server)
+        return;
+    if (server->isListening() && int(server->port()) != announcedPort) {
         if (!checkWaits) {
             Log::verbose(
                 QStringLiteral("MainController: startRemoteCheck: the reachability check waits for a "

@@ -81,6 +81,7 @@ void Archive::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("Archive: requestFinished: %1").arg(response.text));
     errors = 0;
+    bus.post(QString::fromLatin1(Keys::NOTIF_UPLOAD_ANSWERED), QStringLiteral("archive"), this);
 }
 
 void Archive::requestFailed(const HttpError& error)

@@ -62,6 +62,7 @@ void LiveImage::requestFinished(const HttpResponse& response)
 {
     Log::verbose(QStringLiteral("LiveImage: requestFinished: %1").arg(response.text));
     errors = 0;
+    bus.post(QString::fromLatin1(Keys::NOTIF_UPLOAD_ANSWERED), QStringLiteral("live"), this);
     setFramesGoingUp(live);
     uploadEnded();
 }

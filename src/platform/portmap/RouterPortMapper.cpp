@@ -43,7 +43,8 @@ RouterPortMapper::Options RouterPortMapper::defaultOptions()
 }
 
 RouterPortMapper::RouterPortMapper(ProtocolList protocols, Options options)
-    : options(std::move(options))
+    : knowsProtocols(!protocols.empty())
+    , options(std::move(options))
     , engine(std::make_unique<PortMapperEngine>(std::move(protocols), this->options.leaseLifetime))
 {
     if (!this->options.networkSignature)

@@ -188,6 +188,21 @@ private slots:
         h.answer();
         QCOMPARE(h.live->errorCount(), 0);
     }
+    // The station's health hears of each frame the live-image server took, not of a failed one.
+    void anAnsweredUploadIsTold()
+    {
+        Harness h;
+        QStringList told;
+        h.test.bus.addObserver(
+            &h, Keys::NOTIF_UPLOAD_ANSWERED, [&told](const Notification& n) { told << n.object.toString(); });
+        h.live->startReflector();
+        h.deliver();
+        h.refuse();
+        QCOMPARE(told, QStringList());
+        h.deliver();
+        h.answer();
+        QCOMPARE(told, QStringList { "live" });
+    }
     void anUploadWithoutReplyCountsAsFailed()
     {
         Harness h;
