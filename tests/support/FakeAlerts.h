@@ -36,5 +36,11 @@ public:
 class FakeBrowser : public Browser {
 public:
     std::vector<QUrl> opened;
-    void open(const QUrl& url) override { opened.push_back(url); }
+    // What open() answers: false plays a desktop with nothing to open the URL.
+    bool opens = true;
+    bool open(const QUrl& url) override
+    {
+        opened.push_back(url);
+        return opens;
+    }
 };
