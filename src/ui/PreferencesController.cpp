@@ -331,6 +331,10 @@ void PreferencesController::deleteCam()
     Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete row %1").arg(row));
     if (row < 0 || row >= devices.size())
         return;
+    if (!platform.alerts.confirm(tr("Delete the camera \"%1\"?").arg(devices.at(row)),
+            tr("It leaves the camera list; add it again with the add-camera assistant."), tr("Delete"),
+            window.get()))
+        return;
     const QVariantMap payload { { SETTS_DEV_NAME, devices.at(row) }, { SETTS_DEV_INDEX, row } };
     Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete device %1").arg(devices.at(row)));
     platform.bus.post(NOTIF_CAM_DELETE, payload);

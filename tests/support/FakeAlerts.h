@@ -14,6 +14,7 @@ public:
         QString message;
         QString informativeText;
         bool sheet = false;
+        bool question = false;
     };
     std::vector<Shown> shown;
     // Runs inside show(), as if the user dismissed the alert.
@@ -30,6 +31,15 @@ public:
         shown.push_back({ Style::Warning, errorDescription, {}, true });
         if (onShow)
             onShow(shown.back());
+    }
+    // What confirm() answers, as if the user clicked the accepting button (true) or Cancel.
+    bool confirmAnswer = true;
+    bool confirm(const QString& message, const QString& informativeText, const QString&, QWidget*) override
+    {
+        shown.push_back({ Style::Warning, message, informativeText, false, true });
+        if (onShow)
+            onShow(shown.back());
+        return confirmAnswer;
     }
 };
 

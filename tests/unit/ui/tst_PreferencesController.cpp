@@ -217,6 +217,14 @@ private slots:
         Fixture f([](SettingsStore& s) { s.setValue(SETTS_DEVICES, QStringList { "Desk" }); });
         f.controller->windowDidBecomeKey();
         f.ui().tblCams->selectRow(0);
+        f.test.alerts.confirmAnswer = false;
+        f.controller->deleteCam();
+        QCOMPARE(f.test.alerts.shown.size(), std::size_t(1));
+        QVERIFY(f.test.alerts.shown.front().question);
+        QVERIFY(f.test.alerts.shown.front().message.contains(QLatin1String("Desk")));
+        QVERIFY(f.posted.empty());
+        QCOMPARE(f.ui().tblCams->rowCount(), 1);
+        f.test.alerts.confirmAnswer = true;
         f.controller->deleteCam();
         QCOMPARE(f.postedNames(), QStringList { NOTIF_CAM_DELETE });
         const QVariantMap payload = f.posted.front().object.toMap();
