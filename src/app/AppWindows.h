@@ -3,8 +3,6 @@
 // Main thread. Implemented in ui over the real windows; tests use a fake.
 #pragma once
 
-#include <QPoint>
-
 class AppWindows {
 public:
     virtual ~AppWindows() = default;
@@ -14,13 +12,7 @@ public:
 
     // The status panel, which lives for the whole run.
     virtual bool statusPanelVisible() const = 0;
-    // Lower-left corner at `origin`, screen coordinates with y growing upwards.
-    virtual void showStatusPanelAt(const QPoint& origin) = 0;
-    // At its place beside the main window whose frame origin is given: that
-    // origin + (35, 265), same coordinates.
-    void showStatusPanelBeside(const QPoint& mainWindowOrigin)
-    {
-        showStatusPanelAt(mainWindowOrigin + QPoint(35, 265));
-    }
+    // Beside the main window where its screen has room, always wholly on that screen.
+    virtual void showStatusPanel() = 0;
     virtual void closeStatusPanel() = 0;
 };

@@ -65,7 +65,7 @@ bool ControllerCommandHost::statusPanelVisible() const
 void ControllerCommandHost::showStatusPanel()
 {
     if (AppWindows* windows = links.windows)
-        windows->showStatusPanelBeside(links.view.frameOrigin());
+        windows->showStatusPanel();
 }
 
 void ControllerCommandHost::terminate()

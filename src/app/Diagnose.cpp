@@ -147,9 +147,12 @@ void Diagnose::checkLocalServerAndRouter()
         checkEnded();
         return;
     }
-    if (!mapper) {
+    // The running station's rule: it would not ask the router either.
+    const bool upnp = platform.settings.boolValue(Keys::SETTS_UPNP);
+    if (!mapper || !mapper->mapsPorts() || !upnp) {
         health.set(Area::Router,
-            { State::Warn, notChecked(QStringLiteral("port mapping is off (--no-port-mapping)")) });
+            HealthRules::mappingOff(
+                upnp ? QStringLiteral("--no-port-mapping") : QStringLiteral("UPnP is off in Direct Access")));
         health.set(Area::Reachability, { State::Warn, notChecked(QStringLiteral("no port was forwarded")) });
         checkEnded();
         return;

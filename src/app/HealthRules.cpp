@@ -62,13 +62,26 @@ Verdict service(const ServiceFacts& facts)
     if (facts.heartbeatOk == true)
         return { State::Ok,
             QStringLiteral("account verified; last heartbeat at %1").arg(clock(facts.lastHeartbeat)) };
+    if (!facts.uploadAnswered.isEmpty())
+        return { State::Ok,
+            QStringLiteral("account verified; the %1 server took a frame at %2")
+                .arg(facts.uploadAnswered == QLatin1String("live") ? QStringLiteral("live-image")
+                                                                   : facts.uploadAnswered,
+                    clock(facts.uploadAnsweredAt)) };
     if (facts.webHostAnswers == true)
         return { State::Ok, QStringLiteral("account verified; the web host answers") };
     return { State::Ok, QStringLiteral("account verified") };
 }
 
+Verdict mappingOff(const QString& why)
+{
+    return { State::Warn, QStringLiteral("not checked: port mapping is off (%1)").arg(why) };
+}
+
 Verdict router(const RouterFacts& facts)
 {
+    if (!facts.mappingOff.isEmpty())
+        return mappingOff(facts.mappingOff);
     // A second NAT makes direct access impossible however the mapping went.
     if (facts.externalAddress) {
         if (auto verdict = secondNat(*facts.externalAddress))
@@ -181,11 +194,16 @@ Verdict localServer(int port, const QString& error)
             .arg(error) };
 }
 
-Verdict reachability(bool reachable, int port)
+Verdict reachability(const ReachabilityFacts& facts)
 {
-    const QString which = port > 0 ? QStringLiteral("port %1").arg(port) : QStringLiteral("the local server");
-    if (reachable)
-        return { State::Ok, QStringLiteral("the service reached %1 from the Internet").arg(which) };
-    return { State::Warn, QStringLiteral("the service could not reach %1 from the Internet").arg(which) };
+    const QString which
+        = facts.port > 0 ? QStringLiteral("port %1").arg(facts.port) : QStringLiteral("the local server");
+    const QString verdict = facts.reachable
+        ? QStringLiteral("the service reached %1 from the Internet").arg(which)
+        : QStringLiteral("the service could not reach %1 from the Internet").arg(which);
+    if (facts.staleAfterFailure)
+        return { State::Unknown,
+            QStringLiteral("%1 at %2, before the service failed").arg(verdict, clock(facts.checkedAt)) };
+    return { facts.reachable ? State::Ok : State::Warn, verdict };
 }
 } // namespace HealthRules

@@ -28,6 +28,10 @@ struct ServiceFacts {
     QDateTime lastHeartbeat;
     std::optional<bool> heartbeatOk;
     QString heartbeatError;
+    // The frame upload ("live" or "archive") that was answered first after a
+    // failure, and when; empty while nothing failed or once a heartbeat is taken.
+    QString uploadAnswered;
+    QDateTime uploadAnsweredAt;
 };
 Verdict service(const ServiceFacts& facts);
 
@@ -39,6 +43,8 @@ struct RouterFacts {
     // The router's Internet address; empty until the mapper has looked.
     std::optional<QString> externalAddress;
     bool working = false;
+    // Why the station does not ask the router for a forward; empty when it does.
+    QString mappingOff;
 };
 Verdict router(const RouterFacts& facts);
 
@@ -70,5 +76,15 @@ struct XmppFacts {
 Verdict xmppError(const XmppFacts& facts);
 Verdict camera(const QString& state, const QString& name, const QString& reason);
 Verdict localServer(int port, const QString& error);
-Verdict reachability(bool reachable, int port);
+struct ReachabilityFacts {
+    bool reachable = false;
+    // The router's external port; 0 when unknown.
+    int port = 0;
+    QDateTime checkedAt;
+    // The service failed after it gave this verdict.
+    bool staleAfterFailure = false;
+};
+Verdict reachability(const ReachabilityFacts& facts);
+// The router row of a station that does not map its port, `why` saying what turned it off.
+Verdict mappingOff(const QString& why);
 } // namespace HealthRules

@@ -33,8 +33,6 @@ public:
     virtual void show() = 0;
     // Closes the window the normal way (windowWillClose runs).
     virtual void closeWindow() = 0;
-    // The window's frame origin in screen coordinates, y growing upwards.
-    virtual QPoint frameOrigin() const = 0;
 
     virtual void setBroadcastName(const QString& name) = 0;
     // chkStatus: services up and the XMPP session online.

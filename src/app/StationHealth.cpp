@@ -85,6 +85,8 @@ StationHealth::StationHealth(NotificationBus& bus, Clock clock)
         set(Area::Router, HealthRules::router(router));
     });
     observe(NOTIF_REMOTE_CHECK, &StationHealth::remoteCheck);
+    observe(NOTIF_UPLOAD_ANSWERED, &StationHealth::uploadAnswered);
+    observe(NOTIF_PORT_MAPPING_STAT, &StationHealth::portMappingStatus);
 }
 
 StationHealth::~StationHealth()
@@ -127,6 +129,7 @@ bool StationHealth::anyFailed() const
 
 void StationHealth::gotServers(const Notification&)
 {
+    serviceAnswered();
     service.webHostAnswers = true;
     set(Area::Servers, { State::Ok, QStringLiteral("server details received") });
     set(Area::Service, HealthRules::service(service));
@@ -136,7 +139,12 @@ void StationHealth::serversFailed(const Notification& notification)
 {
     const QVariantMap map = mapOf(notification);
     const QString error = map.value(QStringLiteral("error")).toString();
-    service.webHostAnswers = map.value(QStringLiteral("answered")).toBool();
+    const bool answered = map.value(QStringLiteral("answered")).toBool();
+    if (answered)
+        serviceAnswered();
+    else
+        serviceFailed();
+    service.webHostAnswers = answered;
     service.webHostError = error;
     set(Area::Servers, HealthRules::serversFailed(error));
     set(Area::Service, HealthRules::service(service));
@@ -145,10 +153,55 @@ void StationHealth::serversFailed(const Notification& notification)
 void StationHealth::heartbeatResult(const Notification& notification)
 {
     const QVariantMap map = mapOf(notification);
+    const bool ok = map.value(QStringLiteral("ok")).toBool();
+    if (ok) {
+        serviceAnswered();
+        service.uploadAnswered.clear();
+        service.webHostAnswers = true;
+    } else {
+        serviceFailed();
+    }
     service.lastHeartbeat = clock();
-    service.heartbeatOk = map.value(QStringLiteral("ok")).toBool();
+    service.heartbeatOk = ok;
     service.heartbeatError = map.value(QStringLiteral("error")).toString();
     set(Area::Service, HealthRules::service(service));
+}
+
+void StationHealth::uploadAnswered(const Notification& notification)
+{
+    // Frames go up several times a second: only the first after a failure says something new.
+    if (service.heartbeatOk != false && service.webHostAnswers != false)
+        return;
+    serviceAnswered();
+    service.uploadAnswered = notification.object.toString();
+    service.uploadAnsweredAt = clock();
+    set(Area::Service, HealthRules::service(service));
+}
+
+void StationHealth::serviceAnswered()
+{
+    if (service.heartbeatOk == false)
+        service.heartbeatOk.reset();
+    if (service.webHostAnswers == false)
+        service.webHostAnswers.reset();
+}
+
+void StationHealth::serviceFailed()
+{
+    service.uploadAnswered.clear();
+    if (!reachability || reachability->staleAfterFailure)
+        return;
+    reachability->staleAfterFailure = true;
+    set(Area::Reachability, HealthRules::reachability(*reachability));
+}
+
+void StationHealth::portMappingStatus(const Notification& notification)
+{
+    router.mappingOff = mapOf(notification).value(QStringLiteral("off")).toString();
+    if (router.mappingOff.isEmpty() && !router.mappingStatus && !router.working)
+        set(Area::Router, { State::Unknown, QStringLiteral("not checked yet") });
+    else
+        set(Area::Router, HealthRules::router(router));
 }
 
 void StationHealth::xmppStatus(const Notification& notification)
@@ -219,6 +272,8 @@ void StationHealth::mapperFinished(const Notification& notification)
 
 void StationHealth::remoteCheck(const Notification& notification)
 {
-    const bool reachable = notification.object.toString() == QLatin1String(Keys::REMOTE_CHECK_ON);
-    set(Area::Reachability, HealthRules::reachability(reachable, router.externalPort));
+    reachability = HealthRules::ReachabilityFacts {
+        notification.object.toString() == QLatin1String(Keys::REMOTE_CHECK_ON), router.externalPort, clock()
+    };
+    set(Area::Reachability, HealthRules::reachability(*reachability));
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class NotificationBus;
 struct Notification;
@@ -52,6 +53,7 @@ private:
     std::array<Entry, areaCount> entries;
     HealthRules::ServiceFacts service;
     HealthRules::RouterFacts router;
+    std::optional<HealthRules::ReachabilityFacts> reachability;
     int lastLocalPort = 0;
     bool xmppFailed = false;
 
@@ -67,4 +69,9 @@ private:
     void mappingChanged(const Notification& notification);
     void mapperFinished(const Notification& notification);
     void remoteCheck(const Notification& notification);
+    void uploadAnswered(const Notification& notification);
+    void portMappingStatus(const Notification& notification);
+    // A request of the service was answered: a failure it showed is over.
+    void serviceAnswered();
+    void serviceFailed();
 };

@@ -17,4 +17,9 @@ public:
     // The platform's standard alert built from an error, as a sheet on `window`
     // (window-modal, does not block the caller).
     virtual void showErrorSheet(const QString& errorDescription, QWidget* window) = 0;
+    // Asks before something that cannot be undone: true when the user takes
+    // `acceptText`. Cancel is the default button.
+    virtual bool confirm(
+        const QString& message, const QString& informativeText, const QString& acceptText, QWidget* parent)
+        = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-void DesktopBrowser::open(const QUrl& url)
+bool DesktopBrowser::open(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }

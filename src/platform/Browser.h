@@ -6,10 +6,11 @@
 class Browser {
 public:
     virtual ~Browser() = default;
-    virtual void open(const QUrl& url) = 0;
+    // False when nothing on this desktop could open it.
+    virtual bool open(const QUrl& url) = 0;
 };
 
 class DesktopBrowser : public Browser {
 public:
-    void open(const QUrl& url) override;
+    bool open(const QUrl& url) override;
 };

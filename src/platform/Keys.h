@@ -70,6 +70,11 @@ constexpr const char* NOTIF_KEYRING_STAT = "NOTIF_KEYRING_STAT";
 constexpr const char* NOTIF_HEARTBEAT_RESULT = "NOTIF_HEARTBEAT_RESULT";
 // {"error": text, "answered": bool (the web host answered, but not with details)}.
 constexpr const char* NOTIF_SERVERS_FAILED = "NOTIF_SERVERS_FAILED";
+// "live" | "archive": the live-image or archive server took a frame.
+constexpr const char* NOTIF_UPLOAD_ANSWERED = "NOTIF_UPLOAD_ANSWERED";
+// {"off": why the station does not ask the router for a forward (empty: it does)},
+// posted at each start of the local server.
+constexpr const char* NOTIF_PORT_MAPPING_STAT = "NOTIF_PORT_MAPPING_STAT";
 // {"error": text, "retrySeconds": int (0: no retry), "backingOff": bool (each
 // retry waits longer), "reason": network|certificate|certificateTime|password|
 // conflict|other}: the XMPP session failed.

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 // Its log lines begin "Alerts: ", the name the station has always logged
 // them under; the texts are kept for whoever reads or greps the logs.
@@ -53,4 +54,24 @@ void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)
     box->setAttribute(Qt::WA_DeleteOnClose); // owned by its parent window until closed
     box->setWindowModality(Qt::WindowModal);
     box->open();
+}
+
+bool QtAlerts::confirm(
+    const QString& message, const QString& informativeText, const QString& acceptText, QWidget* parent)
+{
+    // Nobody can answer: the default button, which changes nothing.
+    if (headless || noDisplay()) {
+        Log::warning(
+            QStringLiteral("Alerts: confirm: \"%1\" answered Cancel, there is no display").arg(message));
+        return false;
+    }
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(message);
+    box.setText(message);
+    box.setInformativeText(informativeText);
+    QPushButton* accept = box.addButton(acceptText, QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    return box.clickedButton() == accept;
 }

@@ -14,6 +14,8 @@ public:
     }
     void show(Style style, const QString& message, const QString& informativeText, QWidget* parent) override;
     void showErrorSheet(const QString& errorDescription, QWidget* window) override;
+    bool confirm(const QString& message, const QString& informativeText, const QString& acceptText,
+        QWidget* parent) override;
 
 private:
     const bool headless;

@@ -10,6 +10,8 @@
 #include "remote/MyHTTPServer.h"
 #include "service/WebServiceApis.h"
 
+#include <QVariantMap>
+
 // Its log lines begin "MainController: ", the name the station has always logged
 // them under; the texts are kept for whoever reads or greps the logs.
 
@@ -65,7 +67,13 @@ void Reachability::serverWillChangePort()
 void Reachability::serverStarted(const char* operation)
 {
     const QString prefix = logPrefix(operation);
-    if (!env.platform.settings.boolValue(Keys::SETTS_UPNP)) {
+    const bool upnp = env.platform.settings.boolValue(Keys::SETTS_UPNP);
+    const QString off = !env.portMapper.mapsPorts() ? QStringLiteral("--no-port-mapping")
+        : !upnp                                     ? QStringLiteral("UPnP is off in Direct Access")
+                                                    : QString();
+    env.platform.bus.post(QString::fromLatin1(Keys::NOTIF_PORT_MAPPING_STAT),
+        QVariantMap { { QStringLiteral("off"), off } }, this);
+    if (!upnp) {
         Log::warning(prefix + QStringLiteral("uPnP unchecked so checking for manual port forward."));
         startRemoteCheck();
         return;
@@ -109,6 +117,7 @@ void Reachability::removeServerPortMapping()
 void Reachability::portMappingDidStartWork()
 {
     Log::verbose(QStringLiteral("MainController: portMappingDidStartWork"));
+    mapperWorking = true;
 }
 
 void Reachability::portMappingDidChange()
@@ -117,7 +126,9 @@ void Reachability::portMappingDidChange()
         Log::verbose(QStringLiteral("MainController: portMappingDidChange: %1 -> %2")
                          .arg(mapping->localPort())
                          .arg(mapping->externalPort()));
-    startRemoteCheck();
+    // A change within the mapper's work is checked once, when the work is done.
+    if (!mapperWorking)
+        startRemoteCheck();
 }
 
 void Reachability::portMappingDidFinish()
@@ -132,6 +143,7 @@ void Reachability::portMappingDidFinish()
         Log::verbose(QStringLiteral("MainController: portMappingDidFinish: Failed to map port for %1.")
                          .arg(LogSafe::text(external)));
     }
+    mapperWorking = false;
     followLocalAddress();
     startRemoteCheck();
 }
@@ -202,7 +214,10 @@ void Reachability::startRemoteCheck()
     // The service probes the port of the last heartbeat it had: one of a new
     // port goes first, or it would probe the old one.
     const MyHTTPServer* server = env.server.httpServer();
-    if (server && server->isListening() && int(server->port()) != announcedPort) {
+    // Before the server started there is nothing to probe; its start checks.
+    if (!server)
+        return;
+    if (server->isListening() && int(server->port()) != announcedPort) {
         if (!checkWaits) {
             Log::verbose(
                 QStringLiteral("MainController: startRemoteCheck: the reachability check waits for a "

@@ -70,6 +70,8 @@ private:
     // and whether a reachability check waits until it hears of the bound one.
     int announcedPort = -1;
     bool checkWaits = false;
+    // Between the mapper's start and finish of a work cycle.
+    bool mapperWorking = false;
     // Replaced by each new check.
     std::unique_ptr<RemoteCheckApi> latestCheck;
 

@@ -84,6 +84,7 @@ void Archive::requestFinished(const HttpResponse& response)
     Log::verbose(QStringLiteral("Archive: requestFinished: %1").arg(LogSafe::text(response.text)));
     errors = 0;
     failures.succeeded();
+    bus.post(QString::fromLatin1(Keys::NOTIF_UPLOAD_ANSWERED), QStringLiteral("archive"), this);
 }
 
 void Archive::requestFailed(const HttpError& error)

@@ -68,6 +68,7 @@ void LiveImage::requestFinished(const HttpResponse& response)
     errors = 0;
     failures.succeeded();
     retryDelay = firstRetryDelay;
+    bus.post(QString::fromLatin1(Keys::NOTIF_UPLOAD_ANSWERED), QStringLiteral("live"), this);
     setFramesGoingUp(live);
     uploadEnded();
 }

@@ -68,6 +68,8 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
             [this] { bringToFront(natController->natWindow()); },
             [this] { launch->createLoginWindow(); },
         });
+    status->attachActions(StatusPanel::Actions { [this] { windowActions->openXMPPStatus(); },
+        [this] { windowActions->openDirectAccess(); }, [this] { windowActions->openHelp(); } });
     connectControls();
     buildMenus();
     if (links.presence)
@@ -112,7 +114,7 @@ void ApplicationWindows::buildMenus()
         QKeySequence(QKeySequence::Preferences).isEmpty() ? QKeySequence(QStringLiteral("Ctrl+,"))
                                                           : QKeySequence(QKeySequence::Preferences));
     station->addAction(
-        QObject::tr("&Direct Access…"), main.get(), [this] { windowActions->openNAT(); },
+        QObject::tr("&Direct Access…"), main.get(), [this] { windowActions->openDirectAccess(); },
         QKeySequence(QStringLiteral("Ctrl+D")));
     station->addAction(QObject::tr("Sign &In…"), main.get(), [this] { windowActions->openSignin(); });
     station->addAction(
@@ -154,9 +156,9 @@ bool ApplicationWindows::statusPanelVisible() const
     return status->isVisible();
 }
 
-void ApplicationWindows::showStatusPanelAt(const QPoint& origin)
+void ApplicationWindows::showStatusPanel()
 {
-    status->showAt(origin);
+    status->showBeside(*main->window());
 }
 
 void ApplicationWindows::closeStatusPanel()

@@ -33,7 +33,7 @@ public:
     void closePreferencesWindow() override;
     void showMainWindow() override;
     bool statusPanelVisible() const override;
-    void showStatusPanelAt(const QPoint& origin) override;
+    void showStatusPanel() override;
     void closeStatusPanel() override;
 
     MainWindow& mainWindowForm() const { return *main; }

@@ -13,6 +13,7 @@ CamWizardController::CamWizardController(const Platform& platform, CaptureDevice
 {
     form->setupUi(this);
     Log::verbose(QStringLiteral("CamWizardController: awakeFromNib: called."));
+    addsToCameraList = true;
     setUp(outletsOf(*form));
 }
 
@@ -28,7 +29,7 @@ CamWizardController* CamWizardController::open(const Platform& platform, Capture
 
 void CamWizardController::finishWith(const DeviceMoniker& device)
 {
-    const QVariantMap payload { { Keys::SETTS_DEV_NAME, form->txtName->text() },
+    const QVariantMap payload { { Keys::SETTS_DEV_NAME, form->txtName->text().trimmed() },
         { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(device) } };
     Log::verbose(QStringLiteral("CamWizardController: finish: Device Details = %1, Device Name = %2")
                      .arg(CameraData::describe(payload), LogSafe::text(device.displayName)));

@@ -1,9 +1,11 @@
 #include "ui/DeviceWizard.h"
 
+#include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
 #include "platform/capture/CaptureDevices.h"
 #include "ui/LinkedView.h"
 #include "ui/WindowLook.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 
 DeviceWizard::DeviceWizard(const Platform& platform, CaptureDevices& captureDevices, const char* className)
     : platform(platform)
@@ -46,7 +49,7 @@ void DeviceWizard::setUp(const Outlets& outlets)
     initDevices();
 
     ui.cboCameras->addItems(deviceNames);
-    ui.cboCameras->setCurrentIndex(deviceNames.isEmpty() ? -1 : 0);
+    markListedDevices();
     setCurrentView(current);
     WindowLook::centre(this);
     WindowLook::applyBackground(this);
@@ -58,6 +61,7 @@ void DeviceWizard::setUp(const Outlets& outlets)
     connect(ui.cboCameras, QOverload<int>::of(&QComboBox::activated), this, [this] { setNewVideoDevice(); });
     connect(ui.cboCameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
         [this] { updateButtons(); });
+    connect(ui.txtName, &QLineEdit::textChanged, this, [this] { updateButtons(); });
 
     const auto* sender = static_cast<const CaptureDevices*>(&captureDevices);
     for (const char* event : { Keys::CAPTURE_DEVICE_CONNECTED, Keys::CAPTURE_DEVICE_DISCONNECTED })
@@ -99,6 +103,7 @@ void DeviceWizard::listDevices()
     readDevices("listDevices");
     ui.cboCameras->clear();
     ui.cboCameras->addItems(deviceNames);
+    markListedDevices();
     updateButtons();
 }
 
@@ -131,7 +136,38 @@ void DeviceWizard::previousStep()
 int DeviceWizard::selectedIndex() const
 {
     const int index = ui.cboCameras->currentIndex();
-    return index >= 0 && index < devices.size() ? index : -1;
+    if (index < 0 || index >= devices.size())
+        return -1;
+    const auto* model = qobject_cast<const QStandardItemModel*>(ui.cboCameras->model());
+    const QStandardItem* item = model ? model->item(index) : nullptr;
+    return !item || item->isEnabled() ? index : -1;
+}
+
+bool DeviceWizard::nameMissing() const
+{
+    return addsToCameraList && ui.txtName->text().trimmed().isEmpty();
+}
+
+void DeviceWizard::markListedDevices()
+{
+    auto* model = qobject_cast<QStandardItemModel*>(ui.cboCameras->model());
+    DeviceMonikerList listed;
+    if (addsToCameraList && model)
+        listed
+            = CameraData::decodeMonikers(platform.settings.value(Keys::SETTS_DEVICE_MONIKERS).toByteArray())
+                  .value_or(DeviceMonikerList());
+    int first = -1;
+    for (int i = 0; i < devices.size(); ++i) {
+        if (!listed.contains(devices.at(i))) {
+            first = first < 0 ? i : first;
+            continue;
+        }
+        QStandardItem* item = model->item(i);
+        item->setText(tr("%1 (already added)").arg(deviceNames.at(i)));
+        item->setEnabled(false);
+    }
+    // With every device listed the first still shows, marked, so the pop-up says why Finish is off.
+    ui.cboCameras->setCurrentIndex(first >= 0 || devices.isEmpty() ? first : 0);
 }
 
 void DeviceWizard::setNewVideoDevice()
@@ -144,7 +180,7 @@ void DeviceWizard::setNewVideoDevice()
 void DeviceWizard::finish()
 {
     const int index = selectedIndex();
-    if (index < 0) {
+    if (index < 0 || nameMissing()) {
         updateButtons();
         return;
     }
@@ -169,6 +205,8 @@ void DeviceWizard::updateButtons()
     const bool last = current && !current->nextView();
     ui.butPrevious->setEnabled(current && current->prevView());
     ui.butNext->setVisible(!last);
+    // The name's page lets nobody past it without a name.
+    ui.butNext->setEnabled(!(current && current->isAncestorOf(ui.txtName) && nameMissing()));
     ui.butFinished->setVisible(last);
-    ui.butFinished->setEnabled(selectedIndex() >= 0);
+    ui.butFinished->setEnabled(selectedIndex() >= 0 && !nameMissing());
 }

@@ -78,6 +78,10 @@ protected:
     virtual void finishWith(const DeviceMoniker& device) = 0;
     virtual void beginFinish() { }
 
+    // Set before setUp: the name field must hold a name before the wizard
+    // goes past its page, and a device already in the camera list is not offered again.
+    bool addsToCameraList = false;
+
     Platform platform;
     const QString className;
     Outlets ui {};
@@ -95,4 +99,7 @@ private:
     void devicesDidChange();
     void updateButtons();
     int selectedIndex() const;
+    bool nameMissing() const;
+    // Marks the devices already in the camera list and makes them unselectable.
+    void markListedDevices();
 };

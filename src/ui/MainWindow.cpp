@@ -5,9 +5,7 @@
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMainWindow>
-#include <QScreen>
 
 MainWindow::MainWindow()
     : mainWindow(std::make_unique<QMainWindow>())
@@ -58,15 +56,6 @@ void MainWindow::show()
 void MainWindow::closeWindow()
 {
     mainWindow->close();
-}
-
-QPoint MainWindow::frameOrigin() const
-{
-    // Lower-left corner with y counted upwards from the bottom of the screen.
-    const QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    const QRect frame = mainWindow->frameGeometry();
-    const int screenBottom = screen ? screen->geometry().bottom() : frame.bottom();
-    return { frame.left(), screenBottom - frame.bottom() };
 }
 
 void MainWindow::setBroadcastName(const QString& name)

@@ -28,7 +28,6 @@ public:
     void applyWindowBackground() override;
     void show() override;
     void closeWindow() override;
-    QPoint frameOrigin() const override;
     void setBroadcastName(const QString& name) override;
     void setStatusLamp(bool on) override;
     bool statusLamp() const override;

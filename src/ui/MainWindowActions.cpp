@@ -42,6 +42,11 @@ void MainWindowActions::openNAT()
 {
     // The click toggled the lamp; put it back so it keeps showing the status.
     view.setDirectStatusLamp(!view.directStatusLamp());
+    openDirectAccess();
+}
+
+void MainWindowActions::openDirectAccess()
+{
     if (!verified())
         return;
     if (windows.statusPanelVisible())
@@ -77,7 +82,7 @@ void MainWindowActions::openStatus()
     if (windows.statusPanelVisible())
         windows.closeStatusPanel();
     else
-        windows.showStatusPanelBeside(view.frameOrigin());
+        windows.showStatusPanel();
 }
 
 void MainWindowActions::openXMPPStatus()

@@ -23,7 +23,9 @@ public:
         Openers openers);
 
     void openHelp();
+    // The direct-access lamp's click.
     void openNAT();
+    void openDirectAccess();
     void openSettings();
     void openSignin();
     void openStatus();

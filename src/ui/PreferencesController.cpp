@@ -10,6 +10,7 @@
 #include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "ui/SwitchIcon.h"
 #include "ui/TextSheet.h"
 #include "ui/WindowLook.h"
 #include "ui_PreferencesWindow.h"
@@ -27,13 +28,6 @@ using namespace Keys;
 // saveSettings1 is saveBroadcasterSettings, saveSettings2 saveArchiveSettings
 // and saveMyCustomSheet saveCameraName.
 
-// Resources in a static library need an explicit reference to be linked in;
-// the macro declares a global function, so this cannot sit in a namespace.
-static void loadImages()
-{
-    Q_INIT_RESOURCE(images);
-}
-
 PreferencesController::PreferencesController(Platform platform, std::function<void()> openAddCameraWizard)
     : platform(platform)
     , openAddCameraWizard(std::move(openAddCameraWizard))
@@ -41,7 +35,6 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     , ui(std::make_unique<Ui::PreferencesWindow>())
     , archive(platform.http, platform.settings, platform.config)
 {
-    loadImages();
     ui->setupUi(window.get());
     renameSheet = new TextSheet(tr("New name for the camera"), false, window.get());
     passwordSheet = new TextSheet(tr("New visitor password"), true, window.get());
@@ -202,11 +195,9 @@ void PreferencesController::applyStartAtLogin(bool enabled)
 void PreferencesController::showArchiveState(bool on)
 {
     ui->lblArchiveState->setText(on ? tr("Archive is on") : tr("Archive is off"));
-    // The image shows the action a click will take.
-    ui->butArchive->setIcon(
-        QIcon(on ? QStringLiteral(":/images/turn_off.png") : QStringLiteral(":/images/turn_on.png")));
-    ui->butArchive->setProperty(
-        "imageName", on ? QStringLiteral("turn_off.png") : QStringLiteral("turn_on.png"));
+    // The switch shows the state, as the label beside it does.
+    ui->butArchive->setIcon(SwitchIcon::make(on, ui->butArchive->iconSize()));
+    ui->butArchive->setProperty("switchState", on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 void PreferencesController::checkArchiveStats()
@@ -342,6 +333,10 @@ void PreferencesController::deleteCam()
     const int row = ui->tblCams->currentRow();
     Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete row %1").arg(row));
     if (row < 0 || row >= devices.size())
+        return;
+    if (!platform.alerts.confirm(tr("Delete the camera \"%1\"?").arg(devices.at(row)),
+            tr("It leaves the camera list; add it again with the add-camera assistant."), tr("Delete"),
+            window.get()))
         return;
     const QVariantMap payload { { SETTS_DEV_NAME, devices.at(row) }, { SETTS_DEV_INDEX, row } };
     Log::verbose(QStringLiteral("PreferencesController: deleteCam: Delete device %1")

@@ -14,6 +14,7 @@ public:
         QString message;
         QString informativeText;
         bool sheet = false;
+        bool question = false;
     };
     std::vector<Shown> shown;
     // Runs inside show(), as if the user dismissed the alert.
@@ -31,10 +32,25 @@ public:
         if (onShow)
             onShow(shown.back());
     }
+    // What confirm() answers, as if the user clicked the accepting button (true) or Cancel.
+    bool confirmAnswer = true;
+    bool confirm(const QString& message, const QString& informativeText, const QString&, QWidget*) override
+    {
+        shown.push_back({ Style::Warning, message, informativeText, false, true });
+        if (onShow)
+            onShow(shown.back());
+        return confirmAnswer;
+    }
 };
 
 class FakeBrowser : public Browser {
 public:
     std::vector<QUrl> opened;
-    void open(const QUrl& url) override { opened.push_back(url); }
+    // What open() answers: false plays a desktop with nothing to open the URL.
+    bool opens = true;
+    bool open(const QUrl& url) override
+    {
+        opened.push_back(url);
+        return opens;
+    }
 };

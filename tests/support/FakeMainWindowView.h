@@ -17,7 +17,6 @@ public:
     bool background = false;
     bool shown = false;
     int closeCount = 0;
-    QPoint origin { 100, 200 };
     QString broadcastName;
     int broadcastNameChanges = 0;
     bool status = false;
@@ -45,7 +44,6 @@ public:
         if (events)
             events->windowWillClose();
     }
-    QPoint frameOrigin() const override { return origin; }
     void setBroadcastName(const QString& name) override
     {
         broadcastName = name;
@@ -84,16 +82,11 @@ public:
     int preferencesClosed = 0;
     int mainWindowShown = 0;
     bool statusVisible = false;
-    QPoint statusOrigin;
 
     void closePreferencesWindow() override { ++preferencesClosed; }
     void showMainWindow() override { ++mainWindowShown; }
     bool statusPanelVisible() const override { return statusVisible; }
-    void showStatusPanelAt(const QPoint& at) override
-    {
-        statusVisible = true;
-        statusOrigin = at;
-    }
+    void showStatusPanel() override { statusVisible = true; }
     void closeStatusPanel() override { statusVisible = false; }
 };
 

@@ -52,6 +52,7 @@ public:
     }
     QString externalIPAddress() const override { return external; }
     QString localIPAddress() const override { return local; }
+    bool mapsPorts() const override { return knowsProtocols; }
 
     // The latest mapping made, or null.
     FakePortMapping* lastMapping() const { return mappings.empty() ? nullptr : mappings.back().get(); }
@@ -74,6 +75,7 @@ public:
     QString external;
     QString local;
     bool running = false;
+    bool knowsProtocols = true;
     std::vector<std::unique_ptr<FakePortMapping>> mappings;
     std::vector<PortMapping*> removed;
 };

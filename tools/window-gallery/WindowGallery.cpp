@@ -1,9 +1,12 @@
 // Shows the main window (through its real controller, on a throw-away
-// settings file), the status panel and the about window side by side, with
-// a sample picture in the preview, until it is closed or killed.
+// settings file), the status panel with a few failing rows, the about window
+// and the add-camera wizard on its camera page (the test pattern already
+// listed), with a sample picture in the preview, until it is closed or killed.
 #include "app/Defaults.h"
 #include "app/MainController.h"
+#include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
+#include "capture/CameraData.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
@@ -11,19 +14,23 @@
 #include "platform/QtAlerts.h"
 #include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/capture/GstCaptureDevices.h"
 #include "platform/http/StationHttpClient.h"
 #include "platform/portmap/RouterPortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/ApplicationWindows.h"
+#include "ui/CamWizardController.h"
 #include "ui/MainWindow.h"
 #include "ui/NATController.h"
 #include "ui/PreferencesController.h"
 #include "ui/StatusPanel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace {
@@ -69,14 +76,27 @@ int main(int argc, char** argv)
     MainController controller(MainController::Environment {
         platform, state, windows.mainWindow(), services, noRouter, &windows.appWindows() });
     controller.awakeFromNib();
-    windows.attach(WindowSetLinks { state, services, nullptr });
+    StationHealth health(bus);
+    windows.attach(WindowSetLinks { state, services, nullptr, nullptr, &health });
+    // Rows as during an outage, some of them wrapped.
+    bus.post(QString::fromLatin1(Keys::NOTIF_VERIFIED));
+    bus.post(QString::fromLatin1(Keys::NOTIF_SERVERS_FAILED),
+        QVariantMap { { QStringLiteral("error"), QStringLiteral("Connection refused") },
+            { QStringLiteral("answered"), false } });
+    bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_ERROR),
+        QVariantMap { { QStringLiteral("error"),
+                          QStringLiteral("cannot connect to 127.0.0.1:5222 (connection refused)") },
+            { QStringLiteral("retrySeconds"), 10 } });
+    bus.post(QString::fromLatin1(Keys::NOTIF_LOCAL_SERVER_STAT),
+        QVariantMap { { QStringLiteral("port"), 8080 }, { QStringLiteral("error"), QString() } });
+    bus.post(QString::fromLatin1(Keys::NOTIF_PORT_MAPPING_STAT),
+        QVariantMap { { QStringLiteral("off"), QStringLiteral("--no-port-mapping") } });
     MainWindow& main = windows.mainWindowForm();
     main.setStatusLamp(true);
     main.setPreviewImage(samplePicture());
     main.window()->move(20, 20);
     main.show();
-    windows.statusPanel().statusWindow()->move(main.window()->frameGeometry().right() + 20, 20);
-    windows.statusPanel().statusWindow()->show();
+    windows.showStatusPanel();
     windows.about().aboutWindow()->move(main.window()->frameGeometry().right() + 20,
         windows.statusPanel().statusWindow()->frameGeometry().bottom() + 20);
     windows.about().show();
@@ -89,5 +109,17 @@ int main(int argc, char** argv)
         preferences->frameGeometry().right() + 20, main.window()->frameGeometry().bottom() + 20);
     directAccess->show();
     windows.directAccess()->windowDidBecomeKey();
-    return application.exec();
+    GstCaptureDevices cameras(bus, true);
+    settings.setValue(
+        Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ GstCaptureDevices::testPattern() }));
+    // Deletes itself when closed; otherwise it goes before the cameras it watches.
+    QPointer<CamWizardController> wizard = CamWizardController::open(platform, cameras);
+    wizard->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("Porch"));
+    wizard->nextStep();
+    wizard->nextStep();
+    // Over the lower windows, wholly on the gallery's screen.
+    wizard->move(main.window()->frameGeometry().right() + 40, main.window()->frameGeometry().bottom() - 120);
+    const int status = application.exec();
+    delete wizard.data();
+    return status;
 }

@@ -40,4 +40,6 @@ public:
     virtual void removeMapping(PortMapping* mapping) = 0;
     virtual QString externalIPAddress() const = 0;
     virtual QString localIPAddress() const = 0;
+    // False for a mapper that knows no router protocol (the station runs with port mapping off).
+    virtual bool mapsPorts() const { return true; }
 };

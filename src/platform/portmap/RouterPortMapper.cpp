@@ -62,6 +62,7 @@ RouterPortMapper::Options RouterPortMapper::defaultOptions()
 }
 
 RouterPortMapper::RouterPortMapper(ProtocolList protocols, Options options)
+    : knowsProtocols(!protocols.empty())
 {
     if (!options.networkSignature)
         options.networkSignature = [] { return QString(); };

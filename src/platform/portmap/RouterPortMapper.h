@@ -53,6 +53,7 @@ public:
     void removeMapping(PortMapping* mapping) override;
     QString externalIPAddress() const override;
     QString localIPAddress() const override;
+    bool mapsPorts() const override { return knowsProtocols; }
 
 private:
     class Mapping;
@@ -63,6 +64,7 @@ private:
         int externalPort = 0;
     };
 
+    const bool knowsProtocols;
     // Main thread.
     QObject mainThread;
     Events events;

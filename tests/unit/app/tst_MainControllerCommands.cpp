@@ -59,7 +59,6 @@ private slots:
         QVERIFY(!h.state.online);
         QVERIFY(!h.view.status);
         QVERIFY(h.windows.statusVisible);
-        QCOMPARE(h.windows.statusOrigin, QPoint(135, 465));
     }
     void quitAlertsThenClosesTheWindow()
     {

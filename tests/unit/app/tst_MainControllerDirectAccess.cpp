@@ -58,18 +58,24 @@ private slots:
         QCOMPARE(checks(), 1);
     }
 
-    void sharedMapperFinishStartsACheck()
+    // The forward changes within the mapper's work: one check for both events.
+    void sharedMapperWorkStartsOneCheck()
     {
-        harness->settings().setValue(Keys::SETTS_HTTP_PORT, 8080);
-        harness->controller->directAccess().reachability().addServerPortMapping();
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::Any, 0));
+        const int port = probe.serverPort();
+        probe.close();
+        harness->settings().setValue(Keys::SETTS_HTTP_PORT, port);
+        harness->controller->directAccess().startHTTPServer();
         harness->portMapper.external = "203.0.113.7";
         LogCapture log;
         harness->portMapper.finishWork(harness->portMapper.lastMapping(), Status::Mapped);
         QVERIFY(log.contains("MainController: portMappingDidStartWork"));
-        QVERIFY(log.contains("MainController: portMappingDidChange: 8080 -> 8080"));
-        QVERIFY(
-            log.contains("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:8080"));
-        QCOMPARE(checksStarted(), 2);
+        QVERIFY(log.contains(QStringLiteral("MainController: portMappingDidChange: %1 -> %1").arg(port)));
+        QVERIFY(log.contains(
+            QStringLiteral("MainController: portMappingDidFinish: Mapping success = see://203.0.113.7:%1")
+                .arg(port)));
+        QCOMPARE(checksStarted(), 1);
         QVERIFY(harness->controller->directAccess().reachability().remoteCheck());
     }
 

@@ -134,6 +134,34 @@ void tst_StationHealth::areaVerdicts_data()
             post(NOTIF_SERVERS_FAILED, map({ { "error", "Host not found" }, { "answered", false } }))),
         Area::Service, State::Fail, "the web host does not answer (Host not found)");
 
+    // Any answered request of the service clears a failure at once, not only the next heartbeat.
+    const Steps heartbeatFailed = then(post(NOTIF_VERIFIED),
+        post(NOTIF_HEARTBEAT_RESULT, map({ { "ok", false }, { "error", "Connection refused" } })));
+    const Steps webHostDown = then(post(NOTIF_VERIFIED),
+        post(NOTIF_SERVERS_FAILED, map({ { "error", "Connection refused" }, { "answered", false } })));
+    row("heartbeat failed, then a live frame taken",
+        then(heartbeatFailed, post(NOTIF_UPLOAD_ANSWERED, QStringLiteral("live"))), Area::Service, State::Ok,
+        "account verified; the live-image server took a frame at 12:30:00");
+    row("heartbeat failed, then an archive frame taken",
+        then(heartbeatFailed, post(NOTIF_UPLOAD_ANSWERED, QStringLiteral("archive"))), Area::Service,
+        State::Ok, "account verified; the archive server took a frame at 12:30:00");
+    row("heartbeat failed, then discovery answered", then(heartbeatFailed, post(NOTIF_GOT_SERVERS)),
+        Area::Service, State::Ok, "account verified; the web host answers");
+    row("heartbeat failed, then discovery refused",
+        then(heartbeatFailed,
+            post(NOTIF_SERVERS_FAILED, map({ { "error", "refused" }, { "answered", true } }))),
+        Area::Service, State::Ok, "account verified; the web host answers");
+    row("web host down, then a live frame taken",
+        then(webHostDown, post(NOTIF_UPLOAD_ANSWERED, QStringLiteral("live"))), Area::Service, State::Ok,
+        "account verified; the live-image server took a frame at 12:30:00");
+    row("web host down, then a heartbeat taken",
+        then(webHostDown, post(NOTIF_HEARTBEAT_RESULT, map({ { "ok", true } }))), Area::Service, State::Ok,
+        "account verified; last heartbeat at 12:30:00");
+    row("a live frame taken changes nothing while all is well",
+        then(then(post(NOTIF_VERIFIED), post(NOTIF_HEARTBEAT_RESULT, map({ { "ok", true } }))),
+            post(NOTIF_UPLOAD_ANSWERED, QStringLiteral("live"))),
+        Area::Service, State::Ok, "account verified; last heartbeat at 12:30:00");
+
     row("servers received", post(NOTIF_GOT_SERVERS), Area::Servers, State::Ok, "server details received");
     row("servers refused",
         post(NOTIF_SERVERS_FAILED,
@@ -247,6 +275,36 @@ void tst_StationHealth::areaVerdicts_data()
     row("unreachable",
         then(mapping(Mapped, 8080, 8081, "203.0.113.5"), post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_OFF)),
         Area::Reachability, State::Warn, "the service could not reach port 8081 from the Internet");
+    // A verdict the service gave before it failed says nothing about now.
+    row("reachable, then the heartbeat failed",
+        then(then(mapping(Mapped, 8080, 8081, "203.0.113.5"), post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_ON)),
+            heartbeatFailed),
+        Area::Reachability, State::Unknown,
+        "the service reached port 8081 from the Internet at 12:30:00, before the service failed");
+    row("unreachable, then the web host went down",
+        then(then(mapping(Mapped, 8080, 8081, "203.0.113.5"), post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_OFF)),
+            webHostDown),
+        Area::Reachability, State::Unknown,
+        "the service could not reach port 8081 from the Internet at 12:30:00, before the service failed");
+    row("a check after the failure counts again",
+        then(then(post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_ON), heartbeatFailed),
+            post(NOTIF_REMOTE_CHECK, REMOTE_CHECK_ON)),
+        Area::Reachability, State::Ok, "the service reached the local server from the Internet");
+
+    // The same rule as --diagnose: a station that does not map its port says so, whatever the mapper did.
+    row("port mapping off by option",
+        then(post(NOTIF_PORT_MAPPING_STAT, map({ { "off", "--no-port-mapping" } })),
+            mapping(Unmapped, 8080, 0, "")),
+        Area::Router, State::Warn, "not checked: port mapping is off (--no-port-mapping)");
+    row("port mapping off in Direct Access",
+        then(mapping(Unmapped, 8080, 0, ""),
+            post(NOTIF_PORT_MAPPING_STAT, map({ { "off", "UPnP is off in Direct Access" } }))),
+        Area::Router, State::Warn, "not checked: port mapping is off (UPnP is off in Direct Access)");
+    row("port mapping on again",
+        then(post(NOTIF_PORT_MAPPING_STAT, map({ { "off", "UPnP is off in Direct Access" } })),
+            then(post(NOTIF_PORT_MAPPING_STAT, map({ { "off", "" } })),
+                mapping(Mapped, 8080, 8081, "203.0.113.5"))),
+        Area::Router, State::Ok, "port 8080 forwarded as external port 8081 at 203.0.113.5");
 }
 
 void tst_StationHealth::areaVerdicts()

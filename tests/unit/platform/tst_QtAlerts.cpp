@@ -32,6 +32,26 @@ private slots:
             QStringList { "Alerts: show: \"Quit\" (The service asked the station to quit.) answered OK, "
                           "there is no display" });
     }
+
+    // Nobody can answer: the default button, which leaves everything as it was.
+    void withoutDisplayAConfirmationIsCancelled_data()
+    {
+        QTest::addColumn<bool>("headless");
+        QTest::newRow("offscreen") << false;
+        QTest::newRow("headless") << true;
+    }
+    void withoutDisplayAConfirmationIsCancelled()
+    {
+        QFETCH(bool, headless);
+        LogCapture log;
+        QtAlerts qtAlerts(headless);
+        Alerts& alerts = qtAlerts;
+        QVERIFY(
+            !alerts.confirm("Delete the camera \"Desk\"?", "It leaves the camera list.", "Delete", nullptr));
+        QCOMPARE(log.lines(),
+            QStringList {
+                "Alerts: confirm: \"Delete the camera \"Desk\"?\" answered Cancel, there is no display" });
+    }
 };
 
 QTEST_MAIN(TestQtAlerts)

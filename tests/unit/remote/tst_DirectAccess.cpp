@@ -8,6 +8,8 @@
 #include "TestPlatform.h"
 
 #include "platform/Keys.h"
+#include "platform/NotificationBus.h"
+#include "platform/portmap/PortMapperNotifications.h"
 #include "remote/DirectAccess.h"
 #include "remote/MyHTTPServer.h"
 
@@ -98,6 +100,49 @@ private slots:
         // The mapper's events start the check.
         QCOMPARE(checksStarted(), 0);
         mapper->finishWork(mapper->lastMapping(), Status::Mapped);
+    }
+
+    // At start the mapper works once before the server starts and once for
+    // its forward, which changes within that work: one probe for all of it.
+    void startSendsOneProbe()
+    {
+        PortMapperNotifications::postOnBus(*mapper, test->bus);
+        const quint16 port = freePort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(port));
+        mapper->finishWork(nullptr, Status::Unmapped);
+        QCOMPARE(checksStarted(), 0);
+        access->startHTTPServer();
+        QCOMPARE(checksStarted(), 0);
+        mapper->finishWork(mapper->lastMapping(), Status::Mapped);
+        QCOMPARE(checksStarted(), 1);
+        // A change on its own, outside any work of the mapper, is a cause of its own.
+        mapper->events.mappingDidChange(*mapper->lastMapping());
+        QCOMPARE(checksStarted(), 2);
+    }
+
+    void startTellsWhetherThePortIsMapped_data()
+    {
+        QTest::addColumn<bool>("mapsPorts");
+        QTest::addColumn<bool>("upnp");
+        QTest::addColumn<QString>("off");
+        QTest::newRow("mapping") << true << true << "";
+        QTest::newRow("UPnP unchecked") << true << false << "UPnP is off in Direct Access";
+        QTest::newRow("no router protocol") << false << true << "--no-port-mapping";
+        QTest::newRow("both") << false << false << "--no-port-mapping";
+    }
+    void startTellsWhetherThePortIsMapped()
+    {
+        QFETCH(bool, mapsPorts);
+        QFETCH(bool, upnp);
+        QFETCH(QString, off);
+        mapper->knowsProtocols = mapsPorts;
+        settings().setBool(Keys::SETTS_UPNP, upnp);
+        QStringList posted;
+        test->bus.addObserver(this, QString::fromLatin1(Keys::NOTIF_PORT_MAPPING_STAT),
+            [&posted](const Notification& n) { posted << n.object.toMap().value("off").toString(); });
+        access->startHTTPServer();
+        test->bus.removeObserver(this);
+        QCOMPARE(posted, QStringList { off });
     }
 
     void startsOnTheStoredPort()

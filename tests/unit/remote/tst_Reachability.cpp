@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(heartbeatSaves, 1);
     }
 
-    void mapperEventsLogAndStartChecks_data()
+    void mapperEventsLog_data()
     {
         QTest::addColumn<bool>("haveMapping");
         QTest::addColumn<int>("status");
@@ -192,7 +192,7 @@ private slots:
         QTest::newRow("no mapping") << false << 0 << ""
                                     << "portMappingDidFinish: Failed to map port for 203.0.113.7.";
     }
-    void mapperEventsLogAndStartChecks()
+    void mapperEventsLog()
     {
         QFETCH(bool, haveMapping);
         QFETCH(int, status);
@@ -214,8 +214,8 @@ private slots:
             expected << prefix + changeLine;
         expected << prefix + finishLine;
         QCOMPARE(log.lines(), expected);
-        QCOMPARE(checksStarted(), 2);
-        QVERIFY(reach->remoteCheck());
+        // The local server has not started: nothing to probe yet.
+        QCOMPARE(checksStarted(), 0);
     }
 };
 

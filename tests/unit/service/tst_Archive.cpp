@@ -167,6 +167,20 @@ private slots:
         h.test.http.finishLast("ok");
         QCOMPARE(h.archive->errorCount(), 0);
     }
+    // The station's health hears of each frame the archive server took, not of a failed one.
+    void anAnsweredUploadIsTold()
+    {
+        Harness h;
+        QStringList told;
+        h.test.bus.addObserver(
+            &h, Keys::NOTIF_UPLOAD_ANSWERED, [&told](const Notification& n) { told << n.object.toString(); });
+        h.archive->sendImage("one");
+        h.test.http.failLast(QStringLiteral("Host unreachable"));
+        QCOMPARE(told, QStringList());
+        h.archive->sendImage("two");
+        h.test.http.finishLast("ok");
+        QCOMPARE(told, QStringList { "archive" });
+    }
     void stoppingLeavesTheUploadInFlightAndDestructionCancelsIt()
     {
         Harness h;

@@ -220,6 +220,21 @@ private slots:
         QCOMPARE(h.requests, 1);
         QVERIFY(!h.live->loopRunning());
     }
+    // The station's health hears of each frame the live-image server took, not of a failed one.
+    void anAnsweredUploadIsTold()
+    {
+        Harness h;
+        QStringList told;
+        h.test.bus.addObserver(
+            &h, Keys::NOTIF_UPLOAD_ANSWERED, [&told](const Notification& n) { told << n.object.toString(); });
+        h.live->startReflector();
+        h.deliver();
+        h.refuse();
+        QCOMPARE(told, QStringList());
+        h.deliver();
+        h.answer();
+        QCOMPARE(told, QStringList { "live" });
+    }
     void anUploadWithoutReplyCountsAsFailed()
     {
         Harness h;

@@ -115,7 +115,8 @@ private slots:
     {
         StatusPanel panel;
         QVERIFY(isBackground(panel.statusWindow()->palette().color(QPalette::Window)));
-        panel.showAt({ 135, 465 });
+        MainWindow window;
+        panel.showBeside(*window.window());
         QVERIFY(panel.isVisible());
         panel.close();
         QVERIFY(!panel.isVisible());

@@ -27,13 +27,11 @@ class TestMainWindowActions : public QObject {
     };
 
 private slots:
-    void statusPanelOpensBesideTheMainWindowAndToggles()
+    void statusPanelOpensAndToggles()
     {
         Fixture f(true);
-        f.harness.view.origin = QPoint(100, 200);
         f.actions->openStatus();
         QVERIFY(f.harness.windows.statusVisible);
-        QCOMPARE(f.harness.windows.statusOrigin, QPoint(135, 465));
         f.actions->openStatus();
         QVERIFY(!f.harness.windows.statusVisible);
     }

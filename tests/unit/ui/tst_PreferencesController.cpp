@@ -47,6 +47,15 @@ class TestPreferencesController : public QObject {
     };
 
     QTemporaryDir configHome;
+    const QColor onColour { 0x2e, 0xa0, 0x43 };
+    const QColor offColour { 0x70, 0x70, 0x70 };
+    // The colour of the archive switch's track, just inside its top edge, clear of knob and word.
+    static QColor switchColour(Fixture& f)
+    {
+        const QSize size = f.ui().butArchive->iconSize();
+        const QImage picture = f.ui().butArchive->icon().pixmap(size).toImage();
+        return picture.pixelColor(picture.width() / 2, 2);
+    }
 
 private slots:
     // The autostart entry is written under a folder of the test's own.
@@ -68,7 +77,7 @@ private slots:
         QCOMPARE(f.ui().cboCategory->currentIndex(), layoutCategory);
         QCOMPARE(f.ui().cboArcRate->currentIndex(), layoutRate);
         QCOMPARE(f.ui().lblArchiveState->text(), QStringLiteral("Archive is off"));
-        QCOMPARE(f.ui().butArchive->property("imageName").toString(), QStringLiteral("turn_on.png"));
+        QCOMPARE(switchColour(f), offColour);
         QCOMPARE(f.test.http.count(), 0); // no archive server known yet
     }
 
@@ -122,7 +131,9 @@ private slots:
         f.controller->windowDidBecomeKey();
         f.controller->switchArchiveState();
         QCOMPARE(f.ui().lblArchiveState->text(), QStringLiteral("Archive is on"));
-        QCOMPARE(f.ui().butArchive->property("imageName").toString(), QStringLiteral("turn_off.png"));
+        // The switch reads as the label does: green and pushed on.
+        QCOMPARE(switchColour(f), onColour);
+        QCOMPARE(f.ui().butArchive->property("switchState").toString(), QStringLiteral("on"));
         f.controller->switchArchiveState();
         QVERIFY(!f.test.settings->contains(SETTS_ARCHIVE));
         f.controller->switchArchiveState();
@@ -206,6 +217,14 @@ private slots:
         Fixture f([](SettingsStore& s) { s.setValue(SETTS_DEVICES, QStringList { "Desk" }); });
         f.controller->windowDidBecomeKey();
         f.ui().tblCams->selectRow(0);
+        f.test.alerts.confirmAnswer = false;
+        f.controller->deleteCam();
+        QCOMPARE(f.test.alerts.shown.size(), std::size_t(1));
+        QVERIFY(f.test.alerts.shown.front().question);
+        QVERIFY(f.test.alerts.shown.front().message.contains(QLatin1String("Desk")));
+        QVERIFY(f.posted.empty());
+        QCOMPARE(f.ui().tblCams->rowCount(), 1);
+        f.test.alerts.confirmAnswer = true;
         f.controller->deleteCam();
         QCOMPARE(f.postedNames(), QStringList { NOTIF_CAM_DELETE });
         const QVariantMap payload = f.posted.front().object.toMap();

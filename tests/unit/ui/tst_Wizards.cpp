@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "TestPlatform.h"
 
+#include "capture/CameraData.h"
 #include "platform/Keys.h"
 #include "ui/CamWizardController.h"
 #include "ui/LinkedView.h"
@@ -181,12 +182,71 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("CamWizardController: dealloc: called.")));
     }
 
-    void anEmptyNameIsPostedUnchanged()
+    // A camera without a name would be an invisible row and a blank item in the main window.
+    void theAddCameraWizardWantsAName_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("a name") << "Garden" << true;
+        QTest::newRow("a name with blanks around") << "  Garden " << true;
+    }
+    void theAddCameraWizardWantsAName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
         devices->plug(desk);
         DeviceWizard* wizard = make(false);
+        QTest::mouseClick(button(wizard, "butNext"), Qt::LeftButton);
+        QVERIFY(
+            wizard->currentView()->isAncestorOf(wizard->findChild<QLineEdit*>(QStringLiteral("txtName"))));
+        QVERIFY(!button(wizard, "butNext")->isEnabled());
+        typeName(wizard, name);
+        QCOMPARE(button(wizard, "butNext")->isEnabled(), accepted);
+        wizard->nextStep();
+        wizard->nextStep();
+        QCOMPARE(button(wizard, "butFinished")->isEnabled(), accepted);
         wizard->finish();
-        QCOMPARE(posted.front().object.toMap().value(SETTS_DEV_NAME).toString(), QString());
+        if (accepted)
+            QCOMPARE(
+                posted.front().object.toMap().value(SETTS_DEV_NAME).toString(), QStringLiteral("Garden"));
+        else
+            QVERIFY(posted.empty());
+        wizard->close();
+    }
+
+    void theFirstRunWizardNeedsNoName()
+    {
+        devices->plug(desk);
+        DeviceWizard* wizard = make(true);
+        QTest::mouseClick(button(wizard, "butNext"), Qt::LeftButton);
+        QVERIFY(button(wizard, "butNext")->isEnabled());
+        wizard->close();
+    }
+
+    void aCameraAlreadyListedIsMarkedAndNotOffered()
+    {
+        test->settings->setValue(SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ desk }));
+        devices->plug(desk);
+        devices->plug(dv);
+        DeviceWizard* wizard = make(false);
+        QCOMPARE(items(wizard), (QStringList { "Desk Cam (already added)", "DV Cam" }));
+        auto* pop = wizard->findChild<QComboBox*>(QStringLiteral("cboCameras"));
+        QCOMPARE(pop->currentIndex(), 1);
+        typeName(wizard, QStringLiteral("Porch"));
+        goToLastPage(wizard);
+        QVERIFY(button(wizard, "butFinished")->isEnabled());
+        pop->setCurrentIndex(0);
+        QVERIFY(!button(wizard, "butFinished")->isEnabled());
+        wizard->finish();
+        QVERIFY(posted.empty());
+        // Still marked after the devices change.
+        devices->unplug(dv);
+        QCOMPARE(items(wizard), QStringList { "Desk Cam (already added)" });
+        QCOMPARE(pop->currentText(), QStringLiteral("Desk Cam (already added)"));
+        QVERIFY(!button(wizard, "butFinished")->isEnabled());
+        wizard->close();
     }
 
     void finishReadsThePopUpAgain()
@@ -194,6 +254,7 @@ private slots:
         devices->plug(desk);
         devices->plug(dv);
         DeviceWizard* wizard = make(false);
+        typeName(wizard, QStringLiteral("Porch"));
         auto* pop = wizard->findChild<QComboBox*>(QStringLiteral("cboCameras"));
         pop->setCurrentIndex(1);
         wizard->setNewVideoDevice();
@@ -244,6 +305,7 @@ private slots:
     {
         QFETCH(bool, firstRun);
         QPointer<DeviceWizard> wizard = make(firstRun);
+        typeName(wizard, QStringLiteral("Porch"));
         goToLastPage(wizard);
         QVERIFY(button(wizard, "butFinished")->isVisible());
         QVERIFY(!button(wizard, "butFinished")->isEnabled());
