@@ -53,6 +53,8 @@ QByteArray HttpServerResponse::reasonPhrase(int status)
         return QByteArrayLiteral("Payload Too Large");
     case 415:
         return QByteArrayLiteral("Unsupported Media Type");
+    case 429:
+        return QByteArrayLiteral("Too Many Requests");
     case 431:
         return QByteArrayLiteral("Request Header Fields Too Large");
     case 500:

@@ -87,7 +87,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QVERIFY(guesser.get("/test.cgi", wrong).startsWith("HTTP/1.1 401 "));
         const QByteArray waiting = guesser.get("/test.cgi", right);
-        QVERIFY2(waiting.startsWith("HTTP/1.1 429 "), waiting.constData());
+        QVERIFY2(waiting.startsWith("HTTP/1.1 429 Too Many Requests\r\n"), waiting.constData());
         QVERIFY(waiting.contains("\r\nRetry-After: 1\r\n"));
         // The answer holds nothing open: the same connection is served again.
         QVERIFY(guesser.get("/test.cgi", right).startsWith("HTTP/1.1 429 "));
