@@ -312,7 +312,8 @@ private slots:
         GstCaptureDevices devices(test->bus, true);
         CameraData cameras = oneCamera(*test->settings, GstCaptureDevices::testPattern());
         CurrentFrame current;
-        CaptureControl control(CaptureControl::Links { cameras }, test->platform(), devices, current);
+        CaptureControl control(
+            CaptureControl::Links { cameras, nullptr, {} }, test->platform(), devices, current);
         control.setSelectedDevice(0);
         QVERIFY(control.isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(current.take() != nullptr, waitMs);

@@ -115,7 +115,7 @@ private slots:
         for (const QString name : { "A", "B", "C", "Front", "Back" })
             devices->plug(camera(name));
         capture = std::make_unique<CaptureControl>(
-            CaptureControl::Links { *cameras }, test->platform(), *devices, frame);
+            CaptureControl::Links { *cameras, nullptr, {} }, test->platform(), *devices, frame);
         list = std::make_unique<CameraList>(CameraList::Links {
             *cameras, capture.get(), *start, services, state, *view, *test->settings, test->bus });
     }

@@ -36,7 +36,8 @@ private slots:
         FakeCaptureDevices devices;
         CameraData noCameras(*test.settings);
         CurrentFrame current;
-        CaptureControl control(CaptureControl::Links { noCameras }, test.platform(), devices, current);
+        CaptureControl control(
+            CaptureControl::Links { noCameras, nullptr, {} }, test.platform(), devices, current);
 
         std::atomic<bool> done { false };
         std::atomic<int> failures { 0 };
