@@ -4,6 +4,7 @@
 // HTTP client, the frame source's JPEGs at 320 x 240.
 #include "BenchResult.h"
 #include "FrameChannel.h"
+#include "StationRun.h"
 #include "StationServiceProcess.h"
 
 #include <QApplication>
@@ -20,15 +21,9 @@ int main(int argc, char** argv)
     const bool stamp = argc > 2 && QByteArray(argv[2]) == "stamp";
 
     StationServiceProcess service;
-    if (!service.start()) {
-        std::fprintf(stderr, "station service: %s\n", qPrintable(service.error()));
+    const QStringList account = StationRun::signedInAccount(service);
+    if (account.isEmpty())
         return 2;
-    }
-    const QStringList account = service.registerAndSignIn(QStringLiteral("bench"), QStringLiteral("pw42"));
-    if (account.size() != 4) {
-        std::fprintf(stderr, "cannot sign in at the station service\n");
-        return 2;
-    }
     FrameChannel channel(
         1, FrameChannel::loopback(service.ports().image, service.ports().archive), account.value(2));
     channel.test.settings->setBool(Keys::SETTS_STAMP, stamp);

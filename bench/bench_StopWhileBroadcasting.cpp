@@ -7,13 +7,11 @@
 // later, with the mapper's search under way) the clock runs from SIGTERM to
 // the program's end. Worst of the runs.
 #include "BenchResult.h"
+#include "StationRun.h"
 #include "StationServiceProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,48 +29,19 @@ namespace {
 constexpr double targetSeconds = 0.5;
 constexpr int broadcastBeforeStopMs = 1000;
 
-int liveFrames(const StationServiceProcess& service)
-{
-    const QJsonArray stations = QJsonDocument::fromJson(service.get(QStringLiteral("/api/state")).body)
-                                    .object()
-                                    .value("stations")
-                                    .toArray();
-    return stations.isEmpty() ? 0
-                              : stations.first().toObject().value("live").toObject().value("frames").toInt();
-}
-
-bool writeSettings(const QString& file, const StationServiceProcess& service, const QStringList& account)
-{
-    QProcess script;
-    script.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
-        { "--out", file, "--service-host", service.serviceHost(), "--user", "bench", "--password", "pw42",
-            "--user-id", account.value(1), "--folder", account.value(2), "--camera-id", account.value(3),
-            "--test-camera", "--xmpp-port", QString::number(service.ports().xmpp), "--xmpp-ca",
-            service.caFile() });
-    return script.waitForFinished(30000) && script.exitCode() == 0;
-}
-
 // Seconds from SIGTERM to the end, or a negative value on failure.
 double oneRun(const StationServiceProcess& service, const QStringList& account)
 {
     QTemporaryDir directory;
     const QString settings = directory.filePath(QStringLiteral("Zelvanor.conf"));
-    if (!writeSettings(settings, service, account))
+    if (!StationRun::writeSettings(settings, service, account))
         return -1;
-    const int before = liveFrames(service);
+    const int before = StationRun::liveFrames(service);
     QProcess station;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // No keyring is asked: the password stays in memory for the run.
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    station.setProcessEnvironment(environment);
-    station.setStandardOutputFile(QProcess::nullDevice());
-    station.setStandardErrorFile(QProcess::nullDevice());
-    station.start(QStringLiteral(ZELVANOR_PROGRAM),
-        { "--settings", settings, "--log-dir", directory.filePath("logs"), "--test-camera" });
+    StationRun::start(station, settings, directory.filePath("logs"));
     QElapsedTimer clock;
     clock.start();
-    while (liveFrames(service) <= before) {
+    while (StationRun::liveFrames(service) <= before) {
         if (clock.elapsed() > 20000) {
             station.kill();
             station.waitForFinished(10000);
@@ -103,15 +72,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     StationServiceProcess service;
-    if (!service.start()) {
-        std::fprintf(stderr, "station service: %s\n", qPrintable(service.error()));
+    const QStringList account = StationRun::signedInAccount(service);
+    if (account.isEmpty())
         return 2;
-    }
-    const QStringList account = service.registerAndSignIn(QStringLiteral("bench"), QStringLiteral("pw42"));
-    if (account.size() != 4) {
-        std::fprintf(stderr, "cannot sign in at the station service\n");
-        return 2;
-    }
     std::vector<double> times;
     for (int run = 1; run <= runs; ++run) {
         const double seconds = oneRun(service, account);

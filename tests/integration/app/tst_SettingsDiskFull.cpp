@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "StationBinary.h"
+#include "TinyDisk.h"
 
 #include "app/Defaults.h"
 #include "app/HealthProbes.h"
@@ -75,17 +76,11 @@ class TestSettingsDiskFull : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0)
-            QSKIP("settings disk test skipped: mounting a tmpfs needs root");
-        if (::unshare(CLONE_NEWNS) != 0)
-            QSKIP(qPrintable(QStringLiteral("settings disk test skipped: no mount namespace (%1)")
-                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-        // Nothing mounted here reaches the machine's own mounts.
-        QVERIFY(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
         mountPoint = scratch.filePath(QStringLiteral("config"));
-        QVERIFY(QDir().mkpath(mountPoint));
-        QVERIFY2(::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=256k") == 0,
-            std::strerror(errno));
+        const TinyDisk::Outcome disk = TinyDisk::mount(mountPoint, "size=256k");
+        if (!disk.skip.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("settings disk test skipped: ") + disk.skip));
+        QVERIFY2(disk.error.isEmpty(), qPrintable(disk.error));
     }
 
     void init()

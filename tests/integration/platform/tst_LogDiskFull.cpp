@@ -3,6 +3,8 @@
 // that cannot be written are counted, the first failed write is reported once
 // on standard error, and once writing works again one line in the file says
 // how many were lost. No line is left cut off in the file.
+#include "TinyDisk.h"
+
 #include "platform/Log.h"
 
 #include <QDir>
@@ -75,18 +77,12 @@ class TestLogDiskFull : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0)
-            QSKIP("log disk test skipped: mounting a tmpfs needs root");
-        // Before the logging thread starts, so that it sees the same mounts.
-        if (::unshare(CLONE_NEWNS) != 0)
-            QSKIP(qPrintable(QStringLiteral("log disk test skipped: no mount namespace (%1)")
-                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-        // Nothing mounted here reaches the machine's own mounts.
-        QVERIFY(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
         mountPoint = scratch.filePath(QStringLiteral("logs"));
-        QVERIFY(QDir().mkpath(mountPoint));
-        QVERIFY2(::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=128k") == 0,
-            std::strerror(errno));
+        // Before the logging thread starts, so that it sees the same mounts.
+        const TinyDisk::Outcome disk = TinyDisk::mount(mountPoint, "size=128k");
+        if (!disk.skip.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("log disk test skipped: ") + disk.skip));
+        QVERIFY2(disk.error.isEmpty(), qPrintable(disk.error));
     }
 
     void linesLostOnAFullDiskAreReportedAndCounted()

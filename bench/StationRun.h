@@ -1,0 +1,69 @@
+// What the benchmarks that run the real program share: a station service
+// with a signed-in account, the settings file of that account with the test
+// pattern camera, the program started on it without a keyring, and the count
+// of live frames the service has received.
+#pragma once
+
+#include "StationServiceProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace StationRun {
+// Starts `service` and signs an account in; the account's four fields, or
+// empty (said on standard error) when either fails.
+inline QStringList signedInAccount(StationServiceProcess& service)
+{
+    if (!service.start()) {
+        std::fprintf(stderr, "station service: %s\n", qPrintable(service.error()));
+        return {};
+    }
+    const QStringList account = service.registerAndSignIn(QStringLiteral("bench"), QStringLiteral("pw42"));
+    if (account.size() != 4) {
+        std::fprintf(stderr, "cannot sign in at the station service\n");
+        return {};
+    }
+    return account;
+}
+
+inline int liveFrames(const StationServiceProcess& service)
+{
+    const QJsonArray stations = QJsonDocument::fromJson(service.get(QStringLiteral("/api/state")).body)
+                                    .object()
+                                    .value("stations")
+                                    .toArray();
+    return stations.isEmpty() ? 0
+                              : stations.first().toObject().value("live").toObject().value("frames").toInt();
+}
+
+inline bool writeSettings(const QString& file, const StationServiceProcess& service, const QStringList& account)
+{
+    QProcess script;
+    script.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
+        { "--out", file, "--service-host", service.serviceHost(), "--user", "bench", "--password", "pw42",
+            "--user-id", account.value(1), "--folder", account.value(2), "--camera-id", account.value(3),
+            "--test-camera", "--xmpp-port", QString::number(service.ports().xmpp), "--xmpp-ca",
+            service.caFile() });
+    return script.waitForFinished(30000) && script.exitCode() == 0;
+}
+
+// Starts the program on `settings` with the test camera, offscreen, its
+// output dropped. No keyring is asked: the password stays in memory for the run.
+inline void start(QProcess& station, const QString& settings, const QString& logDirectory,
+    const QStringList& extraArguments = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    station.setProcessEnvironment(environment);
+    station.setStandardOutputFile(QProcess::nullDevice());
+    station.setStandardErrorFile(QProcess::nullDevice());
+    station.start(QStringLiteral(ZELVANOR_PROGRAM),
+        QStringList { "--settings", settings, "--log-dir", logDirectory, "--test-camera" } + extraArguments);
+}
+} // namespace StationRun
