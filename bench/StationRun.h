@@ -41,7 +41,8 @@ inline int liveFrames(const StationServiceProcess& service)
                               : stations.first().toObject().value("live").toObject().value("frames").toInt();
 }
 
-inline bool writeSettings(const QString& file, const StationServiceProcess& service, const QStringList& account)
+inline bool writeSettings(
+    const QString& file, const StationServiceProcess& service, const QStringList& account)
 {
     QProcess script;
     script.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),

@@ -28,7 +28,8 @@ inline Outcome mount(const QString& folder, const char* options)
     if (::geteuid() != 0)
         return { QStringLiteral("mounting a tmpfs needs root"), {} };
     if (::unshare(CLONE_NEWNS) != 0)
-        return { QStringLiteral("no mount namespace (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))), {} };
+        return { QStringLiteral("no mount namespace (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))),
+            {} };
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return { {}, QStringLiteral("cannot make the mounts private: %1").arg(std::strerror(errno)) };
     if (!QDir().mkpath(folder))
