@@ -79,17 +79,24 @@ bool isVideoPad(GstPad* pad)
     return g_str_has_prefix(name, "video/");
 }
 
-// The camera's own mode for a 320 x 240 picture; null when it lists none.
-GstElement* modeFilter(GstDevice* device)
+// A capsfilter asking the camera for `mode`.
+GstElement* modeFilter(const GstCaps* mode)
 {
-    GstCapsHandle offered(gst_device_get_caps(device));
-    GstCapsHandle chosen(GstCameraModes::choose(offered.get()));
-    if (!chosen)
-        return nullptr;
     GstElement* filter = makeElement("capsfilter", "mode");
     if (filter)
-        g_object_set(filter, "caps", chosen.get(), nullptr);
+        g_object_set(filter, "caps", mode, nullptr);
     return filter;
+}
+
+bool allNamed(const GstCaps* caps, const char* name)
+{
+    if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps))
+        return false;
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        if (!gst_structure_has_name(gst_caps_get_structure(caps, i), name))
+            return false;
+    }
+    return true;
 }
 
 // decodebin names its pads only once it knows the stream; the first video
@@ -130,22 +137,34 @@ GstElement* GstSourceBins::testPattern()
 GstElement* GstSourceBins::forDevice(GstDevice* device)
 {
     GstElement* source = gst_device_create_element(device, "source");
+    if (!source)
+        return nullptr;
+    GstElement* bin = gst_bin_new("camera");
+    gst_bin_add(GST_BIN(bin), source);
+    GstElement* last = source;
+    GstCapsHandle offered(gst_device_get_caps(device));
+    GstCapsHandle chosen(GstCameraModes::choose(offered.get()));
+    if (chosen) {
+        if (GstElement* mode = modeFilter(chosen.get())) {
+            gst_bin_add(GST_BIN(bin), mode);
+            gst_element_link(source, mode);
+            last = mode;
+        }
+    }
+    // Only a stream that is not raw video goes through decodebin: in a live
+    // pipeline it now and then loses its state change under load, and the
+    // pipeline then waits for good for a preroll a live camera never gives.
+    const GstCaps* delivered = chosen ? chosen.get() : offered.get();
+    if (allNamed(delivered, "video/x-raw")) {
+        exposeSource(bin, last);
+        return bin;
+    }
     GstElement* decode = makeElement("decodebin", "decode");
-    if (!source || !decode) {
-        if (source)
-            gst_object_unref(gst_object_ref_sink(source));
-        if (decode)
-            gst_object_unref(gst_object_ref_sink(decode));
+    if (!decode) {
+        gst_object_unref(gst_object_ref_sink(bin));
         return nullptr;
     }
-    GstElement* bin = gst_bin_new("camera");
-    gst_bin_add_many(GST_BIN(bin), source, decode, nullptr);
-    GstElement* last = source;
-    if (GstElement* mode = modeFilter(device)) {
-        gst_bin_add(GST_BIN(bin), mode);
-        gst_element_link(source, mode);
-        last = mode;
-    }
+    gst_bin_add(GST_BIN(bin), decode);
     gst_element_link(last, decode);
     GstPad* output = gst_ghost_pad_new_no_target("src", GST_PAD_SRC);
     gst_element_add_pad(bin, output);

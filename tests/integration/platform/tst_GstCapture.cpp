@@ -189,6 +189,20 @@ private slots:
         FakeGstDeviceProvider::unplug(plugged);
     }
 
+    // A busy machine too: a decoder in a raw camera's way now and then left
+    // the pipeline waiting for a preroll for good.
+    void aRawCameraDeliversAtEveryStart()
+    {
+        GstCaptureDevices devices(test->bus, false);
+        GstDevice* plugged = FakeGstDeviceProvider::plug(QStringLiteral("Raw Cam"), QStringLiteral("SN-RAW"));
+        const QString video = QString::fromLatin1(CaptureDevices::videoKind);
+        QTRY_VERIFY_WITH_TIMEOUT(devices.inputDevices(video).size() == 1, waitMs);
+        const DeviceMoniker moniker = devices.inputDevices(video).front();
+        for (int start = 0; start < 40 && !QTest::currentTestFailed(); ++start)
+            runCamera(devices, moniker);
+        FakeGstDeviceProvider::unplug(plugged);
+    }
+
     void anUnpluggedCameraStopsTheSessionAndTellsWhyOnTheMainThread()
     {
         GstCaptureDevices devices(test->bus, false);
