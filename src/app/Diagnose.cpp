@@ -1,8 +1,11 @@
 #include "app/Diagnose.h"
 
+#include "capture/CameraWatch.h"
+
 #include "app/StationHealth.h"
 #include "capture/CameraData.h"
 #include "capture/CameraStatus.h"
+#include "capture/CameraWatch.h"
 #include "capture/FrameSource.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
@@ -117,19 +120,30 @@ void Diagnose::checkCamera()
             this, [this] { firstFrame(); }, Qt::QueuedConnection);
     });
     session->startRunning();
+    // The running station's rule: an open without a first frame in this time has failed.
+    firstFrameTimer = platform.scheduler.singleShot(CameraWatch::firstFrameTimeout, [this] {
+        cameraChecked(CameraStatus::State::Unavailable,
+            QStringLiteral("no first frame within %1 s").arg(CameraWatch::firstFrameTimeout.count()));
+    });
 }
 
 void Diagnose::firstFrame()
 {
+    cameraChecked(CameraStatus::State::Live, {});
+}
+
+void Diagnose::cameraChecked(CameraStatus::State state, const QString& reason)
+{
     if (!session || !camera)
         return;
+    firstFrameTimer.reset();
     const QString name = camera->moniker().displayName;
     session->setFrameHandler(nullptr);
     session->stopRunning();
     session.reset();
     camera->close();
     camera.reset();
-    CameraStatus { CameraStatus::State::Live, name, {} }.post(platform.bus);
+    CameraStatus { state, name, reason }.post(platform.bus);
     checkEnded();
 }
 

@@ -5,6 +5,7 @@
 // heartbeat, no upload. Main thread; owned by the terminal command.
 #pragma once
 
+#include "capture/CameraStatus.h"
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -56,12 +57,15 @@ private:
     std::unique_ptr<RemoteCheck> remoteCheck;
     PortMapping* mapping = nullptr;
     Timer deadlineTimer;
+    Timer firstFrameTimer;
     int pending = 0;
 
     void checkService();
     void checkXmpp(const ServerDetails& details);
     void checkCamera();
     void firstFrame();
+    // Ends the camera check: the camera is let go, its state posted.
+    void cameraChecked(CameraStatus::State state, const QString& reason);
     void checkLocalServerAndRouter();
     void mappingChanged(PortMapping* changed);
     void checkEnded();
