@@ -26,18 +26,20 @@ struct FakeProviderClass {
 // What a test did to a camera, read on the streaming threads as well.
 struct CameraCondition {
     bool broken = false;
+    bool silent = false; // open, no error, no frames
     int refusedOpens = 0;
+    int silentOpens = 0;
     int made = 0;
     std::vector<GstElement*> elements; // alive, not owned
 };
 std::mutex conditionMutex;
 std::map<const GstDevice*, CameraCondition> conditions;
 
-bool isBroken(const GstDevice* device)
+bool deliversNothing(const GstDevice* device)
 {
     std::lock_guard<std::mutex> lock(conditionMutex);
     const auto found = conditions.find(device);
-    return found != conditions.end() && found->second.broken;
+    return found != conditions.end() && (found->second.broken || found->second.silent);
 }
 
 void forgetElement(gpointer device, GObject* element)
@@ -57,10 +59,10 @@ void forgetDevice(gpointer, GObject* device)
     conditions.erase(reinterpret_cast<const GstDevice*>(device));
 }
 
-// A broken camera delivers nothing more.
+// A broken or silenced camera delivers nothing more.
 GstPadProbeReturn dropWhenBroken(GstPad*, GstPadProbeInfo*, gpointer device)
 {
-    return isBroken(static_cast<const GstDevice*>(device)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    return deliversNothing(static_cast<const GstDevice*>(device)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 // As a camera's source does when its device node goes away under it.
@@ -137,6 +139,9 @@ GstElement* createCameraElement(GstDevice* device, const gchar* name)
             return nullptr;
         }
         condition.broken = false;
+        condition.silent = condition.silentOpens > 0;
+        if (condition.silent)
+            --condition.silentOpens;
     }
     GstElement* source = gst_element_factory_make("videotestsrc", name);
     if (!source)
@@ -241,6 +246,14 @@ void FakeGstDeviceProvider::breakStream(GstDevice* device, int refusedOpens)
         conditions[device].refusedOpens = refusedOpens;
     }
     failElements(device, "Device is busy.");
+}
+
+void FakeGstDeviceProvider::silence(GstDevice* device, int silentOpens)
+{
+    std::lock_guard<std::mutex> lock(conditionMutex);
+    auto& condition = conditions[device];
+    condition.silent = true;
+    condition.silentOpens = silentOpens;
 }
 
 int FakeGstDeviceProvider::elementsMade(GstDevice* device)

@@ -25,6 +25,10 @@ void unplug(GstDevice* device);
 // next `refusedOpens` elements asked of it, without any device event (a
 // camera taken by another program).
 void breakStream(GstDevice* device, int refusedOpens);
+// The camera stays open and delivers no more frames, without an error or a
+// device event (a wedged driver); so do the next `silentOpens` elements
+// asked of it, which open as usual.
+void silence(GstDevice* device, int silentOpens);
 // Elements of the camera made so far (one per open).
 int elementsMade(GstDevice* device);
 } // namespace FakeGstDeviceProvider

@@ -209,6 +209,46 @@ private slots:
         FakeGstDeviceProvider::unplug(camera);
     }
 
+    // Virtual time moves only while no frame is awaited, so the retries
+    // counted are the watch's own, whatever the machine's pace.
+    void aCameraThatOpensWedgedOrGoesQuietIsReopened()
+    {
+        Station station;
+        GstDevice* camera
+            = FakeGstDeviceProvider::plug(QStringLiteral("Quiet Cam"), QStringLiteral("SN-QUIET"));
+        station.save(station.listed(QStringLiteral("SN-QUIET")));
+        const auto made = [&] { return FakeGstDeviceProvider::elementsMade(camera); };
+        // The first open is wedged: no error, no frame.
+        FakeGstDeviceProvider::silence(camera, 1);
+        station.startServices();
+        QVERIFY(station.pumpUntil([&] { return made() == 1; }));
+        // Failed at the first-frame time-out, reopened two seconds later.
+        station.pumpFor(11900ms);
+        QCOMPARE(made(), 1);
+        QVERIFY(!station.holdsAFrame());
+        QVERIFY(station.pumpUntil([&] { return made() == 2; }, 50ms));
+        QVERIFY(station.pumpUntil([&] { return station.holdsAFrame(); }));
+
+        // Live, then quiet while still open; the first reopen is wedged too.
+        FakeGstDeviceProvider::silence(camera, 1);
+        station.pumpFor(3900ms);
+        QVERIFY(station.holdsAFrame());
+        QVERIFY(station.pumpUntil([&] { return !station.holdsAFrame(); }, 50ms));
+        QCOMPARE(station.statusOfRoot(), QByteArray("HTTP/1.1 404 Not Found"));
+        // Reopened on the back-off, 2 s and then 4 s apart, until one delivers.
+        station.pumpFor(1900ms);
+        QCOMPARE(made(), 2);
+        station.pumpFor(100ms);
+        QCOMPARE(made(), 3);
+        station.pumpFor(3900ms);
+        QCOMPARE(made(), 3);
+        QVERIFY(!station.holdsAFrame());
+        station.pumpFor(100ms);
+        QCOMPARE(made(), 4);
+        QVERIFY(station.pumpUntil([&] { return station.holdsAFrame(); }));
+        FakeGstDeviceProvider::unplug(camera);
+    }
+
     void anotherCameraPluggedInDoesNotReplaceTheSavedOne()
     {
         Station station;
