@@ -131,8 +131,21 @@ void FrameSource::cameraStateChanged()
 QByteArray FrameSource::uploadJpeg()
 {
     const FramePtr current = frame.take();
-    const QImage picture = current ? prepare(current, currentMasks(), uploadStamper, stampText()) : QImage();
     // A frame that cannot be encoded is treated as none yet.
+    return current ? encodeFrame(current, currentMasks(), uploadMasked, uploadStamper, stampText())
+                   : QByteArray();
+}
+
+QByteArray FrameSource::encodeFrame(const FramePtr& current, const PrivacyMaskList& hidden, QImage& masked,
+    TimeStamper& stamper, const std::optional<QString>& text)
+{
+    // Without a stamp to draw over them, the masks are filled on the way into
+    // the encoder, so the picture is not copied whole for them.
+    if (!text && !hidden.isEmpty()) {
+        const QImage picture = toPictureSize(wrap(current));
+        return picture.isNull() ? QByteArray() : maskedEncoder.encode(picture, hidden);
+    }
+    const QImage picture = prepare(current, hidden, masked, stamper, text);
     return picture.isNull() ? QByteArray() : encoder.encode(picture);
 }
 
@@ -147,8 +160,7 @@ std::optional<QByteArray> FrameSource::currentJpeg()
     if (serverCache && !serverCache->frame.owner_before(current) && !current.owner_before(serverCache->frame)
         && serverCache->stampText == text && serverCache->masks == hidden)
         return serverCache->jpeg;
-    const QImage picture = prepare(current, hidden, serverStamper, text);
-    const QByteArray jpeg = picture.isNull() ? QByteArray() : encoder.encode(picture);
+    const QByteArray jpeg = encodeFrame(current, hidden, serverMasked, serverStamper, text);
     if (jpeg.isEmpty())
         return std::nullopt;
     serverCache = CachedJpeg { current, text, hidden, jpeg };
@@ -185,11 +197,11 @@ std::optional<QString> FrameSource::stampText() const
     return text;
 }
 
-QImage FrameSource::prepare(const FramePtr& frame, const PrivacyMaskList& hidden, TimeStamper& stamper,
-    const std::optional<QString>& text)
+QImage FrameSource::prepare(const FramePtr& frame, const PrivacyMaskList& hidden, QImage& masked,
+    TimeStamper& stamper, const std::optional<QString>& text)
 {
     // Masks first: the stamp and the encoder never see what they hide.
-    QImage picture = PrivacyMasks::fill(wrap(frame), hidden);
+    QImage picture = PrivacyMasks::fill(wrap(frame), hidden, &masked);
     if (picture.isNull())
         return picture;
     if (text)

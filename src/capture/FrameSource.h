@@ -10,6 +10,7 @@
 #include "capture/CurrentFrame.h"
 #include "capture/FrameRequest.h"
 #include "capture/JpegEncoder.h"
+#include "capture/MaskedJpegEncoder.h"
 #include "capture/PrivacyMasks.h"
 #include "capture/TimeStamper.h"
 #include "platform/Scheduler.h"
@@ -94,7 +95,11 @@ private:
     TimeStamper previewStamper;
     TimeStamper serverStamper;
     TimeStamper uploadStamper;
+    // Each path fills its masks into a picture of its own, reused once dropped.
+    QImage serverMasked;
+    QImage uploadMasked;
     JpegEncoder encoder;
+    MaskedJpegEncoder maskedEncoder;
     // Every grab stays here until its JPEG is handed over or it is cancelled.
     std::list<std::shared_ptr<FrameRequest::Grab>> grabs;
     unsigned lastTicket = 0;
@@ -110,10 +115,14 @@ private:
     std::optional<QString> stampText() const;
     // The chosen camera's masks as now stored.
     PrivacyMaskList currentMasks() const;
+    // The frame as JPEG: masked, stamped when `text` is given, at the picture
+    // size; empty when it cannot be wrapped or encoded.
+    QByteArray encodeFrame(const FramePtr& frame, const PrivacyMaskList& masks, QImage& masked,
+        TimeStamper& stamper, const std::optional<QString>& text);
     // Wrapped, masked, stamped when `text` is given, and at the picture size;
     // null when the frame cannot be wrapped.
-    static QImage prepare(const FramePtr& frame, const PrivacyMaskList& masks, TimeStamper& stamper,
-        const std::optional<QString>& text);
+    static QImage prepare(const FramePtr& frame, const PrivacyMaskList& masks, QImage& masked,
+        TimeStamper& stamper, const std::optional<QString>& text);
     static QImage toPictureSize(const QImage& image);
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 bool sameCamera(const std::optional<DeviceMoniker>& one, const std::optional<DeviceMoniker>& other)
@@ -50,22 +51,50 @@ PrivacyMaskList PrivacyMasks::stored(const QByteArray& list, const DeviceMoniker
     return masks;
 }
 
-QImage PrivacyMasks::fill(const QImage& picture, const PrivacyMaskList& masks)
+namespace {
+// Makes `target` a copy of `picture` of its own: the camera's pixels are
+// shared with every other consumer and stay untouched. A target no longer
+// held elsewhere is written over in place.
+bool copyInto(const QImage& picture, QImage& target)
+{
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    if (picture.format() != format) {
+        target = picture.convertToFormat(format);
+        return !target.isNull();
+    }
+    if (target.size() != picture.size() || target.format() != format || !target.isDetached()
+        || target.constBits() == picture.constBits())
+        target = QImage(picture.size(), format);
+    if (target.isNull())
+        return false;
+    const auto rowBytes = static_cast<size_t>(picture.width()) * 4;
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(target.scanLine(y), picture.constScanLine(y), rowBytes);
+    return true;
+}
+} // namespace
+
+QImage PrivacyMasks::fill(const QImage& picture, const PrivacyMaskList& masks, QImage* scratch)
 {
     if (masks.isEmpty() || picture.isNull())
         return picture;
-    // The camera's pixels are shared with every other consumer: fill a copy.
-    QImage filled = picture.format() == QImage::Format_ARGB32_Premultiplied
-        ? picture.copy()
-        : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (filled.isNull())
-        return filled;
+    QImage own;
+    QImage& filled = scratch ? *scratch : own;
+    if (!copyInto(picture, filled))
+        return QImage();
+    uchar* bits = filled.bits();
+    const qsizetype stride = filled.bytesPerLine();
     for (const QRectF& mask : masks) {
         const QRect area = MaskGeometry::toPixels(mask, filled.size());
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(filled.scanLine(y));
-            std::fill(row + area.left(), row + area.right() + 1, fillColour);
-        }
+        if (area.isEmpty())
+            continue;
+        // One row filled pixel by pixel, the others copied from it: a copy
+        // runs many pixels a cycle, a plain loop one.
+        auto* first = reinterpret_cast<QRgb*>(bits + area.top() * stride) + area.left();
+        std::fill(first, first + area.width(), fillColour);
+        const auto spanBytes = static_cast<size_t>(area.width()) * sizeof(QRgb);
+        for (int y = area.top() + 1; y <= area.bottom(); ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), first, spanBytes);
     }
     return filled;
 }

@@ -28,8 +28,10 @@ public:
     PrivacyMaskList forCamera(const std::optional<DeviceMoniker>& camera) const;
 
     // `picture` with each mask filled; the picture itself (shared, untouched)
-    // when there is no mask, a copy of its own otherwise.
-    static QImage fill(const QImage& picture, const PrivacyMaskList& masks);
+    // when there is no mask, a copy of its own otherwise. The copy is made in
+    // `scratch` when given and no longer held elsewhere, so a path that drops
+    // each picture before the next allocates nothing.
+    static QImage fill(const QImage& picture, const PrivacyMaskList& masks, QImage* scratch = nullptr);
     // A thin line around each mask, drawn into `picture` (the preview's own).
     static void outline(QImage& picture, const PrivacyMaskList& masks);
     // The masks that the stored camera list (SETTS_DEVICE_MONIKERS) gives `camera`.

@@ -6,6 +6,8 @@
 #include "TestPlatform.h"
 
 #include "capture/CameraData.h"
+#include "capture/JpegEncoder.h"
+#include "capture/MaskedJpegEncoder.h"
 #include "capture/PrivacyMasks.h"
 #include "platform/Keys.h"
 
@@ -161,6 +163,31 @@ private slots:
         QCOMPARE(filled.pixel(10, 10), PrivacyMasks::fillColour);
         QCOMPARE(filled.pixel(200, 10), wrapped.pixel(200, 10));
         QVERIFY(wrapped.pixel(10, 10) != PrivacyMasks::fillColour);
+    }
+
+    void theMaskedEncoderHidesTheMasksAndLeavesTheRestAsTheWholeEncoderDoes()
+    {
+        const FramePtr frame = TestFrames::gradient(320, 240);
+        const QImage picture = FrameSource::wrap(frame);
+        // Off the 16-pixel blocks, so the edges are rounded both ways.
+        const PrivacyMaskList masks { QRectF(0.1, 0.1, 0.3, 0.3), QRectF(0.55, 0.6, 0.2, 0.25) };
+        const QImage masked = TestFrames::decodeJpeg(MaskedJpegEncoder().encode(picture, masks));
+        const QImage whole = TestFrames::decodeJpeg(JpegEncoder().encode(picture));
+        QCOMPARE(masked.size(), QSize(320, 240));
+        // Inside the masks' whole 16-pixel blocks, less the pixels the decoder blends with the next block.
+        QVERIFY(solidIn(masked, QRect(34, 34, 92, 60), PrivacyMasks::fillColour, 2));
+        QVERIFY(solidIn(masked, QRect(178, 146, 60, 44), PrivacyMasks::fillColour, 2));
+        // A block away from every mask the pictures are the same.
+        for (const QRect& apart :
+            { QRect(0, 128, 144, 112), QRect(256, 0, 64, 240), QRect(144, 0, 96, 128) }) {
+            for (int y = apart.top(); y <= apart.bottom(); ++y) {
+                for (int x = apart.left(); x <= apart.right(); ++x)
+                    QVERIFY2(masked.pixel(x, y) == whole.pixel(x, y),
+                        qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        // Nothing to hide encodes as the whole encoder does.
+        QCOMPARE(TestFrames::decodeJpeg(MaskedJpegEncoder().encode(picture, {})), whole);
     }
 
     void everyWayOutIsMaskedBeforeTheStamp()
