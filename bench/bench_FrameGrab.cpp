@@ -124,12 +124,19 @@ int main(int argc, char** argv)
         grab(true);
         maskedGrab();
     }
-    // Interleaved, so clock changes of the machine hit all four alike.
+    // Interleaved, so clock changes of the machine hit all four alike. The
+    // grabs with and without masks take turns at coming first, so neither
+    // finds the frame in the cache more often.
     for (int run = 0; run < runs; ++run) {
         bareTimes.push_back(micros(bareCompress));
-        grabTimes.push_back(grab(false));
+        if (run % 2 == 0) {
+            grabTimes.push_back(grab(false));
+            maskedTimes.push_back(maskedGrab());
+        } else {
+            maskedTimes.push_back(maskedGrab());
+            grabTimes.push_back(grab(false));
+        }
         stampTimes.push_back(grab(true));
-        maskedTimes.push_back(maskedGrab());
     }
     tjFree(buffer);
     tjDestroy(bare);
