@@ -3,7 +3,7 @@
 // source with four masks stored in its entry, and each JPEG of the live upload
 // and the archive upload (to a loopback peer that keeps them all) and of the
 // local server's "/" (over real HTTP) is decoded: inside every mask it is one
-// solid colour, outside it shows the camera.
+// solid colour, outside it shows the camera. Stamping goes on and off meanwhile.
 #include "FrameChannel.h"
 #include "LoopbackHttpServer.h"
 #include "MultipartParts.h"
@@ -86,7 +86,6 @@ private slots:
             600, FrameChannel::loopback(live.port(), archive.port()), QStringLiteral("cam42"));
         SettingsStore& settings = *channel.test.settings;
         channel.frame().swap(nullptr);
-        settings.setBool(Keys::SETTS_STAMP, true);
         channel.timestamp.set(QStringLiteral("Jan 5, 2010, 2:07:09 PM"));
         settings.setValue(Keys::SETTS_ARCHIVE_RATE, 5);
 
@@ -123,6 +122,8 @@ private slots:
         int asked = 0;
         RawHttpClient viewer(port);
         while (live.received.size() < 20 || archive.received.size() < 3 || served < 20) {
+            // Stamped and not in turn: the masks are filled on either way to the encoder.
+            settings.setBool(Keys::SETTS_STAMP, asked % 2 == 0);
             const QByteArray answer = viewer.get("/");
             const int bodyStart = answer.indexOf("\r\n\r\n");
             // Without a frame (a camera that stalls under load) nothing leaves.
