@@ -1,8 +1,10 @@
 // Grab + JPEG of one camera frame against a bare tjCompress2 of the same
-// frame, with and without the timestamp band. Medians of interleaved runs.
+// frame, with and without the timestamp band, and with four privacy masks
+// against none. Medians of interleaved runs.
 #include "BenchResult.h"
 
 #include "app/Defaults.h"
+#include "capture/CameraData.h"
 #include "capture/CurrentFrame.h"
 #include "capture/FrameSource.h"
 #include "capture/TimestampText.h"
@@ -85,6 +87,22 @@ int main(int argc, char** argv)
     source.currentFrame().swap(frame);
     size_t delivered = 0;
 
+    // The same frame from a camera whose entry holds four masks, apart and overlapping.
+    SettingsStore maskedSettings(directory.filePath(QStringLiteral("masked.conf")));
+    maskedSettings.registerDefaults(Defaults::registered());
+    const DeviceMoniker camera { QStringLiteral("video"), QStringLiteral("bench-serial"),
+        QStringLiteral("Bench") };
+    maskedSettings.setValue(Keys::SETTS_DEVICE_MONIKERS,
+        CameraData::encodeMonikers({ camera },
+            { { QRectF(0.05, 0.2, 0.3, 0.3), QRectF(0.6, 0.25, 0.35, 0.2), QRectF(0.1, 0.65, 0.25, 0.3),
+                QRectF(0.3, 0.4, 0.3, 0.35) } }));
+    FrameSource maskedSource(
+        FrameSource::Environment { maskedSettings, bus, scheduler, timestamp, QRectF(0, 0, 320, 240) });
+    maskedSource.currentFrame().setCamera(camera);
+    maskedSource.currentFrame().swap(frame);
+    auto maskedGrab
+        = [&] { return micros([&] { delivered += static_cast<size_t>(maskedSource.uploadJpeg().size()); }); };
+
     tjhandle bare = tjInitCompress();
     unsigned long capacity = tjBufSize(320, 240, TJSAMP_420);
     unsigned char* buffer = tjAlloc(static_cast<int>(capacity));
@@ -99,16 +117,25 @@ int main(int argc, char** argv)
         return micros([&] { delivered += static_cast<size_t>(source.uploadJpeg().size()); });
     };
 
-    std::vector<double> bareTimes, grabTimes, stampTimes;
+    std::vector<double> bareTimes, grabTimes, stampTimes, maskedTimes;
     for (int warm = 0; warm < 100; ++warm) {
         bareCompress();
         grab(false);
         grab(true);
+        maskedGrab();
     }
-    // Interleaved, so clock changes of the machine hit all three alike.
+    // Interleaved, so clock changes of the machine hit all four alike. The
+    // grabs with and without masks take turns at coming first, so neither
+    // finds the frame in the cache more often.
     for (int run = 0; run < runs; ++run) {
         bareTimes.push_back(micros(bareCompress));
-        grabTimes.push_back(grab(false));
+        if (run % 2 == 0) {
+            grabTimes.push_back(grab(false));
+            maskedTimes.push_back(maskedGrab());
+        } else {
+            maskedTimes.push_back(maskedGrab());
+            grabTimes.push_back(grab(false));
+        }
         stampTimes.push_back(grab(true));
     }
     tjFree(buffer);
@@ -117,16 +144,22 @@ int main(int argc, char** argv)
     const double bareMedian = median(bareTimes);
     const double grabMedian = median(grabTimes);
     const double stampMedian = median(stampTimes);
+    const double maskedMedian = median(maskedTimes);
     std::printf("runs: %d each (bytes out: %zu)\n", runs, delivered);
     std::printf("bare tjCompress2:        %7.1f us\n", bareMedian);
     std::printf("grab + JPEG:             %7.1f us  (%.2f x bare, target <= 1.10)\n", grabMedian,
         grabMedian / bareMedian);
     std::printf("grab + stamp + JPEG:     %7.1f us  (%.2f x bare, target <= 1.40)\n", stampMedian,
         stampMedian / bareMedian);
+    std::printf("grab + 4 masks + JPEG:   %7.1f us  (%.3f x no masks, target <= 1.05)\n", maskedMedian,
+        maskedMedian / grabMedian);
     bool met = reportResult("grab + JPEG / bare encode", grabMedian / bareMedian, "<=", 1.10, "%.2f ×",
         grabMedian <= 1.1 * bareMedian);
     met = reportResult("grab + stamp + JPEG / bare encode", stampMedian / bareMedian, "<=", 1.40, "%.2f ×",
               stampMedian <= 1.4 * bareMedian)
+        && met;
+    met = reportResult("grab + 4 masks + JPEG / grab + JPEG", maskedMedian / grabMedian, "<=", 1.05, "%.3f ×",
+              maskedMedian <= 1.05 * grabMedian)
         && met;
     std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
     return met ? 0 : 1;

@@ -40,6 +40,7 @@ CameraList::CameraList(const Links& links)
     bus.addObserver(this, Keys::NOTIF_CAM_ADD, [this](const Notification& n) { addToCameraList(n); });
     bus.addObserver(this, Keys::NOTIF_CAM_DELETE, [this](const Notification& n) { deleteFromCameraList(n); });
     bus.addObserver(this, Keys::NOTIF_CAM_EDIT, [this](const Notification& n) { editCameraList(n); });
+    bus.addObserver(this, Keys::NOTIF_CAM_MASKS, [this](const Notification& n) { editCameraMasks(n); });
 }
 
 CameraList::~CameraList()
@@ -185,4 +186,29 @@ void CameraList::editCameraList(const Notification& notification)
     if (row < cameras.mydevices.size())
         cameras.mydevices[row] = name;
     saveSettingsHeartbeat();
+}
+
+void CameraList::editCameraMasks(const Notification& notification)
+{
+    const QVariantMap payload = notification.object.toMap();
+    int row = 0;
+    if (!rowOf(payload, "editCameraMasks", &row))
+        return;
+    if (!cameras.deviceMonikers || row >= cameras.deviceMonikers->size()) {
+        Log::warning(
+            QStringLiteral("MainController: editCameraMasks: Row %1 has no camera - ignored.").arg(row));
+        return;
+    }
+    PrivacyMaskList masks;
+    for (const QVariant& value : payload.value(Keys::SETTS_DEV_MASKS).toList()) {
+        if (const auto mask = MaskGeometry::clamped(value.toRectF()))
+            masks.append(*mask);
+    }
+    const DeviceMoniker& camera = cameras.deviceMonikers->at(row);
+    cameras.setMasks(camera, masks);
+    Log::verbose(QStringLiteral("MainController: editCameraMasks: %1 mask(s) for %2")
+                     .arg(masks.size())
+                     .arg(LogSafe::text(camera.displayName)));
+    if (!cameras.save())
+        Log::warning(QStringLiteral("MainController: editCameraMasks: Camera list failed to save."));
 }

@@ -1,7 +1,7 @@
 // The camera list and the pop-up's names: loads them at start-up and applies
 // the additions, deletions and renamings that the wizards and the preferences
-// window announce (NOTIF_CAM_ADD, NOTIF_CAM_DELETE, NOTIF_CAM_EDIT, observed
-// from construction to destruction). Main thread; owned by MainController.
+// window announce (NOTIF_CAM_ADD, NOTIF_CAM_DELETE, NOTIF_CAM_EDIT and
+// NOTIF_CAM_MASKS, observed from construction to destruction). Main thread; owned by MainController.
 #pragma once
 
 #include "capture/CameraData.h"
@@ -55,6 +55,9 @@ public:
     void addToCameraList(const Notification& notification);
     void deleteFromCameraList(const Notification& notification);
     void editCameraList(const Notification& notification);
+    // Keeps the row's masks in its camera's entry and saves the list at once,
+    // so the frame source hides the new areas from the next frame on.
+    void editCameraMasks(const Notification& notification);
 
 private:
     Links links;

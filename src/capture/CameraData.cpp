@@ -1,5 +1,7 @@
 #include "capture/CameraData.h"
 
+#include "capture/PrivacyMasks.h"
+
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/LogSafe.h"
@@ -7,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 CameraData::CameraData(SettingsStore& settings)
     : settings(settings)
@@ -59,8 +62,30 @@ void CameraData::encodeMonikerArchive()
 {
     Log::verbose(QStringLiteral(
         "CameraData: encodeMonikerArchive: Encoding NSMutableArray to NSData for user default storage."));
-    settings.setValue(
-        Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(deviceMonikers.value_or(DeviceMonikerList())));
+    const DeviceMonikerList monikers = deviceMonikers.value_or(DeviceMonikerList());
+    QList<PrivacyMaskList> masks;
+    for (const DeviceMoniker& moniker : monikers)
+        masks.append(masksOf(moniker));
+    settings.setValue(Keys::SETTS_DEVICE_MONIKERS, encodeMonikers(monikers, masks));
+}
+
+QString CameraData::cameraKey(const DeviceMoniker& camera)
+{
+    return camera.kind + QLatin1Char('\n') + camera.stableId;
+}
+
+PrivacyMaskList CameraData::masksOf(const DeviceMoniker& camera) const
+{
+    const auto kept = masksByCamera.constFind(cameraKey(camera));
+    if (kept != masksByCamera.constEnd())
+        return *kept;
+    // A list rebuilt in this run (a terminal command, a lost list) keeps what was stored.
+    return PrivacyMasks::stored(settings.data(QString::fromLatin1(Keys::SETTS_DEVICE_MONIKERS)), camera);
+}
+
+void CameraData::setMasks(const DeviceMoniker& camera, const PrivacyMaskList& masks)
+{
+    masksByCamera.insert(cameraKey(camera), masks);
 }
 
 bool CameraData::save()
@@ -91,11 +116,15 @@ QString CameraData::heartbeatStates() const
     return text;
 }
 
-QByteArray CameraData::encodeMonikers(const DeviceMonikerList& monikers)
+QByteArray CameraData::encodeMonikers(const DeviceMonikerList& monikers, const QList<PrivacyMaskList>& masks)
 {
     QJsonArray array;
-    for (const auto& moniker : monikers)
-        array.append(moniker.toJson());
+    for (int i = 0; i < monikers.size(); ++i) {
+        QJsonObject entry = monikers.at(i).toJson();
+        if (i < masks.size() && !masks.at(i).isEmpty())
+            entry.insert(QStringLiteral("masks"), MaskGeometry::toJson(masks.at(i)));
+        array.append(entry);
+    }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 

@@ -1,8 +1,12 @@
 // The camera list: names, device monikers and states as parallel lists, with
-// their stored form and heartbeat texts. Main thread; owned by MainController.
+// their stored form and heartbeat texts; each camera's entry also keeps its
+// privacy masks. Main thread; owned by MainController.
 #pragma once
 
+#include "capture/MaskGeometry.h"
 #include "platform/capture/DeviceMoniker.h"
+
+#include <QHash>
 
 #include <QStringList>
 #include <QVariantMap>
@@ -28,6 +32,10 @@ public:
     int numCams() const { return static_cast<int>(mydevices.size()); }
     QString heartbeatNames() const;
     QString heartbeatStates() const;
+    // The masks of `camera`: as set in this run, else as its stored entry has them.
+    PrivacyMaskList masksOf(const DeviceMoniker& camera) const;
+    // Kept for every entry of `camera`, stored with the next save.
+    void setMasks(const DeviceMoniker& camera, const PrivacyMaskList& masks);
 
     QStringList mydevices;
     // Unset until filled; an unset list makes every lookup fail (lost camera).
@@ -37,10 +45,16 @@ public:
     // A payload as one log text; a moniker shows as its display name.
     static QString describe(const QVariantMap& payload);
 
-    static QByteArray encodeMonikers(const DeviceMonikerList& monikers);
+    // `masks` runs parallel to `monikers`; an entry without masks stores none.
+    static QByteArray encodeMonikers(
+        const DeviceMonikerList& monikers, const QList<PrivacyMaskList>& masks = {});
     // Nothing when the bytes are not a stored moniker list.
     static std::optional<DeviceMonikerList> decodeMonikers(const QByteArray& data);
 
 private:
     SettingsStore& settings;
+    // Masks set or read in this run, by camera (kind and id).
+    QHash<QString, PrivacyMaskList> masksByCamera;
+
+    static QString cameraKey(const DeviceMoniker& camera);
 };

@@ -101,6 +101,8 @@ void CaptureControl::cameraLost(const QString& reason)
 void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& device)
 {
     Log::verbose(QStringLiteral("MainController: setSelectedVideoDevice: Opening %1").arg(nameOf(device)));
+    // Before the session starts, so its first frame is already masked.
+    currentFrame.setCamera(device);
     if (captureSession->isRunning())
         captureSession->stopRunning();
     if (videoDeviceInput) {

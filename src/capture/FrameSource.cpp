@@ -2,6 +2,7 @@
 
 #include "capture/CameraStatus.h"
 #include "capture/TimestampText.h"
+#include "capture/UnavailablePicture.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
@@ -31,6 +32,7 @@ FrameSource::FrameSource(const Environment& environment)
     , scheduler(environment.scheduler)
     , timestamp(environment.timestamp)
     , stamping(environment.settings, QString::fromLatin1(Keys::SETTS_STAMP))
+    , masks(environment.settings)
     , previewStamper(environment.stampRect, QStringLiteral("addTimeStamp"))
     , serverStamper(environment.stampRect, QStringLiteral("addTimeStamp2"))
     , uploadStamper(environment.stampRect, QStringLiteral("addTimeStamp3"))
@@ -129,8 +131,21 @@ void FrameSource::cameraStateChanged()
 QByteArray FrameSource::uploadJpeg()
 {
     const FramePtr current = frame.take();
-    const QImage picture = current ? prepare(current, uploadStamper, stampText()) : QImage();
     // A frame that cannot be encoded is treated as none yet.
+    return current ? encodeFrame(current, currentMasks(), uploadMasked, uploadStamper, stampText())
+                   : QByteArray();
+}
+
+QByteArray FrameSource::encodeFrame(const FramePtr& current, const PrivacyMaskList& hidden, QImage& masked,
+    TimeStamper& stamper, const std::optional<QString>& text)
+{
+    // Without a stamp to draw over them, the masks are filled on the way into
+    // the encoder, so the picture is not copied whole for them.
+    if (!text && !hidden.isEmpty()) {
+        const QImage picture = toPictureSize(wrap(current));
+        return picture.isNull() ? QByteArray() : maskedEncoder.encode(picture, hidden);
+    }
+    const QImage picture = prepare(current, hidden, masked, stamper, text);
     return picture.isNull() ? QByteArray() : encoder.encode(picture);
 }
 
@@ -140,23 +155,34 @@ std::optional<QByteArray> FrameSource::currentJpeg()
     if (!current)
         return std::nullopt;
     const std::optional<QString> text = stampText();
-    // The same frame with the same stamp encodes to the same bytes: reuse them.
+    const PrivacyMaskList hidden = currentMasks();
+    // The same frame with the same stamp and masks encodes to the same bytes: reuse them.
     if (serverCache && !serverCache->frame.owner_before(current) && !current.owner_before(serverCache->frame)
-        && serverCache->stampText == text)
+        && serverCache->stampText == text && serverCache->masks == hidden)
         return serverCache->jpeg;
-    const QImage picture = prepare(current, serverStamper, text);
-    const QByteArray jpeg = picture.isNull() ? QByteArray() : encoder.encode(picture);
+    const QByteArray jpeg = encodeFrame(current, hidden, serverMasked, serverStamper, text);
     if (jpeg.isEmpty())
         return std::nullopt;
-    serverCache = CachedJpeg { current, text, jpeg };
+    serverCache = CachedJpeg { current, text, hidden, jpeg };
     return jpeg;
 }
 
 QImage FrameSource::previewImage(const FramePtr& shown)
 {
-    const QImage image = wrap(shown);
+    QImage image = wrap(shown);
+    // The picture of an absent camera is no camera's picture.
+    if (!UnavailablePicture::isIt(shown)) {
+        const PrivacyMaskList hidden = currentMasks();
+        image = PrivacyMasks::fill(image, hidden);
+        PrivacyMasks::outline(image, hidden);
+    }
     const std::optional<QString> text = stampText();
     return text ? previewStamper.stamp(image, text) : image;
+}
+
+PrivacyMaskList FrameSource::currentMasks() const
+{
+    return masks.forCamera(frame.camera());
 }
 
 std::optional<QString> FrameSource::stampText() const
@@ -171,9 +197,11 @@ std::optional<QString> FrameSource::stampText() const
     return text;
 }
 
-QImage FrameSource::prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text)
+QImage FrameSource::prepare(const FramePtr& frame, const PrivacyMaskList& hidden, QImage& masked,
+    TimeStamper& stamper, const std::optional<QString>& text)
 {
-    QImage picture = wrap(frame);
+    // Masks first: the stamp and the encoder never see what they hide.
+    QImage picture = PrivacyMasks::fill(wrap(frame), hidden, &masked);
     if (picture.isNull())
         return picture;
     if (text)

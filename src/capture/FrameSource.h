@@ -1,5 +1,6 @@
 // The only way out of the station for a camera picture: holds the current
-// frame and turns it into a 320 x 240 JPEG for whoever asks, the live image
+// frame, fills the camera's privacy masks, stamps it and turns it into a
+// 320 x 240 JPEG for whoever asks, the live image
 // and the archive (after the grab delay, through a FrameRequest), the local
 // server (at once), and the preview's stamp. Each consumer holds it directly.
 // A grab that finds no frame says so once per outage, not at every retry. Main thread, except the current
@@ -9,6 +10,8 @@
 #include "capture/CurrentFrame.h"
 #include "capture/FrameRequest.h"
 #include "capture/JpegEncoder.h"
+#include "capture/MaskedJpegEncoder.h"
+#include "capture/PrivacyMasks.h"
 #include "capture/TimeStamper.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsFlag.h"
@@ -61,7 +64,8 @@ public:
     QByteArray uploadJpeg();
     // The current picture as JPEG for the local server; none without a frame.
     std::optional<QByteArray> currentJpeg();
-    // What the preview shows for a camera frame (stamped when stamping is on).
+    // What the preview shows for a camera frame: masked as viewers see it,
+    // each mask outlined, stamped when stamping is on.
     QImage previewImage(const FramePtr& frame);
 
     CurrentFrame& currentFrame() { return frame; }
@@ -77,6 +81,7 @@ private:
     struct CachedJpeg {
         std::weak_ptr<const Frame> frame;
         std::optional<QString> stampText;
+        PrivacyMaskList masks;
         QByteArray jpeg;
     };
 
@@ -86,10 +91,15 @@ private:
     CurrentFrame frame;
     // SETTS_STAMP, looked up again only after the settings change.
     SettingsFlag stamping;
+    PrivacyMasks masks;
     TimeStamper previewStamper;
     TimeStamper serverStamper;
     TimeStamper uploadStamper;
+    // Each path fills its masks into a picture of its own, reused once dropped.
+    QImage serverMasked;
+    QImage uploadMasked;
     JpegEncoder encoder;
+    MaskedJpegEncoder maskedEncoder;
     // Every grab stays here until its JPEG is handed over or it is cancelled.
     std::list<std::shared_ptr<FrameRequest::Grab>> grabs;
     unsigned lastTicket = 0;
@@ -103,9 +113,16 @@ private:
     void cameraStateChanged();
     // The text to stamp with, or none when stamping is off.
     std::optional<QString> stampText() const;
-    // Wrapped, stamped when `text` is given, and at the picture size; null
-    // when the frame cannot be wrapped.
-    static QImage prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text);
+    // The chosen camera's masks as now stored.
+    PrivacyMaskList currentMasks() const;
+    // The frame as JPEG: masked, stamped when `text` is given, at the picture
+    // size; empty when it cannot be wrapped or encoded.
+    QByteArray encodeFrame(const FramePtr& frame, const PrivacyMaskList& masks, QImage& masked,
+        TimeStamper& stamper, const std::optional<QString>& text);
+    // Wrapped, masked, stamped when `text` is given, and at the picture size;
+    // null when the frame cannot be wrapped.
+    static QImage prepare(const FramePtr& frame, const PrivacyMaskList& masks, QImage& masked,
+        TimeStamper& stamper, const std::optional<QString>& text);
     static QImage toPictureSize(const QImage& image);
 };
 

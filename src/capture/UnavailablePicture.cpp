@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
+
 namespace {
 constexpr int width = 320;
 constexpr int height = 240;
@@ -34,8 +36,19 @@ FramePtr draw()
 }
 } // namespace
 
+namespace {
+// Set once the picture is made, for threads that must not draw it.
+std::atomic<const Frame*> made { nullptr };
+} // namespace
+
 FramePtr UnavailablePicture::frame()
 {
     static const FramePtr picture = draw();
+    made.store(picture.get());
     return picture;
+}
+
+bool UnavailablePicture::isIt(const FramePtr& frame)
+{
+    return frame && frame.get() == made.load();
 }

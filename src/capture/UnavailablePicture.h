@@ -7,4 +7,6 @@
 namespace UnavailablePicture {
 // Made once; null without a GUI application, which the drawing needs.
 FramePtr frame();
+// Whether `frame` is that picture (never makes it).
+bool isIt(const FramePtr& frame);
 } // namespace UnavailablePicture

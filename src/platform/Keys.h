@@ -39,6 +39,8 @@ constexpr const char* SETTS_KEEP_IN_TRAY = "SETTS_KEEP_IN_TRAY";
 constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";
 constexpr const char* SETTS_DEV_MONIKER = "SETTS_DEV_MONIKER";
 constexpr const char* SETTS_DEV_INDEX = "SETTS_DEV_INDEX";
+// The camera's privacy masks: a QVariantList of QRectF relative to the picture.
+constexpr const char* SETTS_DEV_MASKS = "SETTS_DEV_MASKS";
 
 constexpr const char* NOTIF_VERIFIED = "NOTIF_VERIFIED";
 constexpr const char* NOTIF_NOT_VERIFIED = "NOTIF_NOT_VERIFIED";
@@ -51,6 +53,8 @@ constexpr const char* NOTIF_CAM_ADD2 = "NOTIF_CAM_ADD2";
 constexpr const char* NOTIF_CAM_ADD3 = "NOTIF_CAM_ADD3";
 constexpr const char* NOTIF_CAM_DELETE = "NOTIF_CAM_DELETE";
 constexpr const char* NOTIF_CAM_EDIT = "NOTIF_CAM_EDIT";
+// {SETTS_DEV_INDEX, SETTS_DEV_MASKS}: the preferences changed a camera's masks.
+constexpr const char* NOTIF_CAM_MASKS = "NOTIF_CAM_MASKS";
 constexpr const char* NOTIF_CAM_CLEAR = "NOTIF_CAM_CLEAR";
 constexpr const char* NOTIF_REQ_IMG = "NOTIF_REQ_IMG";
 constexpr const char* NOTIF_REQ_ARC_IMG = "NOTIF_REQ_ARC_IMG";

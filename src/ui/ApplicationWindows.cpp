@@ -59,6 +59,8 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
         status->attachHealth(*links.health, platform.browser, platform.config.logDirectory);
     preferencesController
         = std::make_unique<PreferencesController>(platform, [this] { launch->createAddCameraWizard(); });
+    // The mask editor draws on what the main window's preview last got.
+    preferencesController->setPreviewSource([this] { return main->form().captureView->image(); });
     natController = std::make_unique<NATController>(
         platform, [&services] { return services.createRemoteCheck(); },
         [mapper] { return mapper ? mapper->externalIPAddress() : QString(); });

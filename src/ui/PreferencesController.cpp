@@ -10,6 +10,7 @@
 #include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "ui/MaskEditor.h"
 #include "ui/SwitchIcon.h"
 #include "ui/TextSheet.h"
 #include "ui/WindowLook.h"
@@ -18,6 +19,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QUrl>
@@ -41,6 +45,8 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     for (const QString& category : categories())
         ui->cboCategory->addItem(category);
     window->installEventFilter(this);
+    // A few pictures a second are enough to draw on.
+    previewTimer.setInterval(200);
     connectActions();
     awakeFromNib();
 }
@@ -76,6 +82,12 @@ void PreferencesController::connectActions()
     connect(renameSheet, &TextSheet::cancelRequested, this, &PreferencesController::closeCameraNameSheet);
     connect(passwordSheet, &TextSheet::saveRequested, this, &PreferencesController::saveMyPassSheet);
     connect(passwordSheet, &TextSheet::cancelRequested, this, &PreferencesController::closeMyPassSheet);
+    connect(ui->tblCams, &QTableWidget::itemSelectionChanged, this, &PreferencesController::showMasks);
+    connect(ui->maskEditor, &MaskEditor::masksEdited, this, &PreferencesController::masksEdited);
+    connect(ui->maskEditor, &MaskEditor::selectionChanged, this,
+        [this](int index) { ui->butRemoveMask->setEnabled(index >= 0); });
+    connect(ui->butRemoveMask, &QPushButton::clicked, this, &PreferencesController::removeSelectedMask);
+    connect(&previewTimer, &QTimer::timeout, this, &PreferencesController::refreshPreview);
 }
 
 void PreferencesController::awakeFromNib()
@@ -85,6 +97,7 @@ void PreferencesController::awakeFromNib()
     for (int rate : rates)
         ui->cboArcRate->addItem(tr("%1 minutes").arg(rate));
     devices = platform.settings.list(SETTS_DEVICES);
+    loadCameraMasks();
     for (QAbstractButton* box : { ui->chkLiveList, ui->chkLiveThumb, ui->chkSecure, ui->chkStamp })
         WindowLook::setTextColor(box, Qt::white);
     switchToBroadcaster();
@@ -120,6 +133,10 @@ void PreferencesController::switchToAddCams()
 {
     ui->contentBox->setCurrentWidget(ui->view3);
     ui->butShowCameras->setChecked(true);
+    showMasks();
+    refreshPreview();
+    if (previewSource)
+        previewTimer.start();
 }
 
 void PreferencesController::windowDidBecomeKey()
@@ -146,6 +163,7 @@ void PreferencesController::reloadTable()
     ui->tblCams->setRowCount(devices.size());
     for (int row = 0; row < devices.size(); ++row)
         ui->tblCams->setItem(row, 0, new QTableWidgetItem(devices.at(row)));
+    showMasks();
 }
 
 void PreferencesController::initArchiveBox()
@@ -304,6 +322,7 @@ void PreferencesController::addToCameraList(const Notification& notification)
     Log::verbose(
         QStringLiteral("PreferencesController: addToCameraList: %1").arg(CameraData::describe(payload)));
     devices.append(payload.value(SETTS_DEV_NAME).toString());
+    cameraMasks.append(PrivacyMaskList());
     platform.bus.post(NOTIF_CAM_ADD, payload);
 }
 
@@ -313,12 +332,14 @@ void PreferencesController::addWizardCamera(const Notification& notification)
     Log::verbose(
         QStringLiteral("PreferencesController: addWizardCamera: %1").arg(CameraData::describe(payload)));
     devices.append(payload.value(SETTS_DEV_NAME).toString());
+    cameraMasks.append(PrivacyMaskList());
 }
 
 void PreferencesController::clearCameraList()
 {
     Log::verbose(QStringLiteral("PreferencesController: clearCameraList: release and clear"));
     devices = platform.settings.list(SETTS_DEVICES);
+    loadCameraMasks();
 }
 
 void PreferencesController::addCam()
@@ -343,6 +364,8 @@ void PreferencesController::deleteCam()
                      .arg(LogSafe::text(devices.at(row))));
     platform.bus.post(NOTIF_CAM_DELETE, payload);
     devices.removeAt(row);
+    if (row < cameraMasks.size())
+        cameraMasks.removeAt(row);
     reloadTable();
 }
 
@@ -404,4 +427,76 @@ void PreferencesController::showPassword()
 {
     platform.alerts.show(Alerts::Style::Informational, tr("Password Admin"),
         tr("Your password is - %1").arg(platform.settings.text(SETTS_PASSWORD)), window.get());
+}
+
+void PreferencesController::setPreviewSource(std::function<QImage()> source)
+{
+    previewSource = std::move(source);
+}
+
+void PreferencesController::refreshPreview()
+{
+    // Asked only while someone can look at the pane.
+    if (!window->isVisible() || ui->contentBox->currentWidget() != ui->view3) {
+        previewTimer.stop();
+        return;
+    }
+    if (previewSource)
+        ui->maskEditor->setPicture(previewSource());
+}
+
+// As the list itself, read from the stored entries when the window is made
+// and when the list was cleared; kept in step with the additions and deletions.
+void PreferencesController::loadCameraMasks()
+{
+    const QJsonArray entries = QJsonDocument::fromJson(platform.settings.data(SETTS_DEVICE_MONIKERS)).array();
+    cameraMasks.clear();
+    for (int row = 0; row < devices.size(); ++row)
+        cameraMasks.append(MaskGeometry::fromJson(entries.at(row).toObject().value(QStringLiteral("masks"))));
+    showMasks();
+}
+
+int PreferencesController::maskRow() const
+{
+    const int selected = ui->tblCams->currentRow();
+    if (selected >= 0 && selected < devices.size())
+        return selected;
+    return devices.isEmpty() ? -1 : 0;
+}
+
+void PreferencesController::showMasks()
+{
+    const int row = maskRow();
+    const bool listed = row >= 0 && row < cameraMasks.size();
+    ui->maskEditor->setEnabled(listed);
+    const PrivacyMaskList masks = listed ? cameraMasks.at(row) : PrivacyMaskList();
+    // The same camera's same masks keep their selection (the window came to the front again).
+    if (row != maskEditorRow || masks != ui->maskEditor->masks()) {
+        ui->maskEditor->setMasks(masks);
+        maskEditorRow = row;
+    }
+    ui->butRemoveMask->setEnabled(ui->maskEditor->selectedMask() >= 0);
+    ui->lblMasks->setText(listed ? tr("Masked areas of \"%1\": never shown to anyone").arg(devices.at(row))
+                                 : tr("Masked areas: add a camera first"));
+}
+
+void PreferencesController::masksEdited(const PrivacyMaskList& masks)
+{
+    const int row = maskRow();
+    if (row < 0 || row >= cameraMasks.size())
+        return;
+    cameraMasks[row] = masks;
+    QVariantList rectangles;
+    for (const QRectF& mask : masks)
+        rectangles.append(mask);
+    Log::verbose(QStringLiteral("PreferencesController: masksEdited: %1 mask(s) for row %2")
+                     .arg(masks.size())
+                     .arg(row));
+    platform.bus.post(
+        NOTIF_CAM_MASKS, QVariantMap { { SETTS_DEV_INDEX, row }, { SETTS_DEV_MASKS, rectangles } });
+}
+
+void PreferencesController::removeSelectedMask()
+{
+    ui->maskEditor->removeSelected();
 }

@@ -2,11 +2,14 @@
 // one instance for the whole run, owned by the application's window set.
 #pragma once
 
+#include "capture/MaskGeometry.h"
 #include "platform/Platform.h"
 #include "service/ArchiveAdmin.h"
 
+#include <QImage>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -46,8 +49,16 @@ public:
     void saveMyPassSheet();
     void closeMyPassSheet();
     void showPassword();
+    // The live picture the mask editor draws on, asked for while the camera
+    // pane is shown (the main window's preview).
+    void setPreviewSource(std::function<QImage()> source);
+    // Shows the newest picture of the preview source in the mask editor.
+    void refreshPreview();
+    void removeSelectedMask();
 
     const QStringList& cameraNames() const { return devices; }
+    // The row whose masks the editor shows: the selected camera, else the first; -1 without one.
+    int maskRow() const;
     bool archiveState() const { return archiveOn; }
     bool archiveStatsError() const { return statsError; }
     TextSheet* editSheet() const { return renameSheet; }
@@ -64,6 +75,12 @@ private:
     TextSheet* passwordSheet;
     ArchiveAdmin archive;
     QStringList devices;
+    // Each listed camera's masks, parallel to `devices`.
+    QList<PrivacyMaskList> cameraMasks;
+    // The row whose masks the editor holds.
+    int maskEditorRow = -1;
+    std::function<QImage()> previewSource;
+    QTimer previewTimer;
     QList<int> rates;
     bool archiveOn = false;
     bool statsError = false;
@@ -82,5 +99,8 @@ private:
     void addToCameraList(const Notification& notification);
     void addWizardCamera(const Notification& notification);
     void clearCameraList();
+    void loadCameraMasks();
+    void showMasks();
+    void masksEdited(const PrivacyMaskList& masks);
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

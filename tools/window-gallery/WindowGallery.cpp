@@ -1,7 +1,9 @@
 // Shows the main window (through its real controller, on a throw-away
 // settings file), the status panel with a few failing rows, the about window
-// and the add-camera wizard on its camera page (the test pattern already
-// listed), with a sample picture in the preview, until it is closed or killed.
+// the add-camera wizard on its camera page (the test pattern already listed)
+// and the mask editor (the preferences' camera pane, two masks on the first
+// camera, one selected), with a sample picture in the preview, until it is
+// closed or killed.
 #include "app/Defaults.h"
 #include "app/MainController.h"
 #include "app/StationHealth.h"
@@ -21,6 +23,7 @@
 #include "ui/ApplicationWindows.h"
 #include "ui/CamWizardController.h"
 #include "ui/MainWindow.h"
+#include "ui/MaskEditor.h"
 #include "ui/NATController.h"
 #include "ui/PreferencesController.h"
 #include "ui/StatusPanel.h"
@@ -32,6 +35,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 QImage samplePicture()
@@ -60,6 +65,12 @@ int main(int argc, char** argv)
     settings.setValue(
         Keys::SETTS_DEVICES, QStringList { QStringLiteral("Garden"), QStringLiteral("Front door") });
     settings.setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Harbour View"));
+    // The garden's neighbour's window and shed are masked.
+    settings.setValue(Keys::SETTS_DEVICE_MONIKERS,
+        CameraData::encodeMonikers(
+            { { QStringLiteral("video"), QStringLiteral("garden"), QStringLiteral("Garden") },
+                { QStringLiteral("video"), QStringLiteral("door"), QStringLiteral("Front door") } },
+            { { QRectF(0.06, 0.3, 0.22, 0.2), QRectF(0.55, 0.52, 0.3, 0.3) }, {} }));
     NotificationBus bus;
     QtScheduler scheduler;
     StationHttpClient http;
@@ -109,6 +120,20 @@ int main(int argc, char** argv)
         preferences->frameGeometry().right() + 20, main.window()->frameGeometry().bottom() + 20);
     directAccess->show();
     windows.directAccess()->windowDidBecomeKey();
+    // Before the camera list is the wizard's: a second preferences window of its own, on the camera pane.
+    PreferencesController masks(platform, {});
+    QWidget* maskWindow = masks.preferencesWindow();
+    maskWindow->setWindowTitle(QStringLiteral("Masked Areas"));
+    masks.setPreviewSource(samplePicture);
+    // Right of all the others, clear of them.
+    maskWindow->move(std::max(directAccess->frameGeometry().right(),
+                         windows.statusPanel().statusWindow()->frameGeometry().right())
+            + 20,
+        20);
+    maskWindow->show();
+    masks.windowDidBecomeKey();
+    masks.switchToAddCams();
+    maskWindow->findChild<MaskEditor*>(QStringLiteral("maskEditor"))->selectMask(1);
     GstCaptureDevices cameras(bus, true);
     settings.setValue(
         Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ GstCaptureDevices::testPattern() }));

@@ -11,6 +11,7 @@
 #include "capture/CameraData.h"
 #include "capture/CaptureControl.h"
 #include "capture/CurrentFrame.h"
+#include "capture/PrivacyMasks.h"
 #include "platform/Keys.h"
 
 #include <QtTest>
@@ -242,11 +243,34 @@ private slots:
         QCOMPARE(log.lines().filter(QStringLiteral("MainController: editCameraList: editing ")).size(), 1);
     }
 
+    void masksAreSavedAtOnceInTheirCamerasEntry()
+    {
+        listThree();
+        LogCapture log;
+        test->bus.post(QString::fromLatin1(Keys::NOTIF_CAM_MASKS),
+            QVariantMap { { Keys::SETTS_DEV_INDEX, 1 },
+                { Keys::SETTS_DEV_MASKS,
+                    QVariantList { QRectF(0.1, 0.1, 0.2, 0.2), QRectF(2, 2, 1, 1), QStringLiteral("x") } } });
+        auto storedFor = [this](const QString& name) {
+            return PrivacyMasks::stored(
+                SettingsStore(test->settingsPath()).data(Keys::SETTS_DEVICE_MONIKERS), camera(name));
+        };
+        // What lies beyond the picture or is no rectangle is not kept.
+        QCOMPARE(storedFor("B"), PrivacyMaskList { QRectF(0.1, 0.1, 0.2, 0.2) });
+        QVERIFY(storedFor("A").isEmpty());
+        QVERIFY(log.contains(QStringLiteral("MainController: editCameraMasks: 1 mask(s) for B")));
+        // They follow their camera when the rows before it go.
+        list->deleteFromCameraList(indexed(Keys::NOTIF_CAM_DELETE, "A", 0));
+        QVERIFY(list->cameraData().save());
+        QCOMPARE(storedFor("B"), PrivacyMaskList { QRectF(0.1, 0.1, 0.2, 0.2) });
+        QCOMPARE(list->cameraData().deviceMonikers->at(0), camera("B"));
+    }
+
     void aRowOutsideTheListIsIgnored_data()
     {
         QTest::addColumn<QByteArray>("notification");
         QTest::addColumn<QVariant>("row");
-        for (const char* name : { Keys::NOTIF_CAM_DELETE, Keys::NOTIF_CAM_EDIT }) {
+        for (const char* name : { Keys::NOTIF_CAM_DELETE, Keys::NOTIF_CAM_EDIT, Keys::NOTIF_CAM_MASKS }) {
             QTest::addRow("%s 3", name) << QByteArray(name) << QVariant(3);
             QTest::addRow("%s -1", name) << QByteArray(name) << QVariant(-1);
             QTest::addRow("%s text", name) << QByteArray(name) << QVariant(QStringLiteral("first"));
