@@ -22,18 +22,36 @@ endforeach()
 # The man page is the program's own --help and --version, so the two never
 # disagree; zelvanor.h2m only gives its NAME line the command's name. The help names the default paths under $HOME; HOME=~ writes them
 # as a reader expects instead of as the build machine's home.
+# Installed gzip-compressed, as Debian wants its manual pages and changelogs:
+# at the highest level, without a time stamp (-n), so a rebuild gives the same bytes.
 find_program(HELP2MAN_EXECUTABLE help2man REQUIRED)
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(ZELVANOR_MAN_PAGE ${CMAKE_BINARY_DIR}/man/zelvanor.1)
-add_custom_command(OUTPUT ${ZELVANOR_MAN_PAGE}
+add_custom_command(OUTPUT ${ZELVANOR_MAN_PAGE} ${ZELVANOR_MAN_PAGE}.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
   COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME HOME=~
     ${HELP2MAN_EXECUTABLE} --no-info --section=1 --include=${ZELVANOR_PACKAGING_DIR}/zelvanor.h2m
     --output=${ZELVANOR_MAN_PAGE} $<TARGET_FILE:zelvanor>
+  COMMAND ${GZIP_EXECUTABLE} -9nkf ${ZELVANOR_MAN_PAGE}
   DEPENDS zelvanor ${ZELVANOR_PACKAGING_DIR}/zelvanor.h2m
   COMMENT "Generating the man page from zelvanor --help"
   VERBATIM)
-add_custom_target(zelvanor-man ALL DEPENDS ${ZELVANOR_MAN_PAGE})
-install(FILES ${ZELVANOR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(zelvanor-man ALL DEPENDS ${ZELVANOR_MAN_PAGE} ${ZELVANOR_MAN_PAGE}.gz)
+install(FILES ${ZELVANOR_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The package's changelog and copyright, where Debian keeps them for each package.
+set(ZELVANOR_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zelvanor)
+set(ZELVANOR_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+add_custom_command(OUTPUT ${ZELVANOR_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND ${GZIP_EXECUTABLE} -9nc ${ZELVANOR_PACKAGING_DIR}/changelog.Debian > ${ZELVANOR_CHANGELOG}
+  DEPENDS ${ZELVANOR_PACKAGING_DIR}/changelog.Debian
+  COMMENT "Compressing the package's changelog")
+add_custom_target(zelvanor-changelog ALL DEPENDS ${ZELVANOR_CHANGELOG})
+install(FILES ${ZELVANOR_CHANGELOG} ${ZELVANOR_PACKAGING_DIR}/copyright DESTINATION ${ZELVANOR_DOC_DIR})
+# What lintian reports that does not apply to this package, each with its reason.
+install(FILES ${ZELVANOR_PACKAGING_DIR}/zelvanor.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zelvanor)
 
 # The systemd user unit. Its ExecStart names the installed program, so it is
 # written at install time, under the prefix of that install (the package's
@@ -50,6 +68,14 @@ install(FILES ${ZELVANOR_USER_UNIT} DESTINATION lib/systemd/user)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelvanor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The package's own revision of this version; packaging/changelog.Debian's
+# newest entry names the two together.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(ZELVANOR_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+file(STRINGS ${ZELVANOR_PACKAGING_DIR}/changelog.Debian ZELVANOR_NEWEST_CHANGE LIMIT_COUNT 1)
+if(NOT ZELVANOR_NEWEST_CHANGE MATCHES "^zelvanor \\(${ZELVANOR_DEB_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog.Debian: the newest entry is not for ${ZELVANOR_DEB_VERSION}")
+endif()
 set(CPACK_PACKAGE_VENDOR Zelvanor)
 set(CPACK_PACKAGE_CONTACT "Zelvanor <support@zelvanor.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "webcam station for a hosted webcam service")

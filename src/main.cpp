@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/DiagnoseCommand.h"
 #include "app/Headless.h"
+#include "app/LogLevelChoice.h"
 #include "app/TerminalCommands.h"
 #include "app/TerminalSignIn.h"
 #include "platform/Log.h"
@@ -74,9 +75,7 @@ int main(int argc, char** argv)
         break;
     }
     const bool verb = options.action != CommandLineOptions::Action::Run;
-    // A set-up verb keeps the terminal for its own answer unless asked otherwise.
-    Log::setLevel(
-        *Log::levelNamed(options.logLevel.isEmpty() ? (verb ? "error" : "debug") : options.logLevel));
+    Log::setLevel(LogLevelChoice::atStart(options.logLevel, verb));
     const Headless::Choice headless
         = Headless::choose(options.headless, QProcessEnvironment::systemEnvironment());
     options.headless = headless.headless;

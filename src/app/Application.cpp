@@ -49,7 +49,8 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     , health(std::make_unique<StationHealth>(bus))
     , portMapper(makePortMapper(options))
     , delegate(std::make_unique<ZelvanorAppDelegate>(settings, bus, *portMapper,
-          options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory))
+          options.logDirectory.isEmpty() ? CommandLine::defaultLogDirectory() : options.logDirectory,
+          options.logLevel))
     , platform(parts.complete(StationPlatform::Choices { headless, true }))
     , settingsSaving(std::make_unique<SettingsSaving>(settings, bus, platform.scheduler))
     , networkMonitor(std::make_unique<NetlinkNetworkMonitor>(platform.scheduler))

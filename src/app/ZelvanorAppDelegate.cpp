@@ -1,6 +1,7 @@
 #include "app/ZelvanorAppDelegate.h"
 
 #include "app/Defaults.h"
+#include "app/LogLevelChoice.h"
 #include "app/WindowFactory.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
@@ -8,13 +9,15 @@
 #include "platform/SettingsStore.h"
 #include "platform/portmap/PortMapper.h"
 
-ZelvanorAppDelegate::ZelvanorAppDelegate(
-    SettingsStore& settings, NotificationBus& bus, PortMapper& portMapper, const QString& logDirectory)
+ZelvanorAppDelegate::ZelvanorAppDelegate(SettingsStore& settings, NotificationBus& bus,
+    PortMapper& portMapper, const QString& logDirectory, const QString& logLevelOption)
     : settings(settings)
     , bus(bus)
     , portMapper(portMapper)
 {
     settings.registerDefaults(Defaults::registered());
+    // Before the file exists, so the lines kept from the start go in at this level.
+    Log::setLevel(LogLevelChoice::forStation(logLevelOption, settings));
     Log::setUp(logDirectory);
 }
 

@@ -34,6 +34,8 @@ constexpr const char* SETTS_ARCHIVE_PORT = "SETTS_ARCHIVE_PORT";
 // Start at login (an autostart entry mirrors it) and keep running in the tray.
 constexpr const char* SETTS_START_AT_LOGIN = "SETTS_START_AT_LOGIN";
 constexpr const char* SETTS_KEEP_IN_TRAY = "SETTS_KEEP_IN_TRAY";
+// The log's level when --log-level is not given: debug, info (the default), warning or error.
+constexpr const char* SETTS_LOG_LEVEL = "SETTS_LOG_LEVEL";
 
 // Keys of the camera-list notification payloads; never stored.
 constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";

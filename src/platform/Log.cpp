@@ -59,9 +59,10 @@ struct State {
     std::shared_ptr<FlushBarrier> barrier = std::make_shared<FlushBarrier>();
     std::shared_ptr<spdlog::logger> logger;
     bool asynchronous = true;
-    // Lines from before the first set-up, for the file.
-    bool keepingEarlyLines = true;
-    std::vector<std::pair<spdlog::level::level_enum, std::string>> earlyLines;
+    // Lines from before the first set-up, for the file: those of every flag,
+    // since the level may still be chosen before the file is set up.
+    std::atomic<bool> keepingEarlyLines { true };
+    std::vector<std::pair<Log::Flag, std::string>> earlyLines;
 };
 
 // The most detailed flag that is written; the rest are dropped (tests still see them).
@@ -135,19 +136,21 @@ void writeThrough(
     barrier.waitFor(ticket);
 }
 
-void keepEarlyLine(spdlog::level::level_enum level, const std::string& text)
+void keepEarlyLine(Log::Flag flag, const std::string& text)
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
     if (s.keepingEarlyLines && s.earlyLines.size() < earlyLinesKept)
-        s.earlyLines.emplace_back(level, text);
+        s.earlyLines.emplace_back(flag, text);
 }
 
-// Called with the state's mutex held.
+// Called with the state's mutex held; the lines of the level chosen by now.
 void copyEarlyLines(State& s)
 {
-    for (const auto& line : s.earlyLines)
-        s.file->log(spdlog::details::log_msg("zelvanor", line.first, line.second));
+    for (const auto& line : s.earlyLines) {
+        if (line.first <= mostDetailed.load(std::memory_order_relaxed))
+            s.file->log(spdlog::details::log_msg("zelvanor", levelOf(line.first), line.second));
+    }
     s.earlyLines.clear();
     s.keepingEarlyLines = false;
 }
@@ -207,11 +210,14 @@ void Log::write(Flag flag, const QString& message)
         if (s.testSink)
             s.testSink(flag, message, s.testContext);
     }
-    if (flag > mostDetailed.load(std::memory_order_relaxed))
+    const bool written = flag <= mostDetailed.load(std::memory_order_relaxed);
+    if (!written && !s.keepingEarlyLines.load(std::memory_order_relaxed))
         return;
     const std::string text = message.toStdString();
+    keepEarlyLine(flag, text);
+    if (!written)
+        return;
     const auto level = levelOf(flag);
-    keepEarlyLine(level, text);
     const auto logger = currentLogger();
     if (flag == Flag::Error)
         writeThrough(logger, level, &text);

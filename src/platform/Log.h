@@ -21,7 +21,8 @@ struct FileOptions {
 
 // Adds the file logger in `logDirectory` (console only when empty). A
 // directory or file that cannot be created leaves the console alone, with one
-// warning. Lines logged before the first set-up are copied into the file.
+// warning. Lines logged before the first set-up are copied into the file,
+// those of the level set by then (even when the level was less detailed before).
 void setUp(const QString& logDirectory, const FileOptions& options = {});
 // The file being written; empty when there is none.
 QString currentFile();

@@ -50,6 +50,8 @@ bool StationBinary::start(const QStringList& extraArguments)
         logDirectory, QStringLiteral("--service-host"), QStringLiteral("127.0.0.1:1") };
     if (!portMapping)
         arguments << QStringLiteral("--no-port-mapping");
+    if (!logLevel.isEmpty())
+        arguments << QStringLiteral("--log-level") << logLevel;
     process->start(binaryPath(), arguments + extraArguments);
     return process->waitForStarted(10000);
 }

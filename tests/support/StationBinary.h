@@ -1,7 +1,8 @@
 // The built station program (build/zelvanor) as a real process for tests:
 // offscreen, on a settings file and log folder of the test's own, with no
 // router asked, no service reached (a closed loopback port) and no keyring
-// nor logind (D-Bus addresses that lead nowhere). Main thread; owned by the test.
+// nor logind (D-Bus addresses that lead nowhere), logging every line
+// (--log-level debug) for the tests to read. Main thread; owned by the test.
 #pragma once
 
 #include <QProcess>
@@ -19,6 +20,8 @@ public:
 
     // Off unless asked: then the program asks for a router (a test's own network only).
     void setPortMapping(bool on) { portMapping = on; }
+    // The --log-level given (default debug); empty: none, the program chooses.
+    void setLogLevel(const QString& level) { logLevel = level; }
     // Starts the program; false when it could not be run.
     bool start(const QStringList& extraArguments = {});
     // Reads the program's output until a line of it (from the start) contains
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<QProcess> process;
     QString outputText;
     bool portMapping = false;
+    QString logLevel = QStringLiteral("debug");
 
     void readAvailable();
 };

@@ -1,6 +1,8 @@
 // The Debian package as a user gets it: CPack builds it from this build tree,
 // it is unpacked into a throwaway root, and the program, desktop entry,
 // metainfo, icons, man page and user unit are where the desktop looks for them.
+// Debian's own checkers (lintian, appstreamcli, desktop-file-validate) find
+// nothing to report in it.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,6 +46,14 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+// The text of a gzip-compressed file, as man and the changelog readers see it.
+QString readGzipText(const QString& path)
+{
+    const Run unpacked
+        = run(QStandardPaths::findExecutable(QStringLiteral("gzip")), { QStringLiteral("-dc"), path });
+    return unpacked.exitCode == 0 ? unpacked.output : QString();
+}
+
 // The value of `key` in a desktop entry or systemd unit (keys are unique in ours).
 QString desktopValue(const QString& entry, const QString& key)
 {
@@ -78,7 +88,8 @@ private slots:
         const QStringList debs = QDir(out).entryList({ QStringLiteral("*.deb") }, QDir::Files);
         QCOMPARE(debs.size(), 1);
         package = QDir(out).filePath(debs.first());
-        QVERIFY2(debs.first().startsWith(QLatin1String("zelvanor_" ZELVANOR_VERSION "_")),
+        // The program's version and the package's own revision of it.
+        QVERIFY2(debs.first().startsWith(QLatin1String("zelvanor_" ZELVANOR_VERSION "-")),
             qPrintable(debs.first()));
         root = work.filePath(QStringLiteral("root"));
         const Run unpacked = run(dpkgDeb, { QStringLiteral("-x"), package, root });
@@ -94,7 +105,9 @@ private slots:
         QTest::newRow("metainfo") << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(appId) << 0;
         QTest::newRow("scalable icon")
             << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(appId) << 0;
-        QTest::newRow("man page") << QStringLiteral("share/man/man1/zelvanor.1") << 0;
+        QTest::newRow("man page") << QStringLiteral("share/man/man1/zelvanor.1.gz") << 0;
+        QTest::newRow("changelog") << QStringLiteral("share/doc/zelvanor/changelog.Debian.gz") << 0;
+        QTest::newRow("copyright") << QStringLiteral("share/doc/zelvanor/copyright") << 0;
         QTest::newRow("user unit") << QStringLiteral("lib/systemd/user/zelvanor.service") << 0;
         for (int size : { 16, 32, 48, 64, 128, 256 })
             QTest::addRow("icon %d", size)
@@ -155,7 +168,7 @@ private slots:
     {
         const Run help = run(installed(QStringLiteral("bin/zelvanor")), { QStringLiteral("--help") });
         QCOMPARE(help.exitCode, 0);
-        const QString page = readText(installed(QStringLiteral("share/man/man1/zelvanor.1")));
+        const QString page = readGzipText(installed(QStringLiteral("share/man/man1/zelvanor.1.gz")));
         QVERIFY(page.contains(QStringLiteral(".TH ZELVANOR \"1\"")));
         QVERIFY(page.contains(QStringLiteral("\"Zelvanor " ZELVANOR_VERSION "\"")));
         QVERIFY(page.contains(QStringLiteral(".SH NAME\nzelvanor \\-")));
@@ -183,8 +196,8 @@ private slots:
         QCOMPARE(desktopValue(entry, QStringLiteral("Icon")), appId);
         const QStringList categories
             = desktopValue(entry, QStringLiteral("Categories")).split(QLatin1Char(';'));
+        QVERIFY(categories.contains(QStringLiteral("AudioVideo")));
         QVERIFY(categories.contains(QStringLiteral("Video")));
-        QVERIFY(categories.contains(QStringLiteral("Network")));
 
         QFile metainfo(installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(appId)));
         QVERIFY(metainfo.open(QIODevice::ReadOnly));
@@ -214,21 +227,43 @@ private slots:
         QCOMPARE(newestRelease, QStringLiteral(ZELVANOR_VERSION));
     }
 
+    // The newest entry of the changelog is this package's version, the one
+    // its control file names.
+    void theChangelogNamesThePackagesVersion()
+    {
+        const Run version = run(QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")),
+            { QStringLiteral("-f"), package, QStringLiteral("Version") });
+        QCOMPARE(version.exitCode, 0);
+        const QString changelog
+            = readGzipText(installed(QStringLiteral("share/doc/zelvanor/changelog.Debian.gz")));
+        QVERIFY2(changelog.startsWith(QStringLiteral("zelvanor (%1) ").arg(version.output.trimmed())),
+            qPrintable(changelog.section(QLatin1Char('\n'), 0, 0)));
+    }
+
+    // Each validator ends with status 0 and says nothing beyond the lines allowed.
     void validatorsAcceptTheDesktopEntryAndMetainfo_data()
     {
         QTest::addColumn<QString>("validator");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("desktop-file-validate") << QStringLiteral(
-            "desktop-file-validate") << QStringList { QStringLiteral("applications/%1.desktop").arg(appId) };
-        QTest::newRow("appstreamcli") << QStringLiteral("appstreamcli")
-                                      << QStringList { QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                             QStringLiteral("metainfo/%1.metainfo.xml").arg(appId) };
+        QTest::addColumn<QStringList>("allowedLines");
+        QTest::newRow("desktop-file-validate")
+            << QStringLiteral("desktop-file-validate")
+            << QStringList { QStringLiteral("applications/%1.desktop").arg(appId) } << QStringList();
+        // The application id has capitals, as the desktop entry's and the
+        // icons' names do; the pedantic note about them is the only one allowed.
+        QTest::newRow("appstreamcli")
+            << QStringLiteral("appstreamcli")
+            << QStringList { QStringLiteral("validate"), QStringLiteral("--pedantic"),
+                   QStringLiteral("--no-net"), QStringLiteral("metainfo/%1.metainfo.xml").arg(appId) }
+            << QStringList { QStringLiteral("P: %1:3: cid-contains-uppercase-letter %1").arg(appId),
+                   QStringLiteral("✔ Validation was successful: pedantic: 1") };
     }
 
     void validatorsAcceptTheDesktopEntryAndMetainfo()
     {
         QFETCH(QString, validator);
         QFETCH(QStringList, arguments);
+        QFETCH(QStringList, allowedLines);
         const QString program = QStandardPaths::findExecutable(validator);
         if (program.isEmpty())
             QSKIP("the validator is not installed");
@@ -236,8 +271,30 @@ private slots:
         arguments.last() = installed(QStringLiteral("share/") + arguments.last());
         const Run checked = run(program, arguments);
         QVERIFY2(checked.exitCode == 0, qPrintable(checked.output));
-        QVERIFY2(!checked.output.contains(QLatin1String("error"), Qt::CaseInsensitive),
-            qPrintable(checked.output));
+        for (const QString& line : checked.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(allowedLines.contains(line.trimmed()), qPrintable(checked.output));
+    }
+
+    // Debian's package checker: no error, no warning, and the program built
+    // with Debian's hardening (whose absence lintian tells only as info).
+    // Other info tags (hints of what could be nicer) do not fail the package.
+    void lintianFindsNoErrorOrWarning()
+    {
+        const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+        if (lintian.isEmpty())
+            QSKIP("lintian is not installed");
+        const Run checked = run(lintian,
+            { QStringLiteral("--display-info"), QStringLiteral("--tag-display-limit"), QStringLiteral("0"),
+                package });
+        QStringList problems;
+        for (const QString& line : checked.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: "))
+                || line.startsWith(QLatin1String("I: zelvanor: hardening-")))
+                problems << line;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // Not 0 also when lintian itself could not check the package.
+        QVERIFY2(checked.exitCode == 0, qPrintable(checked.output));
     }
 };
 

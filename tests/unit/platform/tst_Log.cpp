@@ -27,15 +27,74 @@ QStringList logFiles(const QString& directory)
 class TestLog : public QObject {
     Q_OBJECT
 private slots:
+    // Those of the level set by the time of the set-up: the station's settings
+    // choose it after the first lines are logged.
     void linesLoggedBeforeSetUpReachTheFile()
     {
+        Log::setLevel(Log::Flag::Warning);
         Log::info("TestLog: early: before the file");
+        Log::verbose("TestLog: early: a debug line");
+        Log::setLevel(Log::Flag::Info);
         QTemporaryDir directory;
         Log::setUp(directory.path());
         Log::error("TestLog: early: after the file");
+        Log::setLevel(Log::Flag::Verbose);
         const QByteArray written = contentsOf(Log::currentFile());
         QVERIFY(written.indexOf("before the file") >= 0);
         QVERIFY(written.indexOf("before the file") < written.indexOf("after the file"));
+        QVERIFY(!written.contains("a debug line"));
+    }
+
+    void theLevelDropsLessImportantLines_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QStringList>("written");
+        const QStringList all { "error", "warning", "info", "debug" };
+        QTest::newRow("debug") << "debug" << all;
+        QTest::newRow("info") << "info" << QStringList(all.mid(0, 3));
+        QTest::newRow("warning") << "warning" << QStringList(all.mid(0, 2));
+        QTest::newRow("error") << "error" << QStringList(all.mid(0, 1));
+    }
+
+    void theLevelDropsLessImportantLines()
+    {
+        QFETCH(QString, level);
+        QFETCH(QStringList, written);
+        QTemporaryDir directory;
+        Log::setUp(directory.path());
+        Log::setLevel(*Log::levelNamed(level));
+        LogCapture log;
+        Log::verbose("TestLog: level: a debug line");
+        Log::info("TestLog: level: an info line");
+        Log::warning("TestLog: level: a warning line");
+        // Written through, with every line before it.
+        Log::error("TestLog: level: an error line");
+        Log::setLevel(Log::Flag::Verbose);
+        const QByteArray file = contentsOf(Log::currentFile());
+        const QList<QPair<QString, QByteArray>> lines { { "debug", "a debug line" },
+            { "info", "an info line" }, { "warning", "a warning line" }, { "error", "an error line" } };
+        for (const auto& [name, text] : lines)
+            QVERIFY2(file.contains(text) == written.contains(name), text.constData());
+        // Tests still see every line.
+        QCOMPARE(log.lines().size(), 4);
+        Log::setUp(QString());
+    }
+
+    void levelNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+        for (const char* name : { "debug", "info", "warning", "error" })
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        for (const char* name : { "", "verbose", "Debug", "trace", "info " })
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
+    }
+
+    void levelNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+        QCOMPARE(Log::levelNamed(name).has_value(), known);
     }
 
     void anErrorLineIsOnDiskWithEveryEarlierLineWhenTheCallReturns()
