@@ -32,6 +32,7 @@ class GetServersApi;
 class HeartbeatApi;
 class JabberApi;
 class LiveImageApi;
+class PauseSwitch;
 class PortMapper;
 class ServiceFactory;
 class WindowFactory;
@@ -102,6 +103,8 @@ public:
     GetServersApi* getServers() const { return serverDiscovery.get(); }
     // The local server, its port mapping and the local address.
     DirectAccess& directAccess() { return *direct; }
+    // Made by awakeFromNib.
+    PauseSwitch& pauseSwitch() const { return *pause; }
 
 private:
     Environment env;
@@ -120,6 +123,8 @@ private:
     // After the frame source, so the camera closes before the frame goes.
     std::unique_ptr<CaptureControl> capture;
     std::unique_ptr<CameraList> cameraList;
+    // After the capture control and the frame source it pauses.
+    std::unique_ptr<PauseSwitch> pause;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
     // Last, so the local server goes before what it serves from.

@@ -17,11 +17,19 @@ LiveImage::LiveImage(const Platform& platform, FrameSource& frames)
     , uploader(platform.http, platform.settings)
     , failures(platform.scheduler, QStringLiteral("LiveImage: the live image upload"))
 {
+    // A pause that ends while viewers watch brings their frames back at once.
+    bus.addObserver(this, QString::fromLatin1(Keys::PAUSE_DID_CHANGE), [this](const Notification&) {
+        if (live && !looping && !this->frames.paused())
+            requestImage();
+    });
 }
 
 // The frame request and the uploader cancel what is in flight and detach
 // their handlers.
-LiveImage::~LiveImage() = default;
+LiveImage::~LiveImage()
+{
+    bus.removeObserver(this);
+}
 
 void LiveImage::startReflector()
 {
@@ -101,7 +109,8 @@ void LiveImage::retryAfterFailure()
 
 void LiveImage::uploadEnded()
 {
-    if (live)
+    // Paused, each start command is answered with one paused picture.
+    if (live && !frames.paused())
         requestImage();
     else
         looping = false;
@@ -114,6 +123,8 @@ void LiveImage::setStatus(bool status)
     live = status;
     if (wasBroadcasting) {
         Log::verbose(QStringLiteral("LiveImage: setStatus: already broadcasting."));
+        if (status && !looping && frames.paused())
+            requestImage();
     } else if (status) {
         Log::verbose(QStringLiteral("LiveImage: setStatus: restart broadcasting."));
         // The last upload of a stopped loop, still on its way, carries on.
