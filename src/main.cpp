@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/DiagnoseCommand.h"
 #include "app/Headless.h"
+#include "app/PauseCommand.h"
 #include "app/TerminalCommands.h"
 #include "app/TerminalSignIn.h"
 #include "platform/Log.h"
@@ -46,6 +47,9 @@ int runVerb(const CommandLineOptions& options, const std::optional<QString>& pas
         return TerminalCommands::listCameras(options);
     case CommandLineOptions::Action::UseCamera:
         return TerminalCommands::useCamera(options);
+    case CommandLineOptions::Action::Pause:
+    case CommandLineOptions::Action::Resume:
+        return PauseCommand::run(options, options.action == CommandLineOptions::Action::Pause);
     default:
         return 2;
     }
