@@ -10,6 +10,7 @@
 #include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "ui/ScheduleEditor.h"
 #include "ui/SwitchIcon.h"
 #include "ui/TextSheet.h"
 #include "ui/WindowLook.h"
@@ -41,6 +42,13 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     for (const QString& category : categories())
         ui->cboCategory->addItem(category);
     window->installEventFilter(this);
+    // The page and its tab button belong to the window's stack and tab row.
+    scheduleEditor = new ScheduleEditor(platform.settings, platform.bus, ui->contentBox);
+    ui->contentBox->addWidget(scheduleEditor);
+    butShowSchedule = new QPushButton(tr("Schedule"), window.get());
+    butShowSchedule->setCheckable(true);
+    butShowSchedule->setAutoExclusive(true);
+    ui->tabLayout->insertWidget(ui->tabLayout->indexOf(ui->butShowCameras) + 1, butShowSchedule);
     connectActions();
     awakeFromNib();
 }
@@ -62,6 +70,7 @@ void PreferencesController::connectActions()
     connect(ui->butShowBroadcaster, &QPushButton::clicked, this, &PreferencesController::switchToBroadcaster);
     connect(ui->butShowArchive, &QPushButton::clicked, this, &PreferencesController::switchToArchive);
     connect(ui->butShowCameras, &QPushButton::clicked, this, &PreferencesController::switchToAddCams);
+    connect(butShowSchedule, &QPushButton::clicked, this, &PreferencesController::switchToSchedule);
     connect(ui->butSave1, &QPushButton::clicked, this, &PreferencesController::saveBroadcasterSettings);
     connect(ui->butSave2, &QPushButton::clicked, this, &PreferencesController::saveArchiveSettings);
     connect(ui->butArchive, &QPushButton::clicked, this, &PreferencesController::switchArchiveState);
@@ -120,6 +129,13 @@ void PreferencesController::switchToAddCams()
 {
     ui->contentBox->setCurrentWidget(ui->view3);
     ui->butShowCameras->setChecked(true);
+}
+
+void PreferencesController::switchToSchedule()
+{
+    scheduleEditor->load();
+    ui->contentBox->setCurrentWidget(scheduleEditor);
+    butShowSchedule->setChecked(true);
 }
 
 void PreferencesController::windowDidBecomeKey()

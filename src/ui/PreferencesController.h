@@ -14,7 +14,9 @@
 namespace Ui {
 class PreferencesWindow;
 }
+class QPushButton;
 class QWidget;
+class ScheduleEditor;
 class TextSheet;
 struct Notification;
 
@@ -27,6 +29,9 @@ public:
 
     QWidget* preferencesWindow() const { return window.get(); }
     Ui::PreferencesWindow& form() const { return *ui; }
+    // The Schedule page, owned by the window's page stack.
+    ScheduleEditor& schedule() const { return *scheduleEditor; }
+    void switchToSchedule();
 
     void switchToBroadcaster();
     void switchToArchive();
@@ -60,6 +65,8 @@ private:
     std::function<void()> openAddCameraWizard;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<Ui::PreferencesWindow> ui;
+    ScheduleEditor* scheduleEditor = nullptr;
+    QPushButton* butShowSchedule = nullptr;
     TextSheet* renameSheet; // owned by the window
     TextSheet* passwordSheet;
     ArchiveAdmin archive;
