@@ -77,7 +77,7 @@ void MainController::awakeFromNib()
     setUpCapture();
     // Before any camera opens or any output starts.
     pause = std::make_unique<PauseSwitch>(
-        env.platform, PauseSwitch::Links { *frames, capture.get(), env.view, state }, env.now);
+        env.platform, PauseSwitch::Links { *frames, capture.get(), env.view, state }, env.pauseClock);
     cameraList = std::make_unique<CameraList>(
         CameraList::Links { cameraData, capture.get(), start, webServices, state, env.view, settings, bus });
     cameraList->load();

@@ -65,6 +65,8 @@ public:
         WindowFactory* windowFactory = nullptr;
         // The clock's time source; tests step it.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        // The local time the pause schedule goes by; tests step it.
+        std::function<QDateTime()> pauseClock = [] { return QDateTime::currentDateTime(); };
     };
 
     explicit MainController(Environment environment);

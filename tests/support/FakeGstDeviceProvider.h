@@ -27,4 +27,7 @@ void unplug(GstDevice* device);
 void breakStream(GstDevice* device, int refusedOpens);
 // Elements of the camera made so far (one per open).
 int elementsMade(GstDevice* device);
+// Elements of the camera that are open (past the NULL state), as a device
+// node is open: 0 once the camera is closed and its light would be off.
+int elementsOpen(GstDevice* device);
 } // namespace FakeGstDeviceProvider
