@@ -34,8 +34,20 @@ PauseSwitch::PauseSwitch(const Platform& platform, Links links, std::function<QD
         [this](const Notification& notification) { set(notification.object.toBool()); });
     bus.addObserver(this, QString::fromLatin1(Keys::SCHEDULE_DID_CHANGE),
         [this](const Notification&) { scheduleChanged(); });
-    recheckTimer = scheduler.repeating(recheckInterval, [this] { evaluate(); });
+    watchSchedule();
     evaluate();
+}
+
+void PauseSwitch::watchSchedule()
+{
+    // Without a schedule nothing changes by itself.
+    if (settings.boolValue(Keys::SETTS_SCHEDULE_BROADCAST)
+        || settings.boolValue(Keys::SETTS_SCHEDULE_ARCHIVE)) {
+        if (!recheckTimer)
+            recheckTimer = scheduler.repeating(recheckInterval, [this] { evaluate(); });
+    } else {
+        recheckTimer.reset();
+    }
 }
 
 PauseSwitch::~PauseSwitch()
@@ -62,6 +74,7 @@ void PauseSwitch::scheduleChanged()
     if (settings.boolValue(Keys::SETTS_SCHEDULE_BROADCAST))
         settings.setBool(Keys::SETTS_PAUSED, false);
     settings.setValue(Keys::SETTS_PAUSED_UNTIL, QString());
+    watchSchedule();
     evaluate();
 }
 

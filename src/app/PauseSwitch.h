@@ -65,4 +65,5 @@ private:
     void evaluate();
     void apply(const State& next);
     void scheduleChanged();
+    void watchSchedule();
 };
