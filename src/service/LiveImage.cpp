@@ -18,8 +18,11 @@ LiveImage::LiveImage(const Platform& platform, FrameSource& frames)
     , failures(platform.scheduler, QStringLiteral("LiveImage: the live image upload"))
 {
     // A pause that ends while viewers watch brings their frames back at once.
+    // The paused picture going up is no live broadcast.
     bus.addObserver(this, QString::fromLatin1(Keys::PAUSE_DID_CHANGE), [this](const Notification&) {
-        if (live && !looping && !this->frames.paused())
+        if (this->frames.paused())
+            setFramesGoingUp(false);
+        else if (live && !looping)
             requestImage();
     });
 }
@@ -77,7 +80,7 @@ void LiveImage::requestFinished(const HttpResponse& response)
     failures.succeeded();
     retryDelay = firstRetryDelay;
     bus.post(QString::fromLatin1(Keys::NOTIF_UPLOAD_ANSWERED), QStringLiteral("live"), this);
-    setFramesGoingUp(live);
+    setFramesGoingUp(live && !frames.paused());
     uploadEnded();
 }
 
