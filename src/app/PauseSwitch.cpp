@@ -7,6 +7,7 @@
 #include "capture/WeeklySchedule.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 
@@ -15,13 +16,23 @@
 namespace {
 // A flip with no change of the schedule ahead overrides it for good.
 constexpr int overrideYears = 100;
-
-WeeklySchedule storedSchedule(const SettingsStore& settings)
-{
-    // A stored text that is not understood counts as no window at all.
-    return WeeklySchedule::parse(settings.text(Keys::SETTS_SCHEDULE)).value_or(WeeklySchedule {});
-}
 } // namespace
+
+WeeklySchedule PauseSwitch::storedSchedule()
+{
+    const QString text = settings.text(Keys::SETTS_SCHEDULE);
+    const std::optional<WeeklySchedule> schedule = WeeklySchedule::parse(text);
+    if (schedule)
+        return *schedule;
+    // Not understood: no window at all, so a broadcast schedule keeps the
+    // station paused rather than letting pictures out at hours nobody chose.
+    if (unreadableTold != text)
+        Log::warning(QStringLiteral("PauseSwitch: the schedule %1 cannot be read; it has no window until "
+                                    "saved again in Preferences")
+                         .arg(LogSafe::text(text)));
+    unreadableTold = text;
+    return {};
+}
 
 PauseSwitch::PauseSwitch(const Platform& platform, Links links, std::function<QDateTime()> now)
     : settings(platform.settings)
@@ -60,7 +71,7 @@ void PauseSwitch::set(bool paused)
     QString until;
     if (settings.boolValue(Keys::SETTS_SCHEDULE_BROADCAST)) {
         const QDateTime at = now();
-        const std::optional<QDateTime> change = storedSchedule(settings).nextChange(at);
+        const std::optional<QDateTime> change = storedSchedule().nextChange(at);
         until = (change ? *change : at.addYears(overrideYears)).toString(Qt::ISODate);
     }
     settings.setBool(Keys::SETTS_PAUSED, paused);
@@ -81,7 +92,7 @@ void PauseSwitch::scheduleChanged()
 void PauseSwitch::evaluate()
 {
     const QDateTime at = now();
-    const WeeklySchedule schedule = storedSchedule(settings);
+    const WeeklySchedule schedule = storedSchedule();
     const bool inWindow = schedule.covers(at);
     const std::optional<QDateTime> change = schedule.nextChange(at);
     const bool broadcastKept = settings.boolValue(Keys::SETTS_SCHEDULE_BROADCAST);

@@ -12,6 +12,7 @@
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 class CaptureControl;
 class FrameSource;
 class MainWindowView;
+class WeeklySchedule;
 struct StationState;
 
 class PauseSwitch {
@@ -61,9 +63,12 @@ private:
     State current;
     Timer changeTimer;
     Timer recheckTimer;
+    // The unreadable schedule text already logged.
+    QString unreadableTold;
 
     void evaluate();
     void apply(const State& next);
     void scheduleChanged();
     void watchSchedule();
+    WeeklySchedule storedSchedule();
 };

@@ -11,6 +11,7 @@
 #include "platform/Keys.h"
 
 #include "FakeMainWindowView.h"
+#include "LogCapture.h"
 #include "TestFrameSource.h"
 #include "TestFrames.h"
 #include "TestPlatform.h"
@@ -191,6 +192,18 @@ private slots:
         h.test.bus.post(QString::fromLatin1(Keys::SCHEDULE_DID_CHANGE));
         QVERIFY(h.state.paused);
         QVERIFY(h.bySchedule());
+    }
+
+    void aScheduleThatCannotBeReadHasNoWindowAndIsToldOnce()
+    {
+        LogCapture log;
+        Harness h;
+        h.schedule(QStringLiteral("Mon 08:00-12:00;Someday 25:00"), true, false);
+        h.make();
+        QVERIFY(h.state.paused);
+        QVERIFY(h.bySchedule());
+        h.test.scheduler.advance(10min);
+        QCOMPARE(log.lines().filter(QStringLiteral("PauseSwitch: the schedule")).size(), 1);
     }
 
     void theArchiveKeepsToItsHoursAlone()
