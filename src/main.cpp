@@ -3,6 +3,7 @@
 #include "app/DiagnoseCommand.h"
 #include "app/Headless.h"
 #include "app/LogLevelChoice.h"
+#include "app/PauseCommand.h"
 #include "app/TerminalCommands.h"
 #include "app/TerminalSignIn.h"
 #include "platform/Log.h"
@@ -47,6 +48,9 @@ int runVerb(const CommandLineOptions& options, const std::optional<QString>& pas
         return TerminalCommands::listCameras(options);
     case CommandLineOptions::Action::UseCamera:
         return TerminalCommands::useCamera(options);
+    case CommandLineOptions::Action::Pause:
+    case CommandLineOptions::Action::Resume:
+        return PauseCommand::run(options, options.action == CommandLineOptions::Action::Pause);
     default:
         return 2;
     }

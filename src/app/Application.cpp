@@ -131,6 +131,13 @@ void Application::listenForOtherStarts()
 {
     doorbell = std::make_unique<StationDoorbell>(settings.filePath());
     doorbell->setHealthReport([this] { return health->report(); });
+    // The same switch as the button and the tray; answered with the privacy row.
+    doorbell->setPauseRequest([this](bool pause) {
+        Log::warning(QStringLiteral("Application: asked over the local socket to %1")
+                         .arg(pause ? QStringLiteral("pause") : QStringLiteral("resume")));
+        bus.post(QString::fromLatin1(Keys::PAUSE_WAS_ASKED), pause);
+        return health->entry(StationHealth::Area::Privacy).text + QLatin1Char('\n');
+    });
     if (!headless)
         QObject::connect(doorbell.get(), &StationDoorbell::rung, doorbell.get(), [this] {
             Log::warning(

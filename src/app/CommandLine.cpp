@@ -53,8 +53,8 @@ QString readVerb(const QCommandLineParser& parser, CommandLineOptions& options)
     using Action = CommandLineOptions::Action;
     const QList<QPair<QString, Action>> verbs { { QStringLiteral("sign-in"), Action::SignIn },
         { QStringLiteral("list-cameras"), Action::ListCameras },
-        { QStringLiteral("use-camera"), Action::UseCamera },
-        { QStringLiteral("diagnose"), Action::Diagnose } };
+        { QStringLiteral("use-camera"), Action::UseCamera }, { QStringLiteral("diagnose"), Action::Diagnose },
+        { QStringLiteral("pause"), Action::Pause }, { QStringLiteral("resume"), Action::Resume } };
     QStringList given;
     for (const auto& verb : verbs) {
         if (parser.isSet(verb.first)) {
@@ -89,6 +89,8 @@ CommandLineOptions CommandLine::parse(const QStringList& arguments)
     parser.addOption({ QStringLiteral("use-camera"), {}, QStringLiteral("CAMERA") });
     parser.addOption({ QStringLiteral("camera-name"), {}, QStringLiteral("NAME") });
     parser.addOption({ QStringLiteral("diagnose"), {} });
+    parser.addOption({ QStringLiteral("pause"), {} });
+    parser.addOption({ QStringLiteral("resume"), {} });
     parser.addOption({ QStringLiteral("log-level"), {}, QStringLiteral("LEVEL") });
     parser.addOption({ QStringLiteral("version"), {} });
     parser.addOption({ { QStringLiteral("help"), QStringLiteral("h") }, {} });
@@ -167,13 +169,20 @@ QString CommandLine::usage()
         "                         2 when no such camera is present\n"
         "  --camera-name NAME     the camera's name in the list for --use-camera (default My Cam)\n"
         "  --diagnose             check the station once (settings, keyring, service, servers, XMPP,\n"
-        "                         camera, local server, router, reachability) and print one line\n"
-        "                         per area: ok|warn|fail AREA: text; 0 when none fails, else 1.\n"
+        "                         camera, local server, router, reachability, privacy) and print\n"
+        "                         one line per area: ok|warn|fail AREA: text; 0 when none fails,\n"
+        "                         else 1.\n"
         "                         When a station runs on the settings file, prints that station's\n"
         "                         own report (asked over its local socket) and checks nothing\n"
         "                         itself. Otherwise signs in to XMPP and out, maps a port and\n"
         "                         removes it; sends no heartbeat and uploads nothing; ends\n"
         "                         within 45 s\n"
+        "  --pause                pause the station running with this settings file (desktop or\n"
+        "                         headless): its camera is closed, no picture leaves but one\n"
+        "                         saying it is paused, the heartbeat goes on; kept across a\n"
+        "                         restart (SETTS_PAUSED). 1 when no station is running\n"
+        "  --resume               end the pause of the running station: the camera opens again\n"
+        "                         and frames flow; 1 when no station is running\n"
         "  --version              print the version and exit\n"
         "  --help                 print this help and exit\n"
         "\n"
@@ -188,6 +197,16 @@ QString CommandLine::usage()
         "SETTS_KEEP_IN_TRAY=1 (closing the main window hides it where a tray exists).\n"
         "SETTS_LOG_LEVEL=debug (or info, warning, error) sets the log's level as\n"
         "--log-level does, when that option is not given.\n"
+        "\n"
+        "The pause switch (the button beside LIVE, Ctrl+P, the tray menu, --pause and\n"
+        "--resume) is kept as SETTS_PAUSED. A weekly schedule, edited in Preferences,\n"
+        "is kept as SETTS_SCHEDULE (\"Mon 08:00-12:00 22:00-06:30;Sat 10:00-16:00\", local\n"
+        "time; a window may run past midnight). SETTS_SCHEDULE_BROADCAST=1 pauses the\n"
+        "station outside its windows, SETTS_SCHEDULE_ARCHIVE=1 archives only inside them.\n"
+        "A flip of the switch overrides the schedule until its next change\n"
+        "(SETTS_PAUSED_UNTIL). A window starting in the hour skipped at a change to\n"
+        "summer time starts at its end; in the hour repeated in autumn nothing happens\n"
+        "twice.\n"
         "\n"
         "Exit status: 0 done (also after SIGTERM, SIGINT or SIGHUP), 1 refused or\n"
         "failed, 2 bad input, 3 already running with this settings file (the running\n"

@@ -12,7 +12,18 @@
 class SettingsStore;
 
 struct CommandLineOptions {
-    enum class Action { Run, ShowHelp, ShowVersion, Fail, SignIn, ListCameras, UseCamera, Diagnose };
+    enum class Action {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Fail,
+        SignIn,
+        ListCameras,
+        UseCamera,
+        Diagnose,
+        Pause,
+        Resume
+    };
     Action action = Action::Run;
     // Why parsing failed, for Action::Fail.
     QString error;

@@ -54,6 +54,11 @@ int runChecks(const CommandLineOptions& options, std::unique_ptr<SecretStore> se
     const Platform& platform = parts.complete(StationPlatform::Choices { true, true });
     HealthProbes::postSettingsStatus(bus, settings);
     HealthProbes::postKeyringStatus(bus, *secrets, settings.filePath());
+    // No station runs to be paused: what its switch would start with.
+    health.set(StationHealth::Area::Privacy,
+        settings.boolValue(Keys::SETTS_PAUSED)
+            ? HealthRules::Verdict { HealthRules::State::Warn, QStringLiteral("the pause switch is on") }
+            : HealthRules::Verdict { HealthRules::State::Ok, QStringLiteral("the pause switch is off") });
     std::unique_ptr<PortMapper> mapper;
     if (options.portMapping) {
         mapper = std::make_unique<RouterPortMapper>();

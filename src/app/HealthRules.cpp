@@ -207,3 +207,26 @@ Verdict reachability(const ReachabilityFacts& facts)
     return { facts.reachable ? State::Ok : State::Warn, verdict };
 }
 } // namespace HealthRules
+
+namespace {
+QString clockTime(const QDateTime& time, const QDateTime& now)
+{
+    const QDateTime local = time.toLocalTime();
+    // Within a day of now the hour says it; further away the date is needed too.
+    if (qAbs(local.secsTo(now)) < 20 * 3600)
+        return local.toString(QStringLiteral("HH:mm"));
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+} // namespace
+
+HealthRules::Verdict HealthRules::privacy(const PrivacyFacts& facts)
+{
+    if (!facts.paused)
+        return { State::Ok, QStringLiteral("not paused") };
+    if (!facts.bySchedule)
+        return { State::Warn, QStringLiteral("paused since %1").arg(clockTime(facts.since, facts.now)) };
+    if (!facts.until.isValid())
+        return { State::Warn, QStringLiteral("paused by the schedule, which has no broadcast time") };
+    return { State::Warn,
+        QStringLiteral("paused by the schedule until %1").arg(clockTime(facts.until, facts.now)) };
+}

@@ -85,6 +85,17 @@ struct ReachabilityFacts {
     bool staleAfterFailure = false;
 };
 Verdict reachability(const ReachabilityFacts& facts);
+struct PrivacyFacts {
+    bool paused = false;
+    bool bySchedule = false;
+    QDateTime since;
+    // When the schedule changes it next; invalid when it will not.
+    QDateTime until;
+    // Now, so a time of another day is shown with its day.
+    QDateTime now;
+};
+// "paused since 14:02", "paused by the schedule until 07:00", "not paused".
+Verdict privacy(const PrivacyFacts& facts);
 // The router row of a station that does not map its port, `why` saying what turned it off.
 Verdict mappingOff(const QString& why);
 } // namespace HealthRules

@@ -2,6 +2,7 @@
 
 #include "app/AppWindows.h"
 #include "app/ControllerCommandHost.h"
+#include "app/PauseSwitch.h"
 #include "app/ServiceFactory.h"
 #include "app/WindowFactory.h"
 #include "capture/CaptureControl.h"
@@ -74,6 +75,9 @@ void MainController::awakeFromNib()
     env.view.setStatusButtonTitleColor(Qt::white);
 
     setUpCapture();
+    // Before any camera opens or any output starts.
+    pause = std::make_unique<PauseSwitch>(
+        env.platform, PauseSwitch::Links { *frames, capture.get(), env.view, state }, env.pauseClock);
     cameraList = std::make_unique<CameraList>(
         CameraList::Links { cameraData, capture.get(), start, webServices, state, env.view, settings, bus });
     cameraList->load();

@@ -32,6 +32,7 @@ class GetServersApi;
 class HeartbeatApi;
 class JabberApi;
 class LiveImageApi;
+class PauseSwitch;
 class PortMapper;
 class ServiceFactory;
 class WindowFactory;
@@ -64,6 +65,8 @@ public:
         WindowFactory* windowFactory = nullptr;
         // The clock's time source; tests step it.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        // The local time the pause schedule goes by; tests step it.
+        std::function<QDateTime()> pauseClock = [] { return QDateTime::currentDateTime(); };
     };
 
     explicit MainController(Environment environment);
@@ -102,6 +105,8 @@ public:
     GetServersApi* getServers() const { return serverDiscovery.get(); }
     // The local server, its port mapping and the local address.
     DirectAccess& directAccess() { return *direct; }
+    // Made by awakeFromNib.
+    PauseSwitch& pauseSwitch() const { return *pause; }
 
 private:
     Environment env;
@@ -120,6 +125,8 @@ private:
     // After the frame source, so the camera closes before the frame goes.
     std::unique_ptr<CaptureControl> capture;
     std::unique_ptr<CameraList> cameraList;
+    // After the capture control and the frame source it pauses.
+    std::unique_ptr<PauseSwitch> pause;
     std::unique_ptr<CommandHost> commandHost;
     std::unique_ptr<CommandProtocol> commands;
     // Last, so the local server goes before what it serves from.

@@ -18,14 +18,15 @@ QVariantMap mapOf(const Notification& notification)
 const std::array<StationHealth::Area, StationHealth::areaCount>& StationHealth::areas()
 {
     static const std::array<Area, areaCount> all { Area::Settings, Area::Keyring, Area::Service,
-        Area::Servers, Area::Xmpp, Area::Camera, Area::LocalServer, Area::Router, Area::Reachability };
+        Area::Servers, Area::Xmpp, Area::Camera, Area::LocalServer, Area::Router, Area::Reachability,
+        Area::Privacy };
     return all;
 }
 
 QString StationHealth::areaName(Area area)
 {
     static const char* const names[areaCount] { "settings", "keyring", "service", "servers", "xmpp", "camera",
-        "local-server", "router", "reachability" };
+        "local-server", "router", "reachability", "privacy" };
     return QString::fromLatin1(names[static_cast<int>(area)]);
 }
 
@@ -87,6 +88,7 @@ StationHealth::StationHealth(NotificationBus& bus, Clock clock)
     observe(NOTIF_REMOTE_CHECK, &StationHealth::remoteCheck);
     observe(NOTIF_UPLOAD_ANSWERED, &StationHealth::uploadAnswered);
     observe(NOTIF_PORT_MAPPING_STAT, &StationHealth::portMappingStatus);
+    observe(PAUSE_DID_CHANGE, &StationHealth::pauseChanged);
 }
 
 StationHealth::~StationHealth()
@@ -276,4 +278,13 @@ void StationHealth::remoteCheck(const Notification& notification)
         notification.object.toString() == QLatin1String(Keys::REMOTE_CHECK_ON), router.externalPort, clock()
     };
     set(Area::Reachability, HealthRules::reachability(*reachability));
+}
+
+void StationHealth::pauseChanged(const Notification& notification)
+{
+    const QVariantMap map = mapOf(notification);
+    set(Area::Privacy,
+        HealthRules::privacy({ map.value(QStringLiteral("paused")).toBool(),
+            map.value(QStringLiteral("bySchedule")).toBool(), map.value(QStringLiteral("since")).toDateTime(),
+            map.value(QStringLiteral("until")).toDateTime(), clock() }));
 }

@@ -19,7 +19,18 @@ struct Notification;
 class StationHealth : public QObject {
     Q_OBJECT
 public:
-    enum class Area { Settings, Keyring, Service, Servers, Xmpp, Camera, LocalServer, Router, Reachability };
+    enum class Area {
+        Settings,
+        Keyring,
+        Service,
+        Servers,
+        Xmpp,
+        Camera,
+        LocalServer,
+        Router,
+        Reachability,
+        Privacy
+    };
     Q_ENUM(Area)
     using State = HealthRules::State;
     struct Entry {
@@ -28,7 +39,7 @@ public:
         QDateTime changed;
     };
     using Clock = std::function<QDateTime()>;
-    static constexpr int areaCount = 9;
+    static constexpr int areaCount = 10;
     // Every area in report order.
     static const std::array<Area, areaCount>& areas();
     static QString areaName(Area area);
@@ -71,6 +82,7 @@ private:
     void remoteCheck(const Notification& notification);
     void uploadAnswered(const Notification& notification);
     void portMappingStatus(const Notification& notification);
+    void pauseChanged(const Notification& notification);
     // A request of the service was answered: a failure it showed is over.
     void serviceAnswered();
     void serviceFailed();

@@ -110,7 +110,8 @@ void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& 
         Log::verbose(QStringLiteral(
             "MainController: setSelectedVideoDevice: Removed device from session and closed."));
     }
-    if (!device) {
+    chosen = device;
+    if (!device || paused) {
         watch->closed();
         return;
     }
@@ -209,4 +210,21 @@ bool CaptureControl::isRunning() const
 void CaptureControl::stopRunning()
 {
     captureSession->stopRunning();
+}
+
+void CaptureControl::setPaused(bool on)
+{
+    if (on == paused)
+        return;
+    paused = on;
+    if (on) {
+        Log::verbose(QStringLiteral("MainController: setPaused: closing the camera while paused."));
+        release();
+        watch->closed();
+        currentFrame.swap(nullptr);
+    } else if (chosen) {
+        Log::verbose(QStringLiteral("MainController: setPaused: opening the camera again."));
+        const std::optional<DeviceMoniker> device = chosen;
+        setSelectedVideoDevice(device);
+    }
 }

@@ -59,6 +59,9 @@ public:
     void setPreviewHandler(CaptureSession::FrameHandler handler);
     bool isRunning() const;
     void stopRunning();
+    // Paused: the camera is closed (its light goes off) and stays closed,
+    // whatever is chosen meanwhile; the end of the pause opens the chosen one.
+    void setPaused(bool paused);
     const CameraStatus& cameraStatus() const { return watch->status(); }
 
 private:
@@ -83,6 +86,9 @@ private:
     // Carries the first frame's news to the main thread; calls die with it.
     QObject mainThread;
     std::unique_ptr<CameraWatch> watch;
+    // The camera chosen last, opened again when a pause ends.
+    std::optional<DeviceMoniker> chosen;
+    bool paused = false;
 
     void openAt(int index);
     void cameraLost(const QString& reason);

@@ -1,11 +1,13 @@
 #include "capture/FrameSource.h"
 
 #include "capture/CameraStatus.h"
+#include "capture/PausedPicture.h"
 #include "capture/TimestampText.h"
 #include "capture/UnavailablePicture.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/NotificationBus.h"
+#include "platform/SettingsStore.h"
 
 #include <algorithm>
 
@@ -28,7 +30,8 @@ void FrameRequest::cancel()
 }
 
 FrameSource::FrameSource(const Environment& environment)
-    : bus(environment.bus)
+    : settings(environment.settings)
+    , bus(environment.bus)
     , scheduler(environment.scheduler)
     , timestamp(environment.timestamp)
     , stamping(environment.settings, QString::fromLatin1(Keys::SETTS_STAMP))
@@ -93,6 +96,15 @@ void FrameSource::grabFired(FrameRequest::Grab* fired)
 {
     if (fired->consumer == Consumer::LiveImage)
         Log::verbose(QStringLiteral("MainController: getImage: called."));
+    if (withheld(fired->consumer)) {
+        // Waits, with no timer, until the pause or the hold ends.
+        fired->timer.reset();
+        return;
+    }
+    if (pausing) {
+        hand(fired, pausedUpload());
+        return;
+    }
     const QByteArray jpeg = uploadJpeg();
     if (jpeg.isEmpty()) {
         // Once per outage, whatever its cause: a camera that is still opening
@@ -104,6 +116,11 @@ void FrameSource::grabFired(FrameRequest::Grab* fired)
         return;
     }
     outageTold = false;
+    hand(fired, jpeg);
+}
+
+void FrameSource::hand(FrameRequest::Grab* fired, const QByteArray& jpeg)
+{
     const auto found
         = std::find_if(grabs.begin(), grabs.end(), [fired](const auto& grab) { return grab.get() == fired; });
     // Kept alive here: the handler may drop or replace its request.
@@ -128,8 +145,64 @@ void FrameSource::cameraStateChanged()
     outageTold = false;
 }
 
+bool FrameSource::withheld(Consumer consumer) const
+{
+    return consumer == Consumer::Archive && (pausing || archiveHeld);
+}
+
+void FrameSource::setPaused(bool paused)
+{
+    if (paused == pausing)
+        return;
+    pausing = paused;
+    if (paused) {
+        // No camera frame is kept for when the pause ends.
+        frame.swap(nullptr);
+        serverCache.reset();
+        pausedUpload();
+    }
+    releaseWithheld();
+}
+
+void FrameSource::setArchiveHeld(bool held)
+{
+    if (held == archiveHeld)
+        return;
+    archiveHeld = held;
+    releaseWithheld();
+}
+
+void FrameSource::releaseWithheld()
+{
+    for (const auto& grab : grabs) {
+        if (!grab->timer && !withheld(grab->consumer))
+            schedule(*grab);
+    }
+}
+
+QByteArray FrameSource::pausedUpload()
+{
+    const QString name = settings.text(Keys::SETTS_CAM_NAME);
+    std::lock_guard<std::mutex> lock(pausedLock);
+    if (pausedJpeg.isEmpty() || name != pausedName) {
+        pausedName = name;
+        pausedPicture = PausedPicture::draw(name);
+        pausedJpeg = encoder.encode(pausedPicture);
+    }
+    return pausedJpeg;
+}
+
+QImage FrameSource::pausedImage()
+{
+    pausedUpload();
+    std::lock_guard<std::mutex> lock(pausedLock);
+    return pausedPicture;
+}
+
 QByteArray FrameSource::uploadJpeg()
 {
+    if (pausing)
+        return pausedUpload();
     const FramePtr current = frame.take();
     // A frame that cannot be encoded is treated as none yet.
     return current ? encodeFrame(current, currentMasks(), uploadMasked, uploadStamper, stampText())
@@ -151,6 +224,8 @@ QByteArray FrameSource::encodeFrame(const FramePtr& current, const PrivacyMaskLi
 
 std::optional<QByteArray> FrameSource::currentJpeg()
 {
+    if (pausing)
+        return pausedUpload();
     const FramePtr current = frame.take();
     if (!current)
         return std::nullopt;
@@ -169,6 +244,11 @@ std::optional<QByteArray> FrameSource::currentJpeg()
 
 QImage FrameSource::previewImage(const FramePtr& shown)
 {
+    // A last frame of a camera being closed for a pause is not shown.
+    if (pausing) {
+        std::lock_guard<std::mutex> lock(pausedLock);
+        return pausedPicture;
+    }
     QImage image = wrap(shown);
     // The picture of an absent camera is no camera's picture.
     if (!UnavailablePicture::isIt(shown)) {

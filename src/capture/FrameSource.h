@@ -3,8 +3,11 @@
 // 320 x 240 JPEG for whoever asks, the live image
 // and the archive (after the grab delay, through a FrameRequest), the local
 // server (at once), and the preview's stamp. Each consumer holds it directly.
-// A grab that finds no frame says so once per outage, not at every retry. Main thread, except the current
-// frame's swap and previewImage (streaming thread). Owned by the main controller.
+// A grab that finds no frame says so once per outage, not at every retry.
+// While paused every output gets the paused picture instead (the archive
+// nothing), so no path can let a camera frame out. Main thread, except the
+// current frame's swap and previewImage (streaming thread). Owned by the main
+// controller.
 #pragma once
 
 #include "capture/CurrentFrame.h"
@@ -22,9 +25,11 @@
 #include <QRectF>
 #include <QSize>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class NotificationBus;
@@ -68,6 +73,15 @@ public:
     // each mask outlined, stamped when stamping is on.
     QImage previewImage(const FramePtr& frame);
 
+    // Paused: the live image and "/" get the paused picture, archive grabs
+    // wait until the pause ends, the held frame is dropped.
+    void setPaused(bool paused);
+    bool paused() const { return pausing; }
+    // Archive grabs wait while held (outside the archive's hours).
+    void setArchiveHeld(bool held);
+    // The paused picture as the preview shows it.
+    QImage pausedImage();
+
     CurrentFrame& currentFrame() { return frame; }
     // Grabs waiting for their delay, cancelled ones not counted.
     int pendingGrabs() const { return static_cast<int>(grabs.size()); }
@@ -85,6 +99,7 @@ private:
         QByteArray jpeg;
     };
 
+    const SettingsStore& settings;
     NotificationBus& bus;
     Scheduler& scheduler;
     const TimestampText& timestamp;
@@ -106,10 +121,23 @@ private:
     std::optional<CachedJpeg> serverCache;
     // Whether the grab that finds no frame has said so since the last frame.
     bool outageTold = false;
+    std::atomic<bool> pausing { false };
+    bool archiveHeld = false;
+    // The paused picture for the station name it shows; previewImage reads
+    // it on the streaming thread.
+    std::mutex pausedLock;
+    QString pausedName;
+    QImage pausedPicture;
+    QByteArray pausedJpeg;
 
     void schedule(FrameRequest::Grab& grab);
     void grabFired(FrameRequest::Grab* grab);
     void drop(FrameRequest::Grab* grab);
+    void hand(FrameRequest::Grab* grab, const QByteArray& jpeg);
+    bool withheld(Consumer consumer) const;
+    void releaseWithheld();
+    // The paused picture drawn for the current station name.
+    QByteArray pausedUpload();
     void cameraStateChanged();
     // The text to stamp with, or none when stamping is off.
     std::optional<QString> stampText() const;

@@ -36,6 +36,15 @@ constexpr const char* SETTS_START_AT_LOGIN = "SETTS_START_AT_LOGIN";
 constexpr const char* SETTS_KEEP_IN_TRAY = "SETTS_KEEP_IN_TRAY";
 // The log's level when --log-level is not given: debug, info (the default), warning or error.
 constexpr const char* SETTS_LOG_LEVEL = "SETTS_LOG_LEVEL";
+// The owner's pause switch (0/1), and until when it overrides the schedule
+// (ISO local time; empty: no schedule to override).
+constexpr const char* SETTS_PAUSED = "SETTS_PAUSED";
+constexpr const char* SETTS_PAUSED_UNTIL = "SETTS_PAUSED_UNTIL";
+// The weekly time windows ("Mon 08:00-12:00 22:00-06:30;Tue ..."), and whether
+// broadcasting and archiving keep to them.
+constexpr const char* SETTS_SCHEDULE = "SETTS_SCHEDULE";
+constexpr const char* SETTS_SCHEDULE_BROADCAST = "SETTS_SCHEDULE_BROADCAST";
+constexpr const char* SETTS_SCHEDULE_ARCHIVE = "SETTS_SCHEDULE_ARCHIVE";
 
 // Keys of the camera-list notification payloads; never stored.
 constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";
@@ -104,6 +113,14 @@ constexpr const char* CAPTURE_DEVICE_DISCONNECTED = "CaptureDeviceWasDisconnecte
 // The camera's state changed (opening, live, unavailable); the object is a
 // CameraStatus, posted once per change.
 constexpr const char* CAMERA_STATE_DID_CHANGE = "CameraStateDidChange";
+// The pause's state after each change; payload {"paused": bool, "bySchedule":
+// bool, "since": QDateTime, "until": QDateTime (invalid: none)}.
+constexpr const char* PAUSE_DID_CHANGE = "PauseDidChange";
+// The owner flipped the pause switch (button, tray, --pause/--resume); payload:
+// true to pause, false to resume.
+constexpr const char* PAUSE_WAS_ASKED = "PauseWasAsked";
+// The schedule's settings were saved.
+constexpr const char* SCHEDULE_DID_CHANGE = "ScheduleDidChange";
 // Posted when a termination signal is about to close every window, so a
 // window that is closed for that reason does not act as if the user closed it.
 constexpr const char* APPLICATION_WILL_QUIT = "ApplicationWillQuit";

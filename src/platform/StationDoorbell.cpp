@@ -14,6 +14,8 @@
 namespace {
 const QByteArray showRequest = QByteArrayLiteral("show\n");
 const QByteArray healthRequest = QByteArrayLiteral("health\n");
+const QByteArray pauseRequestLine = QByteArrayLiteral("pause\n");
+const QByteArray resumeRequestLine = QByteArrayLiteral("resume\n");
 // No request is longer; a caller that sends more without a line end is let go.
 constexpr qint64 maxRequestBytes = 16;
 // Between tries to reach a station that does not listen yet.
@@ -50,6 +52,11 @@ StationDoorbell::~StationDoorbell()
 void StationDoorbell::setHealthReport(HealthReport report)
 {
     healthReport = std::move(report);
+}
+
+void StationDoorbell::setPauseRequest(PauseRequest request)
+{
+    pauseRequest = std::move(request);
 }
 
 QString StationDoorbell::socketPathFor(const QString& settingsFile)
@@ -100,6 +107,8 @@ void StationDoorbell::readRequest(QLocalSocket* caller)
     // The caller's reading ends with the hang-up; unsent answer bytes go out first.
     if (request == healthRequest && healthReport)
         caller->write(healthReport().toUtf8());
+    else if ((request == pauseRequestLine || request == resumeRequestLine) && pauseRequest)
+        caller->write(pauseRequest(request == pauseRequestLine).toUtf8());
     caller->disconnectFromServer();
     if (request == showRequest)
         emit rung();
@@ -120,11 +129,23 @@ bool StationDoorbell::ring(const QString& settingsFile, int timeoutMs)
 
 StationDoorbell::HealthAnswer StationDoorbell::askHealth(const QString& settingsFile, int timeoutMs)
 {
+    return ask(settingsFile, healthRequest, timeoutMs);
+}
+
+StationDoorbell::HealthAnswer StationDoorbell::askPause(
+    const QString& settingsFile, bool pause, int timeoutMs)
+{
+    return ask(settingsFile, pause ? pauseRequestLine : resumeRequestLine, timeoutMs);
+}
+
+StationDoorbell::HealthAnswer StationDoorbell::ask(
+    const QString& settingsFile, const QByteArray& request, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     if (!connectBefore(socket, socketPathFor(settingsFile), deadline))
         return { std::nullopt, QStringLiteral("it does not answer on %1").arg(socketPathFor(settingsFile)) };
-    socket.write(healthRequest);
+    socket.write(request);
     QByteArray reply;
     while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
         socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));

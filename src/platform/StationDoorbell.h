@@ -1,7 +1,8 @@
 // How other starts on a settings file talk to the station already running on
 // it: a local socket named after the settings file, in the user's runtime
 // folder and open to the user alone. A second start rings for the main window;
-// --diagnose asks for the station's health report. One request line a call,
+// --diagnose asks for the station's health report; --pause and --resume flip
+// its pause switch and are told the state it is then in. One request line a call,
 // answered (or not) and hung up; anything else is let go unanswered. Main
 // thread; the listener is owned by the Application.
 #pragma once
@@ -23,12 +24,16 @@ public:
     static constexpr qint64 maxReportBytes = 64 * 1024;
     // What a health request is answered with, asked when the request comes.
     using HealthReport = std::function<QString()>;
+    // Flips the pause switch (true: pause) and tells the state it is then in.
+    using PauseRequest = std::function<QString(bool pause)>;
 
     explicit StationDoorbell(const QString& settingsFile, QObject* parent = nullptr);
     ~StationDoorbell() override;
 
     // Without one, health requests are let go unanswered.
     void setHealthReport(HealthReport report);
+    // Without one, pause and resume requests are let go unanswered.
+    void setPauseRequest(PauseRequest request);
     // Listens, replacing a socket left by a station that was killed (the
     // caller holds the station lock); false, logged, when it cannot.
     bool listen();
@@ -45,6 +50,9 @@ public:
     // Asks the station listening for `settingsFile` for its health report,
     // waiting up to `timeoutMs` for it to listen (it may be starting) and answer.
     static HealthAnswer askHealth(const QString& settingsFile, int timeoutMs);
+    // Asks the station listening for `settingsFile` to pause (or resume); its
+    // answer says the state it is then in.
+    static HealthAnswer askPause(const QString& settingsFile, bool pause, int timeoutMs);
     static QString socketPathFor(const QString& settingsFile);
 
 signals:
@@ -54,6 +62,9 @@ private:
     const QString socketPath;
     std::unique_ptr<QLocalServer> server;
     HealthReport healthReport;
+    PauseRequest pauseRequest;
+
+    static HealthAnswer ask(const QString& settingsFile, const QByteArray& request, int timeoutMs);
 
     void answer();
     void readRequest(QLocalSocket* caller);

@@ -17,11 +17,22 @@ LiveImage::LiveImage(const Platform& platform, FrameSource& frames)
     , uploader(platform.http, platform.settings)
     , failures(platform.scheduler, QStringLiteral("LiveImage: the live image upload"))
 {
+    // A pause that ends while viewers watch brings their frames back at once.
+    // The paused picture going up is no live broadcast.
+    bus.addObserver(this, QString::fromLatin1(Keys::PAUSE_DID_CHANGE), [this](const Notification&) {
+        if (this->frames.paused())
+            setFramesGoingUp(false);
+        else if (live && !looping)
+            requestImage();
+    });
 }
 
 // The frame request and the uploader cancel what is in flight and detach
 // their handlers.
-LiveImage::~LiveImage() = default;
+LiveImage::~LiveImage()
+{
+    bus.removeObserver(this);
+}
 
 void LiveImage::startReflector()
 {
@@ -69,7 +80,7 @@ void LiveImage::requestFinished(const HttpResponse& response)
     failures.succeeded();
     retryDelay = firstRetryDelay;
     bus.post(QString::fromLatin1(Keys::NOTIF_UPLOAD_ANSWERED), QStringLiteral("live"), this);
-    setFramesGoingUp(live);
+    setFramesGoingUp(live && !frames.paused());
     uploadEnded();
 }
 
@@ -101,7 +112,8 @@ void LiveImage::retryAfterFailure()
 
 void LiveImage::uploadEnded()
 {
-    if (live)
+    // Paused, each start command is answered with one paused picture.
+    if (live && !frames.paused())
         requestImage();
     else
         looping = false;
@@ -114,6 +126,8 @@ void LiveImage::setStatus(bool status)
     live = status;
     if (wasBroadcasting) {
         Log::verbose(QStringLiteral("LiveImage: setStatus: already broadcasting."));
+        if (status && !looping && frames.paused())
+            requestImage();
     } else if (status) {
         Log::verbose(QStringLiteral("LiveImage: setStatus: restart broadcasting."));
         // The last upload of a stopped loop, still on its way, carries on.

@@ -1,6 +1,7 @@
 #include "ui/ApplicationWindows.h"
 
 #include "app/ServiceFactory.h"
+#include "app/StationState.h"
 #include "app/WindowFactory.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
@@ -12,6 +13,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MainWindowActions.h"
 #include "ui/NATController.h"
+#include "ui/PauseControl.h"
 #include "ui/PreferencesController.h"
 #include "ui/StationTray.h"
 #include "ui/StatusPanel.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 
 namespace {
@@ -72,6 +75,7 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
         });
     status->attachActions(StatusPanel::Actions { [this] { windowActions->openXMPPStatus(); },
         [this] { windowActions->openDirectAccess(); }, [this] { windowActions->openHelp(); } });
+    pause = std::make_unique<PauseControl>(platform.bus, links.state.paused, main->form().butPause);
     connectControls();
     buildMenus();
     if (links.presence)
@@ -85,6 +89,8 @@ void ApplicationWindows::buildTray(StationPresence& presence)
     stationTray = std::make_unique<StationTray>(presence,
         StationTray::Actions { [this] { closeToTray->showWindow(); },
             [this] { windowActions->openSettings(); }, [this] { quit(); } });
+    QMenu* menu = stationTray->menu();
+    menu->insertAction(menu->actions().value(1), pause->action());
 }
 
 // The window may be hidden in the tray, so the run ends here rather than
@@ -118,6 +124,7 @@ void ApplicationWindows::buildMenus()
     station->addAction(
         QObject::tr("&Direct Access…"), main.get(), [this] { windowActions->openDirectAccess(); },
         QKeySequence(QStringLiteral("Ctrl+D")));
+    station->addAction(pause->action());
     station->addAction(QObject::tr("Sign &In…"), main.get(), [this] { windowActions->openSignin(); });
     station->addAction(
         QObject::tr("S&tatus"), main.get(), [this] { windowActions->openStatus(); },

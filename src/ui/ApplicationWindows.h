@@ -16,6 +16,7 @@ class LaunchWindows;
 class MainWindow;
 class MainWindowActions;
 class NATController;
+class PauseControl;
 class PreferencesController;
 class StationTray;
 class StatusPanel;
@@ -45,6 +46,8 @@ public:
     MainWindowActions* actions() const { return windowActions.get(); }
     // Null until attach(), and without a presence to show.
     StationTray* tray() const { return stationTray.get(); }
+    // Null until attach().
+    PauseControl* pauseControl() const { return pause.get(); }
 
     static WindowSetFactory factory();
 
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<PreferencesController> preferencesController;
     std::unique_ptr<NATController> natController;
     std::unique_ptr<MainWindowActions> windowActions;
+    std::unique_ptr<PauseControl> pause;
     std::unique_ptr<CloseToTray> closeToTray;
     std::unique_ptr<StationTray> stationTray;
 

@@ -11,6 +11,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "ui/MaskEditor.h"
+#include "ui/ScheduleEditor.h"
 #include "ui/SwitchIcon.h"
 #include "ui/TextSheet.h"
 #include "ui/WindowLook.h"
@@ -47,6 +48,13 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     window->installEventFilter(this);
     // A few pictures a second are enough to draw on.
     previewTimer.setInterval(200);
+    // The page and its tab button belong to the window's stack and tab row.
+    scheduleEditor = new ScheduleEditor(platform.settings, platform.bus, ui->contentBox);
+    ui->contentBox->addWidget(scheduleEditor);
+    butShowSchedule = new QPushButton(tr("Schedule"), window.get());
+    butShowSchedule->setCheckable(true);
+    butShowSchedule->setAutoExclusive(true);
+    ui->tabLayout->insertWidget(ui->tabLayout->indexOf(ui->butShowCameras) + 1, butShowSchedule);
     connectActions();
     awakeFromNib();
 }
@@ -68,6 +76,7 @@ void PreferencesController::connectActions()
     connect(ui->butShowBroadcaster, &QPushButton::clicked, this, &PreferencesController::switchToBroadcaster);
     connect(ui->butShowArchive, &QPushButton::clicked, this, &PreferencesController::switchToArchive);
     connect(ui->butShowCameras, &QPushButton::clicked, this, &PreferencesController::switchToAddCams);
+    connect(butShowSchedule, &QPushButton::clicked, this, &PreferencesController::switchToSchedule);
     connect(ui->butSave1, &QPushButton::clicked, this, &PreferencesController::saveBroadcasterSettings);
     connect(ui->butSave2, &QPushButton::clicked, this, &PreferencesController::saveArchiveSettings);
     connect(ui->butArchive, &QPushButton::clicked, this, &PreferencesController::switchArchiveState);
@@ -137,6 +146,13 @@ void PreferencesController::switchToAddCams()
     refreshPreview();
     if (previewSource)
         previewTimer.start();
+}
+
+void PreferencesController::switchToSchedule()
+{
+    scheduleEditor->load();
+    ui->contentBox->setCurrentWidget(scheduleEditor);
+    butShowSchedule->setChecked(true);
 }
 
 void PreferencesController::windowDidBecomeKey()

@@ -17,7 +17,9 @@
 namespace Ui {
 class PreferencesWindow;
 }
+class QPushButton;
 class QWidget;
+class ScheduleEditor;
 class TextSheet;
 struct Notification;
 
@@ -30,6 +32,9 @@ public:
 
     QWidget* preferencesWindow() const { return window.get(); }
     Ui::PreferencesWindow& form() const { return *ui; }
+    // The Schedule page, owned by the window's page stack.
+    ScheduleEditor& schedule() const { return *scheduleEditor; }
+    void switchToSchedule();
 
     void switchToBroadcaster();
     void switchToArchive();
@@ -71,6 +76,8 @@ private:
     std::function<void()> openAddCameraWizard;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<Ui::PreferencesWindow> ui;
+    ScheduleEditor* scheduleEditor = nullptr;
+    QPushButton* butShowSchedule = nullptr;
     TextSheet* renameSheet; // owned by the window
     TextSheet* passwordSheet;
     ArchiveAdmin archive;

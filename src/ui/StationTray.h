@@ -1,7 +1,8 @@
 // The status icon: its picture and tooltip show the station's state (online
 // and broadcasting, online, offline, camera unavailable) and its menu offers
-// Show the station window, Preferences and Quit. The state, tooltip and menu
-// exist without a tray; the icon itself only where the desktop has a tray.
+// Show the station window, Preferences and Quit (the window set adds the pause
+// switch). The state, tooltip and menu exist without a tray; the icon itself
+// only where the desktop has a tray.
 // Main thread; owned by the application's window set.
 #pragma once
 

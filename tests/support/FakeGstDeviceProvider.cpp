@@ -261,3 +261,14 @@ int FakeGstDeviceProvider::elementsMade(GstDevice* device)
     std::lock_guard<std::mutex> lock(conditionMutex);
     return conditions[device].made;
 }
+
+int FakeGstDeviceProvider::elementsOpen(GstDevice* device)
+{
+    std::lock_guard<std::mutex> lock(conditionMutex);
+    const auto& elements = conditions[device].elements;
+    return static_cast<int>(std::count_if(elements.begin(), elements.end(), [](GstElement* element) {
+        GstState state = GST_STATE_NULL;
+        gst_element_get_state(element, &state, nullptr, 0);
+        return state > GST_STATE_NULL;
+    }));
+}

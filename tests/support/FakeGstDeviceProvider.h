@@ -31,4 +31,7 @@ void breakStream(GstDevice* device, int refusedOpens);
 void silence(GstDevice* device, int silentOpens);
 // Elements of the camera made so far (one per open).
 int elementsMade(GstDevice* device);
+// Elements of the camera that are open (past the NULL state), as a device
+// node is open: 0 once the camera is closed and its light would be off.
+int elementsOpen(GstDevice* device);
 } // namespace FakeGstDeviceProvider

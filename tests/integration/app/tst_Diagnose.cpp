@@ -127,7 +127,8 @@ private slots:
             areas << line.section(' ', 1, 1).chopped(1);
         QCOMPARE(areas,
             QStringList({ "settings", "keyring", "service", "servers", "xmpp", "camera", "local-server",
-                "router", "reachability" }));
+                "router", "reachability", "privacy" }));
+        QCOMPARE(result.lines.last(), QStringLiteral("ok privacy: the pause switch is off"));
         for (const char* area : { "settings", "keyring", "service", "servers", "xmpp", "local-server" })
             QVERIFY2(lineOf(result, area).startsWith("ok "), qPrintable(lineOf(result, area)));
         QCOMPARE(lineOf(result, "camera"), QStringLiteral("ok camera: Test Pattern is delivering frames"));

@@ -147,7 +147,8 @@ private slots:
         // The report is the station's own: its sign-in and its port.
         QVERIFY2(DiagnoseCommand::statusOfReport(result.out), qPrintable(result.out + result.err));
         QCOMPARE(result.status, *DiagnoseCommand::statusOfReport(result.out));
-        QCOMPARE(result.out.count('\n'), 9);
+        QCOMPARE(result.out.count('\n'), 10);
+        QCOMPARE(lineOf(result.out, "privacy"), QStringLiteral("ok privacy: not paused"));
         QCOMPARE(
             lineOf(result.out, "xmpp"), QStringLiteral("ok xmpp: signed in; the service's commands arrive"));
         QCOMPARE(lineOf(result.out, "local-server"),

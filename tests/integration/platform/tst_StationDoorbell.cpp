@@ -72,6 +72,34 @@ private slots:
         QCOMPARE(rung.count(), 0);
     }
 
+    void pauseAndResumeRequestsFlipTheSwitchAndGetItsState()
+    {
+        StationDoorbell doorbell(settingsFile());
+        QList<bool> asked;
+        doorbell.setPauseRequest([&](bool pause) {
+            asked << pause;
+            return pause ? QStringLiteral("paused since 14:02\n") : QStringLiteral("not paused\n");
+        });
+        QVERIFY(doorbell.listen());
+        QSignalSpy rung(&doorbell, &StationDoorbell::rung);
+        const auto paused = whileAnswering<StationDoorbell::HealthAnswer>(
+            [this] { return StationDoorbell::askPause(settingsFile(), true, answerTimeoutMs); });
+        QVERIFY2(paused.report, qPrintable(paused.error));
+        QCOMPARE(*paused.report, QStringLiteral("paused since 14:02\n"));
+        const auto resumed = whileAnswering<StationDoorbell::HealthAnswer>(
+            [this] { return StationDoorbell::askPause(settingsFile(), false, answerTimeoutMs); });
+        QVERIFY2(resumed.report, qPrintable(resumed.error));
+        QCOMPARE(*resumed.report, QStringLiteral("not paused\n"));
+        QCOMPARE(asked, (QList<bool> { true, false }));
+        QCOMPARE(rung.count(), 0);
+        // A station that takes no pause requests lets them go unanswered.
+        doorbell.setPauseRequest(nullptr);
+        const auto ignored = whileAnswering<StationDoorbell::HealthAnswer>(
+            [this] { return StationDoorbell::askPause(settingsFile(), true, answerTimeoutMs); });
+        QVERIFY(!ignored.report);
+        QCOMPARE(asked.size(), 2);
+    }
+
     void aRingShowsTheWindowAndGetsNoReport()
     {
         StationDoorbell doorbell(settingsFile());

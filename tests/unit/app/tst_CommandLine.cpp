@@ -20,6 +20,11 @@ private slots:
         QTest::newRow("stray argument") << QStringList { "extra" } << int(Action::Fail);
         QTest::newRow("missing value") << QStringList { "--settings" } << int(Action::Fail);
         QTest::newRow("bad port") << QStringList { "--xmpp-port", "70000" } << int(Action::Fail);
+        QTest::newRow("pause") << QStringList { "--pause" } << int(Action::Pause);
+        QTest::newRow("resume") << QStringList { "--resume", "--settings", "/tmp/s.conf" }
+                                << int(Action::Resume);
+        QTest::newRow("pause and resume") << QStringList { "--pause", "--resume" } << int(Action::Fail);
+        QTest::newRow("pause and diagnose") << QStringList { "--diagnose", "--pause" } << int(Action::Fail);
         QTest::newRow("every option") << QStringList { "--settings", "/tmp/s.conf", "--log-dir=/tmp/logs",
             "--service-host", "h:1", "--site-host", "s", "--support-email", "e@x", "--xmpp-port", "5223",
             "--xmpp-ca", "/tmp/ca.pem", "--test-camera" }

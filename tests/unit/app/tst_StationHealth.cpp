@@ -337,7 +337,8 @@ void tst_StationHealth::reportListsEveryAreaInOrder()
                        "unknown camera: not checked yet\n"
                        "ok local-server: listening on port 8080\n"
                        "unknown router: not checked yet\n"
-                       "unknown reachability: not checked yet\n"));
+                       "unknown reachability: not checked yet\n"
+                       "unknown privacy: not checked yet\n"));
     QVERIFY(health.anyFailed());
 }
 

@@ -63,6 +63,46 @@ private slots:
         h.test.http.finishLast("stored");
         QVERIFY(log.contains(QStringLiteral("LiveImage: requestFinished: stored")));
     }
+    void whilePausedEachStartCommandGetsOnePausedPicture()
+    {
+        Harness h;
+        QList<bool> liveMarks;
+        h.live->setLiveHandler([&](bool live) { liveMarks << live; });
+        h.frames.frame().swap(TestFrames::gradient(320, 240));
+        const QByteArray camera = *h.frames.source.currentJpeg();
+        auto setPaused = [&](bool paused) {
+            h.frames.source.setPaused(paused);
+            h.test.bus.post(
+                QString::fromLatin1(Keys::PAUSE_DID_CHANGE), QVariantMap { { "paused", paused } });
+        };
+        setPaused(true);
+        const QByteArray paused = *h.frames.source.currentJpeg();
+        QVERIFY(paused != camera);
+        h.live->startReflector();
+        for (int command = 1; command <= 3; ++command) {
+            h.live->setStatus(true);
+            h.test.scheduler.advance(FrameSource::grabDelay);
+            QCOMPARE(h.uploads(), command);
+            QCOMPARE(h.test.http.last().form.files.at(0).data, paused);
+            h.answer();
+            h.test.scheduler.advance(10s);
+            QCOMPARE(h.uploads(), command);
+        }
+        QCOMPARE(liveMarks, QList<bool> {});
+
+        // Resumed while viewers still watch: camera frames at once, no command needed.
+        h.frames.frame().swap(TestFrames::gradient(320, 240));
+        setPaused(false);
+        h.test.scheduler.advance(FrameSource::grabDelay);
+        QCOMPARE(h.uploads(), 4);
+        QVERIFY(h.test.http.last().form.files.at(0).data != paused);
+        h.answer();
+        h.test.scheduler.advance(FrameSource::grabDelay);
+        QCOMPARE(h.uploads(), 5);
+        QCOMPARE(liveMarks, QList<bool> { true });
+        setPaused(true);
+        QCOMPARE(liveMarks, (QList<bool> { true, false }));
+    }
     void theLoopTakesEachFrameFromTheSourceAfterTheGrabDelay()
     {
         Harness h;
