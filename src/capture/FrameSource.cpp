@@ -34,6 +34,7 @@ FrameSource::FrameSource(const Environment& environment)
     , previewStamper(environment.stampRect, QStringLiteral("addTimeStamp"))
     , serverStamper(environment.stampRect, QStringLiteral("addTimeStamp2"))
     , uploadStamper(environment.stampRect, QStringLiteral("addTimeStamp3"))
+    , streamStamper(environment.stampRect, QStringLiteral("addStreamTimeStamp"))
 {
     bus.addObserver(this, QString::fromLatin1(Keys::CAMERA_STATE_DID_CHANGE),
         [this](const Notification&) { cameraStateChanged(); });
@@ -129,9 +130,14 @@ void FrameSource::cameraStateChanged()
 QByteArray FrameSource::uploadJpeg()
 {
     const FramePtr current = frame.take();
-    const QImage picture = current ? prepare(current, uploadStamper, stampText()) : QImage();
+    const std::optional<QString> text = stampText();
+    const QImage picture = current ? prepare(current, uploadStamper, text) : QImage();
     // A frame that cannot be encoded is treated as none yet.
-    return picture.isNull() ? QByteArray() : encoder.encode(picture);
+    const QByteArray jpeg = picture.isNull() ? QByteArray() : encoder.encode(picture);
+    // Kept for the stream, which may want the same frame.
+    if (!jpeg.isEmpty())
+        uploadCache = CachedJpeg { current, text, jpeg };
+    return jpeg;
 }
 
 std::optional<QByteArray> FrameSource::currentJpeg()
@@ -141,8 +147,7 @@ std::optional<QByteArray> FrameSource::currentJpeg()
         return std::nullopt;
     const std::optional<QString> text = stampText();
     // The same frame with the same stamp encodes to the same bytes: reuse them.
-    if (serverCache && !serverCache->frame.owner_before(current) && !current.owner_before(serverCache->frame)
-        && serverCache->stampText == text)
+    if (holds(serverCache, current, text))
         return serverCache->jpeg;
     const QImage picture = prepare(current, serverStamper, text);
     const QByteArray jpeg = picture.isNull() ? QByteArray() : encoder.encode(picture);
@@ -150,6 +155,31 @@ std::optional<QByteArray> FrameSource::currentJpeg()
         return std::nullopt;
     serverCache = CachedJpeg { current, text, jpeg };
     return jpeg;
+}
+
+std::optional<QByteArray> FrameSource::streamJpeg()
+{
+    const FramePtr current = frame.take();
+    if (!current)
+        return std::nullopt;
+    const std::optional<QString> text = stampText();
+    for (const std::optional<CachedJpeg>* cache : { &streamCache, &uploadCache, &serverCache }) {
+        if (holds(*cache, current, text))
+            return (*cache)->jpeg;
+    }
+    const QImage picture = prepare(current, streamStamper, text);
+    const QByteArray jpeg = picture.isNull() ? QByteArray() : encoder.encode(picture);
+    if (jpeg.isEmpty())
+        return std::nullopt;
+    streamCache = CachedJpeg { current, text, jpeg };
+    return jpeg;
+}
+
+bool FrameSource::holds(
+    const std::optional<CachedJpeg>& cache, const FramePtr& frame, const std::optional<QString>& text)
+{
+    return cache && !cache->frame.owner_before(frame) && !frame.owner_before(cache->frame)
+        && cache->stampText == text;
 }
 
 QImage FrameSource::previewImage(const FramePtr& shown)

@@ -61,6 +61,12 @@ public:
     QByteArray uploadJpeg();
     // The current picture as JPEG for the local server; none without a frame.
     std::optional<QByteArray> currentJpeg();
+    // The live stream's picture, made now; none without a frame. The one
+    // place the stream takes its pictures from, so whatever the source hands
+    // out to the others (the stamp, and what else it applies) the stream shows
+    // too. The upload's or the server's JPEG of the same frame with the same
+    // stamp is handed out again rather than encoded a second time.
+    std::optional<QByteArray> streamJpeg();
     // What the preview shows for a camera frame (stamped when stamping is on).
     QImage previewImage(const FramePtr& frame);
 
@@ -89,11 +95,14 @@ private:
     TimeStamper previewStamper;
     TimeStamper serverStamper;
     TimeStamper uploadStamper;
+    TimeStamper streamStamper;
     JpegEncoder encoder;
     // Every grab stays here until its JPEG is handed over or it is cancelled.
     std::list<std::shared_ptr<FrameRequest::Grab>> grabs;
     unsigned lastTicket = 0;
     std::optional<CachedJpeg> serverCache;
+    std::optional<CachedJpeg> uploadCache;
+    std::optional<CachedJpeg> streamCache;
     // Whether the grab that finds no frame has said so since the last frame.
     bool outageTold = false;
 
@@ -107,6 +116,8 @@ private:
     // when the frame cannot be wrapped.
     static QImage prepare(const FramePtr& frame, TimeStamper& stamper, const std::optional<QString>& text);
     static QImage toPictureSize(const QImage& image);
+    static bool holds(
+        const std::optional<CachedJpeg>& cache, const FramePtr& frame, const std::optional<QString>& text);
 };
 
 struct FrameRequest::Grab {
