@@ -34,6 +34,10 @@ constexpr const char* SETTS_ARCHIVE_PORT = "SETTS_ARCHIVE_PORT";
 // Start at login (an autostart entry mirrors it) and keep running in the tray.
 constexpr const char* SETTS_START_AT_LOGIN = "SETTS_START_AT_LOGIN";
 constexpr const char* SETTS_KEEP_IN_TRAY = "SETTS_KEEP_IN_TRAY";
+// The live stream of the station's own server: its pictures a second (at
+// most 30) and how many viewers it serves at once.
+constexpr const char* SETTS_STREAM_RATE = "SETTS_STREAM_RATE";
+constexpr const char* SETTS_STREAM_VIEWERS = "SETTS_STREAM_VIEWERS";
 
 // Keys of the camera-list notification payloads; never stored.
 constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";
