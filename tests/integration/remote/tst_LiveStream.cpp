@@ -53,6 +53,16 @@ public:
         connected = connected && ::send(descriptor, request.constData(), request.size(), 0) == request.size();
     }
     ~StalledViewer() { ::close(descriptor); }
+    // What has come so far and was not read yet, without waiting.
+    QByteArray readWaiting()
+    {
+        QByteArray got;
+        char buffer[65536];
+        ssize_t size = 0;
+        while ((size = ::recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            got.append(buffer, static_cast<int>(size));
+        return got;
+    }
     StalledViewer(const StalledViewer&) = delete;
     StalledViewer& operator=(const StalledViewer&) = delete;
     bool connected = false;
@@ -292,6 +302,38 @@ private slots:
         test.scheduler.advance(step);
         QVERIFY(first.waitPictures(steps + 2));
         QVERIFY(second.waitPictures(steps + 2));
+    }
+
+    void aSlowViewerSkipsToTheLatestPicture()
+    {
+        // Short steps: the server's output time-out is not reached meanwhile.
+        test.settings->setValue(Keys::SETTS_STREAM_RATE, 30);
+        const std::chrono::milliseconds shortStep { 1000 / 30 };
+        const auto pictures = noisyFrames(4);
+        frames.frame().swap(pictures[0]);
+        StreamViewer quick(server->port());
+        QVERIFY(quick.waitPictures(1));
+        StalledViewer slow(server->port());
+        QVERIFY(waitViewers(2));
+        const int steps = 200;
+        for (int i = 1; i <= steps; ++i) {
+            frames.frame().swap(pictures[i % pictures.size()]);
+            test.scheduler.advance(shortStep);
+            QVERIFY(quick.waitPictures(i + 1));
+        }
+        QCOMPARE(stream().viewerCount(), 2);
+        // Once it reads again it gets what was under way, then the latest
+        // picture, with no new step.
+        QByteArray got;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                got += slow.readWaiting();
+                return got.endsWith(quick.pictures.last());
+            },
+            10000));
+        const int parts = got.count("\r\n--" + LiveStream::boundary + "\r\n");
+        QVERIFY2(parts < steps / 2, qPrintable(QString::number(parts)));
+        QCOMPARE(quick.pictures.size(), steps + 1);
     }
 
     void livePageShowsTheStreamUnderTheStationsName()
