@@ -66,20 +66,17 @@ int LiveStream::viewerLimit(const SettingsStore& settings)
     return std::max(0, settings.intValue(QString::fromLatin1(Keys::SETTS_STREAM_VIEWERS)));
 }
 
-void LiveStream::add(const HttpServerRequest& request, const HttpResponder& responder)
+bool LiveStream::add(const HttpServerRequest& request, const HttpResponder& responder)
 {
     if (viewerCount() >= viewerLimit(settings)) {
-        Log::info(QStringLiteral("MyHTTPServer: stream: %1 viewers already, %2 told to come back later")
-                      .arg(viewerCount())
-                      .arg(GuessGuard::sourceOf(request.peerAddress)));
         responder.send(full());
-        return;
+        return false;
     }
     const quint64 id = ++lastViewer;
     HttpStream stream = responder.stream(
         streamHead(), HttpStream::Events { [this, id] { offer(id); }, [this, id] { gone(id); } });
     if (!stream.isOpen())
-        return;
+        return true;
     viewers.emplace(id, Viewer { stream, 0 });
     Log::verbose(QStringLiteral("MyHTTPServer: stream: viewer from %1 (%2 watching)")
                      .arg(GuessGuard::sourceOf(request.peerAddress))
@@ -90,6 +87,7 @@ void LiveStream::add(const HttpServerRequest& request, const HttpResponder& resp
     } else {
         offer(id);
     }
+    return true;
 }
 
 void LiveStream::startClock(int perSecond)
@@ -114,7 +112,10 @@ void LiveStream::takePicture()
     // stream, or shows a still): nothing new to send.
     if (jpeg && *jpeg != picture) {
         picture = *jpeg;
-        partHead = partHeadFor(picture);
+        // Head and picture in one buffer, made once: each viewer's copy then
+        // leaves in one call, cheaper at these sizes than a head and a memory
+        // file sent apart.
+        part = partHeadFor(picture) + picture;
         ++serial;
     }
     std::vector<quint64> ids;
@@ -136,7 +137,7 @@ void LiveStream::offer(quint64 id)
     if (viewer.sent == serial || viewer.stream.unsentBytes() > 0)
         return;
     viewer.sent = serial;
-    viewer.stream.write(partHead, picture);
+    viewer.stream.write(part, {});
 }
 
 void LiveStream::gone(quint64 id)
@@ -148,5 +149,5 @@ void LiveStream::gone(quint64 id)
     clock.reset();
     clockRate = 0;
     picture.clear();
-    partHead.clear();
+    part.clear();
 }

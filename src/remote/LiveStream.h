@@ -37,8 +37,9 @@ public:
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
 
-    // A viewer that may watch (the password, if any, has been checked).
-    void add(const HttpServerRequest& request, const HttpResponder& responder);
+    // A viewer that may watch (the password, if any, has been checked);
+    // false when it was refused for want of room.
+    bool add(const HttpServerRequest& request, const HttpResponder& responder);
 
     int viewerCount() const { return static_cast<int>(viewers.size()); }
     // Distinct pictures taken from the source so far, for every viewer at once.
@@ -60,9 +61,9 @@ private:
     Scheduler& scheduler;
     std::map<quint64, Viewer> viewers;
     quint64 lastViewer = 0;
-    // The picture every viewer is given, its part head, and its number.
+    // The picture every viewer is given, as a whole part, and its number.
     QByteArray picture;
-    QByteArray partHead;
+    QByteArray part;
     quint64 serial = 0;
     Timer clock;
     int clockRate = 0;

@@ -34,7 +34,8 @@ public:
     HttpServerResponse respond(const HttpServerRequest& request);
     // The 429 or 401 that answers the request instead of its entry, if any.
     std::optional<HttpServerResponse> refusal(const HttpServerRequest& request);
-    // A request the embedded server refused before it came here (400, 413, 431).
+    // A request the embedded server refused before it came here (400, 413,
+    // 431), or the stream had no room for (503).
     void refusedBeforeHandling(int status, const QHostAddress& peer);
 
     bool isPasswordProtected(const QByteArray& target) const;

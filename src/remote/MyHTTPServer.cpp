@@ -57,6 +57,6 @@ void MyHTTPServer::serve(const HttpServerRequest& request, const HttpResponder& 
     }
     if (std::optional<HttpServerResponse> refused = handler.refusal(request))
         responder.send(*refused);
-    else
-        stream.add(request, responder);
+    else if (!stream.add(request, responder))
+        handler.refusedBeforeHandling(503, request.peerAddress);
 }

@@ -1,6 +1,7 @@
 // The live stream of the station's own server over real loopback connections:
 // what a viewer of "/stream" and "/live" sees on the wire, with the stream's
 // clock and the server's time-outs on the test's scheduler.
+#include "LogCapture.h"
 #include "MultipartParts.h"
 #include "StreamViewer.h"
 #include "TestFrameSource.h"
@@ -204,6 +205,7 @@ private slots:
     void viewersBeyondTheLimitGet503WithRetryAfter()
     {
         test.settings->setValue(Keys::SETTS_STREAM_VIEWERS, 2);
+        LogCapture log;
         frames.frame().swap(TestFrames::gradient(320, 240));
         auto first = std::make_unique<StreamViewer>(server->port());
         StreamViewer second(server->port());
@@ -213,6 +215,8 @@ private slots:
         QVERIFY(refused.waitHead());
         QCOMPARE(refused.status(), 503);
         QCOMPARE(refused.header("Retry-After"), QByteArray("10"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.contains("MyHTTPServer: refused: 1 requests from 127.0.0.1 (503 x1)"); }, 5000));
         // The other paths are not counted against the stream's limit.
         StreamViewer page(server->port(), "/live");
         QVERIFY(page.waitHead());
