@@ -192,7 +192,6 @@ private:
     QByteArray frame;
     int framesServed = 0;
     std::vector<HttpStream> streams;
-    int streamsDrained = 0;
     int streamsClosed = 0;
 
     // The station's entries as far as a flood meets them: the probe, and the frame for anything else.
@@ -207,7 +206,7 @@ private:
                 }
                 if (request.target == "/stream") {
                     streams.push_back(responder.stream(HttpServerResponse::text(200, {}, "x-parts"),
-                        HttpStream::Events { [this] { ++streamsDrained; }, [this] { ++streamsClosed; } }));
+                        HttpStream::Events { {}, [this] { ++streamsClosed; } }));
                     return;
                 }
                 ++framesServed;
@@ -223,7 +222,6 @@ private slots:
     void init()
     {
         framesServed = 0;
-        streamsDrained = 0;
         streamsClosed = 0;
     }
     void cleanup()
