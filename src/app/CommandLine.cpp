@@ -208,6 +208,13 @@ QString CommandLine::usage()
         "summer time starts at its end; in the hour repeated in autumn nothing happens\n"
         "twice.\n"
         "\n"
+        "The station's own web server shows the camera live: /live is a page with the\n"
+        "picture, /stream the picture as a multipart JPEG stream (browsers, VLC and\n"
+        "ffplay play it), with the same password as the current frame at \"/\".\n"
+        "SETTS_STREAM_RATE sets its pictures a second (default 10, at most 30) and\n"
+        "SETTS_STREAM_VIEWERS how many may watch at once (default 20; the next is\n"
+        "told to come back later).\n"
+        "\n"
         "Exit status: 0 done (also after SIGTERM, SIGINT or SIGHUP), 1 refused or\n"
         "failed, 2 bad input, 3 already running with this settings file (the running\n"
         "station is asked to show its main window).\n")

@@ -25,6 +25,8 @@ QVariantMap Defaults::registered()
         { SETTS_ARCHIVE_INDEX, -1 },
         { SETTS_CATEGORY, -1 },
         { SETTS_HTTP_PORT, 0 },
+        { SETTS_STREAM_RATE, 10 },
+        { SETTS_STREAM_VIEWERS, 20 },
         { SETTS_DEVICES, QStringList() },
         { SETTS_DEVICE_MONIKERS, QByteArray() },
         { SETTS_DEVICE_STATES, QStringList() },

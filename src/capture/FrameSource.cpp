@@ -39,6 +39,7 @@ FrameSource::FrameSource(const Environment& environment)
     , previewStamper(environment.stampRect, QStringLiteral("addTimeStamp"))
     , serverStamper(environment.stampRect, QStringLiteral("addTimeStamp2"))
     , uploadStamper(environment.stampRect, QStringLiteral("addTimeStamp3"))
+    , streamStamper(environment.stampRect, QStringLiteral("addStreamTimeStamp"))
 {
     bus.addObserver(this, QString::fromLatin1(Keys::CAMERA_STATE_DID_CHANGE),
         [this](const Notification&) { cameraStateChanged(); });
@@ -204,9 +205,16 @@ QByteArray FrameSource::uploadJpeg()
     if (pausing)
         return pausedUpload();
     const FramePtr current = frame.take();
+    if (!current)
+        return {};
+    const std::optional<QString> text = stampText();
+    const PrivacyMaskList hidden = currentMasks();
     // A frame that cannot be encoded is treated as none yet.
-    return current ? encodeFrame(current, currentMasks(), uploadMasked, uploadStamper, stampText())
-                   : QByteArray();
+    const QByteArray jpeg = encodeFrame(current, hidden, uploadMasked, uploadStamper, text);
+    // Kept for the stream, which may want the same frame.
+    if (!jpeg.isEmpty())
+        uploadCache = CachedJpeg { current, text, hidden, jpeg };
+    return jpeg;
 }
 
 QByteArray FrameSource::encodeFrame(const FramePtr& current, const PrivacyMaskList& hidden, QImage& masked,
@@ -232,14 +240,40 @@ std::optional<QByteArray> FrameSource::currentJpeg()
     const std::optional<QString> text = stampText();
     const PrivacyMaskList hidden = currentMasks();
     // The same frame with the same stamp and masks encodes to the same bytes: reuse them.
-    if (serverCache && !serverCache->frame.owner_before(current) && !current.owner_before(serverCache->frame)
-        && serverCache->stampText == text && serverCache->masks == hidden)
+    if (holds(serverCache, current, text, hidden))
         return serverCache->jpeg;
     const QByteArray jpeg = encodeFrame(current, hidden, serverMasked, serverStamper, text);
     if (jpeg.isEmpty())
         return std::nullopt;
     serverCache = CachedJpeg { current, text, hidden, jpeg };
     return jpeg;
+}
+
+std::optional<QByteArray> FrameSource::streamJpeg()
+{
+    if (pausing)
+        return pausedUpload();
+    const FramePtr current = frame.take();
+    if (!current)
+        return std::nullopt;
+    const std::optional<QString> text = stampText();
+    const PrivacyMaskList hidden = currentMasks();
+    for (const std::optional<CachedJpeg>* cache : { &streamCache, &uploadCache, &serverCache }) {
+        if (holds(*cache, current, text, hidden))
+            return (*cache)->jpeg;
+    }
+    const QByteArray jpeg = encodeFrame(current, hidden, streamMasked, streamStamper, text);
+    if (jpeg.isEmpty())
+        return std::nullopt;
+    streamCache = CachedJpeg { current, text, hidden, jpeg };
+    return jpeg;
+}
+
+bool FrameSource::holds(const std::optional<CachedJpeg>& cache, const FramePtr& frame,
+    const std::optional<QString>& text, const PrivacyMaskList& masks)
+{
+    return cache && !cache->frame.owner_before(frame) && !frame.owner_before(cache->frame)
+        && cache->stampText == text && cache->masks == masks;
 }
 
 QImage FrameSource::previewImage(const FramePtr& shown)

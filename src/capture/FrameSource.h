@@ -69,6 +69,12 @@ public:
     QByteArray uploadJpeg();
     // The current picture as JPEG for the local server; none without a frame.
     std::optional<QByteArray> currentJpeg();
+    // The live stream's picture, made now; none without a frame; the paused
+    // picture while paused. The one place the stream takes its pictures from,
+    // so the stamp, the masks and the pause apply to it as to the others. The
+    // upload's or the server's JPEG of the same frame with the same stamp and
+    // masks is handed out again rather than encoded a second time.
+    std::optional<QByteArray> streamJpeg();
     // What the preview shows for a camera frame: masked as viewers see it,
     // each mask outlined, stamped when stamping is on.
     QImage previewImage(const FramePtr& frame);
@@ -110,15 +116,19 @@ private:
     TimeStamper previewStamper;
     TimeStamper serverStamper;
     TimeStamper uploadStamper;
+    TimeStamper streamStamper;
     // Each path fills its masks into a picture of its own, reused once dropped.
     QImage serverMasked;
     QImage uploadMasked;
+    QImage streamMasked;
     JpegEncoder encoder;
     MaskedJpegEncoder maskedEncoder;
     // Every grab stays here until its JPEG is handed over or it is cancelled.
     std::list<std::shared_ptr<FrameRequest::Grab>> grabs;
     unsigned lastTicket = 0;
     std::optional<CachedJpeg> serverCache;
+    std::optional<CachedJpeg> uploadCache;
+    std::optional<CachedJpeg> streamCache;
     // Whether the grab that finds no frame has said so since the last frame.
     bool outageTold = false;
     std::atomic<bool> pausing { false };
@@ -152,6 +162,8 @@ private:
     static QImage prepare(const FramePtr& frame, const PrivacyMaskList& masks, QImage& masked,
         TimeStamper& stamper, const std::optional<QString>& text);
     static QImage toPictureSize(const QImage& image);
+    static bool holds(const std::optional<CachedJpeg>& cache, const FramePtr& frame,
+        const std::optional<QString>& text, const PrivacyMaskList& masks);
 };
 
 struct FrameRequest::Grab {

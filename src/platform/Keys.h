@@ -45,6 +45,10 @@ constexpr const char* SETTS_PAUSED_UNTIL = "SETTS_PAUSED_UNTIL";
 constexpr const char* SETTS_SCHEDULE = "SETTS_SCHEDULE";
 constexpr const char* SETTS_SCHEDULE_BROADCAST = "SETTS_SCHEDULE_BROADCAST";
 constexpr const char* SETTS_SCHEDULE_ARCHIVE = "SETTS_SCHEDULE_ARCHIVE";
+// The live stream of the station's own server: its pictures a second (at
+// most 30) and how many viewers it serves at once.
+constexpr const char* SETTS_STREAM_RATE = "SETTS_STREAM_RATE";
+constexpr const char* SETTS_STREAM_VIEWERS = "SETTS_STREAM_VIEWERS";
 
 // Keys of the camera-list notification payloads; never stored.
 constexpr const char* SETTS_DEV_NAME = "SETTS_DEV_NAME";

@@ -8,10 +8,12 @@
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/http/BasicAuth.h"
+#include "remote/LivePage.h"
 
 namespace {
 const QByteArray probeTarget = QByteArrayLiteral("/test.cgi");
 const QByteArray commandPrefix = QByteArrayLiteral("/command.cgi");
+const QByteArray livePage = QByteArrayLiteral("/live");
 const QString realm = QStringLiteral("Zelvanor");
 constexpr int tooManyRequests = 429;
 constexpr int unauthorized = 401;
@@ -23,6 +25,12 @@ HttpServerResponse tooManyTries(std::chrono::seconds wait)
         = HttpServerResponse::text(tooManyRequests, QByteArrayLiteral("Too Many Requests\n"));
     response.headers.emplace_back(QByteArrayLiteral("Retry-After"), QByteArray::number(qint64(wait.count())));
     return response;
+}
+
+QByteArray pathOf(const QByteArray& target)
+{
+    const int query = target.indexOf('?');
+    return query < 0 ? target : target.left(query);
 }
 
 int hexValue(char digit)
@@ -72,9 +80,9 @@ MyHTTPConnection::MyHTTPConnection(FrameSource& frames, SettingsStore& settings,
 
 HttpServerResponse MyHTTPConnection::respond(const HttpServerRequest& request)
 {
-    if (!isPasswordProtected(request.target))
-        return httpResponseForURI(request.target);
-    return guarded(request);
+    if (std::optional<HttpServerResponse> refused = refusal(request))
+        return *refused;
+    return httpResponseForURI(request.target);
 }
 
 void MyHTTPConnection::refusedBeforeHandling(int status, const QHostAddress& peer)
@@ -82,8 +90,10 @@ void MyHTTPConnection::refusedBeforeHandling(int status, const QHostAddress& pee
     refusals.refused(GuessGuard::sourceOf(peer), status);
 }
 
-HttpServerResponse MyHTTPConnection::guarded(const HttpServerRequest& request)
+std::optional<HttpServerResponse> MyHTTPConnection::refusal(const HttpServerRequest& request)
 {
+    if (!isPasswordProtected(request.target))
+        return std::nullopt;
     const QString source = GuessGuard::sourceOf(request.peerAddress);
     const std::chrono::milliseconds now = scheduler.now();
     // While waiting, the credentials are not even looked at: a right guess
@@ -100,7 +110,7 @@ HttpServerResponse MyHTTPConnection::guarded(const HttpServerRequest& request)
         return BasicAuth::challenge(realm);
     }
     guesses.rightTry(source);
-    return httpResponseForURI(request.target);
+    return std::nullopt;
 }
 
 bool MyHTTPConnection::isPasswordProtected(const QByteArray&) const
@@ -139,6 +149,9 @@ HttpServerResponse MyHTTPConnection::httpResponseForURI(const QByteArray& target
                 "MyHTTPConnection: httpResponseForURI: command without a readable query ignored."));
         return HttpServerResponse::data(QByteArrayLiteral("OK"));
     }
+    if (pathOf(target) == livePage)
+        return HttpServerResponse::text(200, LivePage::html(settings.text(Keys::SETTS_CAM_NAME)),
+            QByteArrayLiteral("text/html; charset=utf-8"));
     return HttpServerResponse::data(frames.currentJpeg().value_or(QByteArray()));
 }
 

@@ -1,5 +1,5 @@
 // Answers the requests of the station's own HTTP server: the probe, the
-// command entry and the current frame, with the password protection as the
+// command entry, the live page and the current frame, with the password protection as the
 // settings say at each request, slowed down for a source that guesses, and
 // the refusals logged. Main thread; one per MyHTTPServer.
 #pragma once
@@ -32,7 +32,10 @@ public:
     // wait after wrong tries, a 401 challenge when the credentials do not
     // pass, else the entry's answer.
     HttpServerResponse respond(const HttpServerRequest& request);
-    // A request the embedded server refused before it came here (400, 413, 431).
+    // The 429 or 401 that answers the request instead of its entry, if any.
+    std::optional<HttpServerResponse> refusal(const HttpServerRequest& request);
+    // A request the embedded server refused before it came here (400, 413,
+    // 431), or the stream had no room for (503).
     void refusedBeforeHandling(int status, const QHostAddress& peer);
 
     bool isPasswordProtected(const QByteArray& target) const;
@@ -55,6 +58,4 @@ private:
     SettingsFlag secure;
     GuessGuard guesses;
     RefusalLog refusals;
-
-    HttpServerResponse guarded(const HttpServerRequest& request);
 };

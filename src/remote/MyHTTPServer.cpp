@@ -5,6 +5,8 @@
 #include "platform/SettingsStore.h"
 
 namespace {
+const QByteArray streamPath = QByteArrayLiteral("/stream");
+
 quint16 portSetting(const SettingsStore& settings)
 {
     const int value = settings.intValue(Keys::SETTS_HTTP_PORT);
@@ -17,6 +19,7 @@ MyHTTPServer::MyHTTPServer(SettingsStore& settings, NotificationBus& bus, Schedu
     : bus(bus)
     , listenPort(portSetting(settings))
     , handler(frames, settings, bus, config, scheduler)
+    , stream(frames, settings, scheduler)
     , server([this](const HttpServerRequest& request,
                  const HttpResponder& responder) { serve(request, responder); },
           scheduler)
@@ -48,5 +51,12 @@ void MyHTTPServer::stop()
 
 void MyHTTPServer::serve(const HttpServerRequest& request, const HttpResponder& responder)
 {
-    responder.send(handler.respond(request));
+    if (request.path() != streamPath) {
+        responder.send(handler.respond(request));
+        return;
+    }
+    if (std::optional<HttpServerResponse> refused = handler.refusal(request))
+        responder.send(*refused);
+    else if (!stream.add(request, responder))
+        handler.refusedBeforeHandling(503, request.peerAddress);
 }

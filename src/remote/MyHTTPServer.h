@@ -1,9 +1,11 @@
-// The station's own HTTP server: the current frame, the reachability probe
-// and the command entry, each optionally behind basic authentication.
+// The station's own HTTP server: the current frame, the live stream and its
+// page, the reachability probe and the command entry, each optionally behind
+// basic authentication.
 // Main thread; owned by whoever serves with it.
 #pragma once
 
 #include "platform/http/HttpServer.h"
+#include "remote/LiveStream.h"
 #include "remote/MyHTTPConnection.h"
 
 #include <QByteArray>
@@ -35,11 +37,14 @@ public:
     void stop();
     bool isListening() const { return server.isListening(); }
     HttpServer& embeddedServer() { return server; }
+    LiveStream& liveStream() { return stream; }
 
 private:
     NotificationBus& bus;
     quint16 listenPort = 0;
     MyHTTPConnection handler;
+    // Before the server: the server's streams tell it when they close.
+    LiveStream stream;
     HttpServer server;
 
     void serve(const HttpServerRequest& request, const HttpResponder& responder);

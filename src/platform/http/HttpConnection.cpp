@@ -71,6 +71,11 @@ void HttpConnection::transportSent()
         waits.waitForRequest(*this);
         processPending(true);
     }
+    if (isStreaming() && transport->unsentBytes() == 0 && streamEvents.drained) {
+        // A copy: the writer may close the stream in here.
+        const auto drained = streamEvents.drained;
+        drained();
+    }
 }
 
 void HttpConnection::transportClosed()
@@ -187,7 +192,10 @@ void HttpConnection::dispatchReady()
     if (host)
         host->dispatch(request,
             HttpResponder({ self, [this](const HttpServerResponse& response) { respond(response); },
-                [this] { return isOpen(); } }));
+                [this] { return isOpen(); },
+                [this](const HttpServerResponse& head, HttpStream::Events events) {
+                    return beginStream(head, std::move(events));
+                } }));
     dispatching = false;
 }
 
@@ -217,6 +225,35 @@ void HttpConnection::respond(const HttpServerResponse& response)
         waits.waitForRequest(*this);
     if (!dispatching)
         processPending(true);
+}
+
+HttpStream HttpConnection::beginStream(const HttpServerResponse& head, HttpStream::Events events)
+{
+    if (!open || !handling)
+        return {};
+    // The stream ends with its connection.
+    closeAfterAnswer = true;
+    transport->write(head.streamHead(), {});
+    trackOutput(false);
+    if (headRequest) {
+        handling = false;
+        open = false;
+        transport->end(HttpTransport::Ending::CloseWhenSent);
+        return {};
+    }
+    // Still handling: whatever the client sends now is held, not parsed.
+    streaming = true;
+    streamEvents = std::move(events);
+    HttpStream::Sink& sink = *this;
+    return HttpStream(self, &sink);
+}
+
+void HttpConnection::streamWrite(const QByteArray& head, const QByteArray& body)
+{
+    if (!isStreaming())
+        return;
+    transport->write(head, body);
+    trackOutput(false);
 }
 
 void HttpConnection::answerFailure()
@@ -261,6 +298,12 @@ void HttpConnection::close()
     finished = true;
     waits.remove(*this);
     transport->abort();
+    if (streaming) {
+        const auto gone = std::move(streamEvents.closed);
+        streamEvents = {};
+        if (gone)
+            gone();
+    }
     if (Host* told = host) {
         host = nullptr;
         told->closed(*this);

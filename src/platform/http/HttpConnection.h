@@ -7,6 +7,7 @@
 
 #include "platform/http/HttpRequestParser.h"
 #include "platform/http/HttpServerResponse.h"
+#include "platform/http/HttpStream.h"
 #include "platform/http/HttpTransport.h"
 #include "platform/http/HttpWaitList.h"
 
@@ -16,7 +17,7 @@
 
 class HttpResponder;
 
-class HttpConnection : public HttpWaitList::Member, private HttpTransport::Events {
+class HttpConnection : public HttpWaitList::Member, private HttpTransport::Events, private HttpStream::Sink {
 public:
     // The server side of a connection.
     class Host {
@@ -48,7 +49,15 @@ public:
     void begin(std::weak_ptr<HttpConnection> self);
     bool isOpen() const { return open; }
     // Drops the connection at once; the host hears of it.
-    void abort();
+    void abort() override;
+
+    // The answer to the request being handled becomes a stream (see
+    // HttpStream): `head` leaves now, parts follow, and no further request is
+    // read. A HEAD request gets the head alone and a closed stream.
+    HttpStream beginStream(const HttpServerResponse& head, HttpStream::Events events);
+    bool isStreaming() const override { return streaming && open; }
+    void streamWrite(const QByteArray& head, const QByteArray& body) override;
+    qint64 unsentBytes() const override { return transport->unsentBytes(); }
     // Drops the connection at once without telling the host.
     void detach();
 
@@ -73,6 +82,8 @@ private:
     bool closeAfterAnswer = false;
     bool announceKeepAlive = false;
     bool headRequest = false;
+    bool streaming = false;
+    HttpStream::Events streamEvents;
 
     void transportReadable() override;
     void transportSent() override;

@@ -28,6 +28,16 @@ void HttpResponder::send(const HttpServerResponse& response) const
         shared->channel.respond(response);
 }
 
+HttpStream HttpResponder::stream(const HttpServerResponse& head, HttpStream::Events events) const
+{
+    if (!shared || shared->sent)
+        return {};
+    shared->sent = true;
+    if (!shared->connected() || !shared->channel.stream)
+        return {};
+    return shared->channel.stream(head, std::move(events));
+}
+
 bool HttpResponder::isOpen() const
 {
     return shared && !shared->sent && shared->connected() && shared->channel.isOpen();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/http/HttpServerResponse.h"
+#include "platform/http/HttpStream.h"
 
 #include <functional>
 #include <memory>
@@ -17,10 +18,15 @@ public:
         std::weak_ptr<void> owner;
         std::function<void(const HttpServerResponse&)> respond;
         std::function<bool()> isOpen;
+        std::function<HttpStream(const HttpServerResponse&, HttpStream::Events)> stream;
     };
     explicit HttpResponder(Channel channel);
 
     void send(const HttpServerResponse& response) const;
+    // Answers with a stream instead: `head` now (its body is not sent), parts
+    // through the returned stream. Counts as the one answer; a closed stream
+    // when the client has gone or asked with HEAD.
+    HttpStream stream(const HttpServerResponse& head, HttpStream::Events events) const;
     // Whether the client can still receive an answer.
     bool isOpen() const;
 

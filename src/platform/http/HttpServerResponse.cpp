@@ -76,7 +76,14 @@ QByteArray HttpServerResponse::serialize(bool keepAlive, bool headRequest, bool 
     return out;
 }
 
-QByteArray HttpServerResponse::head(bool keepAlive, bool announceKeepAlive) const
+QByteArray HttpServerResponse::streamHead() const
+{
+    QByteArray out = statusAndHeaders();
+    out += "Connection: close\r\n\r\n";
+    return out;
+}
+
+QByteArray HttpServerResponse::statusAndHeaders() const
 {
     QByteArray out;
     out.reserve(128);
@@ -91,6 +98,12 @@ QByteArray HttpServerResponse::head(bool keepAlive, bool announceKeepAlive) cons
         out += header.second;
         out += "\r\n";
     }
+    return out;
+}
+
+QByteArray HttpServerResponse::head(bool keepAlive, bool announceKeepAlive) const
+{
+    QByteArray out = statusAndHeaders();
     out += "Content-Length: ";
     out += QByteArray::number(body.size());
     out += "\r\n";

@@ -26,4 +26,10 @@ struct HttpServerResponse {
     // The status line and headers of serialize(), up to the blank line; the
     // body goes out from its own buffer.
     QByteArray head(bool keepAlive, bool announceKeepAlive = false) const;
+    // The head of an answer whose body runs until the connection closes: no
+    // length, and the connection is said to close.
+    QByteArray streamHead() const;
+
+private:
+    QByteArray statusAndHeaders() const;
 };

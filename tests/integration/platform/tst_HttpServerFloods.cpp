@@ -4,6 +4,7 @@
 // once. Under each, the station's probe ("/test.cgi") is still answered. The
 // server's time-outs run on virtual time.
 #include "platform/http/HttpServer.h"
+#include "platform/http/HttpStream.h"
 
 #include "ManualScheduler.h"
 #include "RawHttpClient.h"
@@ -190,6 +191,8 @@ private:
     std::unique_ptr<HttpServer> server;
     QByteArray frame;
     int framesServed = 0;
+    std::vector<HttpStream> streams;
+    int streamsClosed = 0;
 
     // The station's entries as far as a flood meets them: the probe, and the frame for anything else.
     void startServer(HttpServer::Limits limits = {}, int frameBytes = 64 * 1024)
@@ -199,6 +202,11 @@ private:
             [this](const HttpServerRequest& request, const HttpResponder& responder) {
                 if (request.target == "/test.cgi") {
                     responder.send(HttpServerResponse::data("OK"));
+                    return;
+                }
+                if (request.target == "/stream") {
+                    streams.push_back(responder.stream(HttpServerResponse::text(200, {}, "x-parts"),
+                        HttpStream::Events { {}, [this] { ++streamsClosed; } }));
                     return;
                 }
                 ++framesServed;
@@ -211,8 +219,81 @@ private:
     }
 
 private slots:
-    void init() { framesServed = 0; }
-    void cleanup() { server.reset(); }
+    void init()
+    {
+        framesServed = 0;
+        streamsClosed = 0;
+    }
+    void cleanup()
+    {
+        server.reset();
+        streams.clear();
+    }
+
+    // A streaming answer waits for no request: it outlives the request
+    // deadlines, is not closed to make room, and goes only with its client or
+    // when its client takes nothing of it for the output time-out.
+    void aStreamIsNeitherIdleNorClosedForRoom()
+    {
+        HttpServer::Limits limits;
+        limits.maxConnections = 2;
+        startServer(limits);
+        RawHttpClient viewer(server->port());
+        viewer.send("GET /stream HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                viewer.buffer += viewer.socket.readAll();
+                return streams.size() == 1 && viewer.buffer.contains("\r\n\r\n");
+            },
+            10000));
+        QVERIFY(viewer.buffer.startsWith(
+            "HTTP/1.1 200 OK\r\nContent-Type: x-parts\r\nConnection: close\r\n\r\n"));
+        QVERIFY(!viewer.buffer.contains("Content-Length"));
+        RawPeer silent(server->port());
+        QVERIFY(QTest::qWaitFor([&] { return server->connectionCount() == 2; }, 10000));
+        RawHttpClient probe(server->port());
+        probe.send("GET /test.cgi HTTP/1.1\r\n\r\n");
+        scheduler.advance(limits.evictIdleAfter);
+        QCOMPARE(body(probe.response()), QByteArray("OK"));
+        QVERIFY(streams[0].isOpen());
+        scheduler.advance(30s);
+        QVERIFY(streams[0].isOpen());
+        streams[0].write("part-head|", QByteArray(16 * 1024, 'p'));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                viewer.buffer += viewer.socket.readAll();
+                return viewer.buffer.endsWith("part-head|" + QByteArray(16 * 1024, 'p'));
+            },
+            10000));
+        QCOMPARE(streamsClosed, 0);
+        viewer.socket.abort();
+        QVERIFY(QTest::qWaitFor([&] { return streamsClosed == 1; }, 10000));
+        QVERIFY(!streams[0].isOpen());
+        QCOMPARE(streams[0].unsentBytes(), qint64(0));
+    }
+
+    void aStreamWhoseClientTakesNothingIsClosedAfterTheOutputTimeOut()
+    {
+        startServer();
+        RawPeer stalled(server->port(), 4096);
+        const QByteArray request = "GET /stream HTTP/1.1\r\nHost: x\r\n\r\n";
+        QCOMPARE(stalled.send(request), qint64(request.size()));
+        QVERIFY(QTest::qWaitFor([&] { return streams.size() == 1; }, 10000));
+        // Parts go whenever the last has left, until the socket holds them back.
+        int written = 0;
+        while (streams[0].unsentBytes() == 0 && written < 10000) {
+            streams[0].write("h", QByteArray(64 * 1024, 'p'));
+            ++written;
+            QTest::qWait(1);
+        }
+        QVERIFY(streams[0].unsentBytes() > 0);
+        scheduler.advance(server->limits().sendTimeout - 1ms);
+        QVERIFY(streams[0].isOpen());
+        scheduler.advance(1ms);
+        QVERIFY(!streams[0].isOpen());
+        QCOMPARE(streamsClosed, 1);
+        QCOMPARE(server->connectionCount(), 0);
+    }
 
     void aPipelinerThatNeverReadsIsHeldBackThenClosed()
     {

@@ -276,6 +276,31 @@ private slots:
         h.frame().swap(TestFrames::gradient(320, 240));
         QVERIFY(h.source->currentJpeg()->constData() != stampedTwo.constData());
     }
+    void streamPictureIsTheOthersPictureOfTheSameFrame()
+    {
+        Harness h;
+        QVERIFY(!h.source->streamJpeg());
+        h.stampOn(QStringLiteral("one"));
+        h.frame().swap(TestFrames::solid(320, 240, grey));
+        h.askLive();
+        h.test.scheduler.advance(200ms);
+        // The live upload's encoding of this frame and stamp, handed out again.
+        const QByteArray streamed = *h.source->streamJpeg();
+        QCOMPARE(streamed.constData(), h.live.at(0).constData());
+        QVERIFY(looksStamped(TestFrames::decodeJpeg(streamed)));
+        // A new stamp or a new frame is a picture of its own, made once.
+        h.timestamp.set(QStringLiteral("two"));
+        const QByteArray restamped = *h.source->streamJpeg();
+        QVERIFY(restamped != streamed);
+        QCOMPARE(h.source->streamJpeg()->constData(), restamped.constData());
+        QCOMPARE(h.source->currentJpeg()->constData(), h.source->currentJpeg()->constData());
+        const FramePtr next = TestFrames::gradient(320, 240);
+        h.frame().swap(next);
+        const QByteArray server = *h.source->currentJpeg();
+        QCOMPARE(h.source->streamJpeg()->constData(), server.constData());
+        h.frame().swap(nullptr);
+        QVERIFY(!h.source->streamJpeg());
+    }
     void aDroppedRequestGetsNothing_data()
     {
         QTest::addColumn<bool>("forArchive");

@@ -143,10 +143,16 @@ class Station:
         return None
 
     def set_setting(self, key, value):
-        """Rewrites one [General] value while the station is not running."""
+        """Rewrites (or adds) one [General] value while the station is not running."""
         with open(self.settings, encoding="utf-8") as settings:
             lines = settings.read().splitlines()
-        lines = [("%s=%s" % (key, value)) if line.partition("=")[0] == key else line for line in lines]
+        entry = "%s=%s" % (key, value)
+        if any(line.partition("=")[0] == key for line in lines):
+            lines = [entry if line.partition("=")[0] == key else line for line in lines]
+        elif "[General]" in lines:
+            lines.insert(lines.index("[General]") + 1, entry)
+        else:
+            lines = ["[General]", entry, ""] + lines
         with open(self.settings, "w", encoding="utf-8") as settings:
             settings.write("\n".join(lines) + "\n")
 

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The station's own live page in headless Chromium, against the real station
+with the test camera: "/live" shows the station's name and the "/stream"
+picture, which changes as the camera's frames come, with no console errors.
+Exits 77 (skipped) when no chromium is installed."""
+import asyncio
+import json
+import os
+import socket
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from devtools import Browser, Page, find_chromium  # noqa: E402
+from processes import Station, StationService  # noqa: E402
+
+SKIPPED = 77
+NAME = "Pond & <Garden>"
+
+# A fingerprint of the stream's picture as drawn now, once one has come.
+LIVE_PICTURE = """(() => {
+    const image = document.getElementById("live");
+    if (!image || image.naturalWidth === 0) return "";
+    const canvas = document.createElement("canvas");
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let hash = 0;
+    for (let i = 0; i < pixels.length; i += 7) hash = (hash * 31 + pixels[i]) | 0;
+    return String(hash);
+})()"""
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_listening(station, port, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if station.process.poll() is not None:
+            raise RuntimeError("the station ended (status %d)" % station.process.returncode)
+        try:
+            with urllib.request.urlopen("http://127.0.0.1:%d/test.cgi" % port, timeout=5) as reply:
+                if reply.read() == b"OK":
+                    return
+        except OSError:
+            pass
+        time.sleep(0.2)
+    raise RuntimeError("the station's own server did not answer on port %d" % port)
+
+
+async def scenario(page, port):
+    await page.navigate("http://127.0.0.1:%d/live" % port)
+    heading = await page.wait_for("document.querySelector('h1')?.textContent", "the page's heading")
+    check(heading == NAME, "the page is headed with the station's name: %r" % heading)
+    title = await page.evaluate("document.title")
+    check(title == NAME, "the page is titled with the station's name: %r" % title)
+    width = await page.evaluate("[document.getElementById('live').getBoundingClientRect().width,"
+                                " document.documentElement.clientWidth]")
+    check(width[0] == width[1], "the picture takes the page's whole width: %s" % width)
+    first = await page.wait_for(LIVE_PICTURE, "a picture from the stream", timeout=30)
+    await page.wait_for("(%s) !== %s && (%s) !== ''" % (LIVE_PICTURE, json.dumps(first), LIVE_PICTURE),
+                        "a changed picture from the stream", timeout=30)
+    check(not page.errors, "no console errors:\n" + "\n".join(page.errors))
+
+
+async def run(directory):
+    binary_dir = os.environ["ZELVANOR_BINARY_DIR"]
+    source_dir = os.environ["ZELVANOR_SOURCE_DIR"]
+    service = StationService(binary_dir, directory)
+    station = Station(binary_dir, source_dir, directory, service)
+    port = free_port()
+    station.set_setting("SETTS_HTTP_PORT", str(port))
+    station.set_setting("SETTS_CAM_NAME", NAME)
+    browser = Browser(find_chromium(), directory)
+    page = None
+    try:
+        station.start()
+        wait_listening(station, port)
+        page = await Page.open(browser.debugging_port())
+        await asyncio.wait_for(scenario(page, port), 120)
+    finally:
+        if page:
+            await page.close()
+        browser.close()
+        station.stop()
+        service.stop()
+
+
+def main():
+    if not find_chromium():
+        print("SKIP: no chromium on PATH (the Debian package chromium)")
+        return SKIPPED
+    with tempfile.TemporaryDirectory(prefix="station-live-") as directory:
+        try:
+            asyncio.run(run(directory))
+        except Exception:
+            for name in sorted(os.listdir(directory)):
+                if name.endswith(".log"):
+                    with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as log:
+                        print("--- last lines of %s" % name)
+                        print("".join(log.readlines()[-40:]))
+            raise
+    print("PASS: the station's live page in headless Chromium")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
