@@ -79,6 +79,8 @@ constexpr const char* NOTIF_PORT_MAPPING_STAT = "NOTIF_PORT_MAPPING_STAT";
 // retry waits longer), "reason": network|certificate|certificateTime|password|
 // conflict|other}: the XMPP session failed.
 constexpr const char* NOTIF_XMPP_ERROR = "NOTIF_XMPP_ERROR";
+// The user asks to sign in to XMPP again after another client took the address.
+constexpr const char* NOTIF_XMPP_SIGN_IN_AGAIN = "NOTIF_XMPP_SIGN_IN_AGAIN";
 // {"state": "opening" | "live" | "unavailable", "name": camera, "reason": text}.
 // {"port": int, "error": text (empty when listening)}: the local server started or failed to.
 constexpr const char* NOTIF_LOCAL_SERVER_STAT = "NOTIF_LOCAL_SERVER_STAT";

@@ -61,10 +61,13 @@ Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
         &Jabber::didDetectAccidentalDisconnect);
     // Said once the reconnector knows whether and when it tries again.
     connect(reconnection.get(), &XmppReconnector::decided, this, &Jabber::postError);
+    platform.bus.addObserver(
+        this, Keys::NOTIF_XMPP_SIGN_IN_AGAIN, [this](const Notification&) { reconnection->signInAgain(); });
 }
 
 Jabber::~Jabber()
 {
+    platform.bus.removeObserver(this);
     // The reconnector watches the stream: it goes first.
     reconnection.reset();
     xmppStream->disconnect(this);

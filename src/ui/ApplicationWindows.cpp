@@ -70,6 +70,7 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
         });
     status->attachActions(StatusPanel::Actions { [this] { windowActions->openXMPPStatus(); },
         [this] { windowActions->openDirectAccess(); }, [this] { windowActions->openHelp(); } });
+    windowActions->setPresence(links.presence);
     connectControls();
     buildMenus();
     if (links.presence)
@@ -82,7 +83,8 @@ void ApplicationWindows::buildTray(StationPresence& presence)
         [this] { return stationTray && stationTray->icon(); });
     stationTray = std::make_unique<StationTray>(presence,
         StationTray::Actions { [this] { closeToTray->showWindow(); },
-            [this] { windowActions->openSettings(); }, [this] { quit(); } });
+            [this] { windowActions->openSettings(); }, [this] { quit(); },
+            [this] { platform.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_SIGN_IN_AGAIN)); } });
 }
 
 // The window may be hidden in the tray, so the run ends here rather than

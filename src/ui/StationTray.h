@@ -1,6 +1,7 @@
 // The status icon: its picture and tooltip show the station's state (online
 // and broadcasting, online, offline, camera unavailable) and its menu offers
-// Show the station window, Preferences and Quit. The state, tooltip and menu
+// Show the station window, Preferences and Quit, and Sign in again while
+// another client holds the station's address. The state, tooltip and menu
 // exist without a tray; the icon itself only where the desktop has a tray.
 // Main thread; owned by the application's window set.
 #pragma once
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class StationPresence;
@@ -24,6 +26,7 @@ public:
         std::function<void()> showWindow;
         std::function<void()> preferences;
         std::function<void()> quit;
+        std::function<void()> signInAgain;
     };
 
     // `withIcon` false keeps the icon away even where a tray exists (tests).
@@ -44,6 +47,7 @@ private:
     Actions actions;
     State current = State::Offline;
     std::unique_ptr<QMenu> contextMenu;
+    QAction* signInAgain = nullptr;
     std::unique_ptr<QSystemTrayIcon> trayIcon;
 
     void update();

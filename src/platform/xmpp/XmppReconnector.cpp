@@ -81,8 +81,10 @@ bool XmppReconnector::firstSignInFailed(XmppStream::Loss loss)
 
 void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
 {
-    if (condition == XmppStream::Condition::Conflict)
+    if (condition == XmppStream::Condition::Conflict) {
         stop(QStringLiteral("another client signed in with the same address"));
+        stoppedByConflict = true;
+    }
     emit decided();
 }
 
@@ -97,10 +99,21 @@ void XmppReconnector::stop(const QString& reason)
     if (stopped)
         return;
     stopped = true;
+    stoppedByConflict = false;
     firstAttempt.reset();
     retryTimer.reset();
     certificateRetry.reset();
     Log::warning(QStringLiteral("XmppReconnector: stop: %1, so no reconnection is attempted.").arg(reason));
+}
+
+void XmppReconnector::signInAgain()
+{
+    if (!stopped)
+        return;
+    stopped = false;
+    stoppedByConflict = false;
+    Log::warning(QStringLiteral("XmppReconnector: signInAgain: signing in again as the user asked."));
+    attempt();
 }
 
 void XmppReconnector::attempt()

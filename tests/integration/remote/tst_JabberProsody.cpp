@@ -394,7 +394,27 @@ private slots:
         // The row says what happened, and no retry that is not happening.
         QCOMPARE(health.entry(StationHealth::Area::Xmpp).text,
             QStringLiteral("another client signed in with this camera's address at 14:02; this station stays "
-                           "signed out until it is restarted"));
+                           "signed out until you choose Sign in again or restart it"));
+    }
+
+    // Signing in again takes the address back at once.
+    void signingInAgainAfterAConflictReconnects()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "secret"), scheduler);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        XmppTestPeer twin;
+        QVERIFY(twin.signIn("station@localhost", "secret", server->port(), server->caFile(), "C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.jabber->reconnector().isStoppedByConflict(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        station.test.bus.post(Keys::NOTIF_XMPP_SIGN_IN_AGAIN);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        QVERIFY(log.contains("XmppReconnector: signInAgain: signing in again as the user asked."));
+        QTRY_VERIFY_WITH_TIMEOUT(!twin.client().isAuthenticated(), 20000);
     }
 };
 

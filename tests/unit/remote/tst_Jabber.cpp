@@ -312,6 +312,25 @@ private slots:
         s.test.scheduler.advance(120s);
         QCOMPARE(s.stream->connectCalls, 1);
     }
+    // Only the user's word ends the stop; a loss after that is retried as usual.
+    void signInAgainAfterAConflictReconnects()
+    {
+        Session s;
+        s.online();
+        s.statuses.clear();
+        s.stream->receiveStreamError(XmppStream::Condition::Conflict, QStringLiteral("<conflict/>"));
+        s.stream->drop();
+        QVERIFY(s.jabber->reconnector().isStoppedByConflict());
+        s.test.bus.post(Keys::NOTIF_XMPP_SIGN_IN_AGAIN);
+        QCOMPARE(s.stream->connectCalls, 2);
+        QVERIFY(!s.jabber->reconnector().isStoppedByConflict());
+        s.stream->acceptConnection();
+        s.stream->acceptAuthentication();
+        QCOMPARE(s.statuses, QList<bool>({ false, true }));
+        s.stream->drop();
+        s.test.scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(s.stream->connectCalls, 3);
+    }
     void otherStreamErrorsAreOnlyLogged()
     {
         LogCapture log;
