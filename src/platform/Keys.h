@@ -77,7 +77,7 @@ constexpr const char* NOTIF_UPLOAD_ANSWERED = "NOTIF_UPLOAD_ANSWERED";
 constexpr const char* NOTIF_PORT_MAPPING_STAT = "NOTIF_PORT_MAPPING_STAT";
 // {"error": text, "retrySeconds": int (0: no retry), "backingOff": bool (each
 // retry waits longer), "reason": network|certificate|certificateTime|password|
-// conflict|other}: the XMPP session failed.
+// noPassword|conflict|other}: the XMPP session failed.
 constexpr const char* NOTIF_XMPP_ERROR = "NOTIF_XMPP_ERROR";
 // The user asks to sign in to XMPP again after another client took the address.
 constexpr const char* NOTIF_XMPP_SIGN_IN_AGAIN = "NOTIF_XMPP_SIGN_IN_AGAIN";

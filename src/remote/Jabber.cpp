@@ -22,6 +22,8 @@ QString failureName(XmppStream::Failure failure)
         return QStringLiteral("certificateTime");
     case XmppStream::Failure::Password:
         return QStringLiteral("password");
+    case XmppStream::Failure::NoPassword:
+        return QStringLiteral("noPassword");
     case XmppStream::Failure::Conflict:
         return QStringLiteral("conflict");
     case XmppStream::Failure::Other:
@@ -159,10 +161,16 @@ void Jabber::didAuthenticate()
 void Jabber::didNotAuthenticate()
 {
     sessionSignedIn = false;
-    // An empty password the keyring never gave is not the user's mistake.
-    if (password().isEmpty() && platform.settings.secretStoreUnavailable())
+    // An empty password the keyring never gave is not the user's mistake, and
+    // no password at all is nothing the server judged.
+    const bool noPassword
+        = password().isEmpty() || xmppStream->lastFailure() == XmppStream::Failure::NoPassword;
+    if (noPassword && platform.settings.secretStoreUnavailable())
         Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, no password is "
                                     "available: the keyring could not be reached"));
+    else if (noPassword)
+        Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, no password is "
+                                    "available: sign in again"));
     else
         Log::warning(QStringLiteral(
             "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));

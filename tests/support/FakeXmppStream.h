@@ -35,6 +35,9 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    // As the real stream: a refusal of an attempt without a password is no verdict on one.
+    Failure lastFailure() const override { return failure; }
+    Failure failure = Failure::None;
 
     // The server's side.
     void acceptConnection();

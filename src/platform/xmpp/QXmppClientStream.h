@@ -60,6 +60,8 @@ private:
     std::unique_ptr<StanzaSizeGuard> sizeGuard;
     bool attemptActive = false;
     bool refused = false;
+    // Whether the attempt had a password to send.
+    bool passwordGiven = false;
     // What ended the current attempt, reported with `disconnected`.
     Loss loss = Loss::Network;
     QString failure;

@@ -90,7 +90,9 @@ void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
 
 void XmppReconnector::authenticationRefused()
 {
-    stop(QStringLiteral("the server refused the password"));
+    stop(stream.lastFailure() == XmppStream::Failure::NoPassword
+            ? QStringLiteral("no password is available")
+            : QStringLiteral("the server refused the password"));
     emit decided();
 }
 

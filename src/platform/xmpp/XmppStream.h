@@ -47,6 +47,9 @@ public:
         // The certificate is not valid yet or no longer: the clock may be wrong.
         CertificateTime,
         Password,
+        // The account has no password here, so none was sent: the server
+        // had nothing to judge.
+        NoPassword,
         Conflict,
         Other,
     };

@@ -199,6 +199,30 @@ private slots:
             QVERIFY2(!line.contains("wrong"), qPrintable(line));
     }
 
+    // A station with no password sends none: the server is not said to have refused one.
+    void noPasswordIsNotBlamedOnTheServer()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, ""), scheduler);
+        StationHealth health(station.test.bus, [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 2)); });
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        QVERIFY(log.contains(
+            "Jabber: didNotAuthenticate: authentication failed, no password is available: sign in again"));
+        QVERIFY(log.contains(
+            "XmppReconnector: stop: no password is available, so no reconnection is attempted."));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains("refused") && !line.contains("invalid user name or password"),
+                qPrintable(line));
+        QCOMPARE(health.entry(StationHealth::Area::Xmpp).text,
+            QStringLiteral("no account password is available, so none was sent: sign in again"));
+        scheduler.advance(severalRetries);
+        QCOMPARE(log.count(attemptLine), 0);
+    }
+
     void comesBackAfterTheServerRestarts()
     {
         auto server = startServer();

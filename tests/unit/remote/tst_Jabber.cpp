@@ -248,6 +248,25 @@ private slots:
         QVERIFY(!log.contains(
             "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
     }
+    // With the keyring there but no password in it, the refusal is of no password.
+    void noPasswordIsNotBlamedOnTheServer()
+    {
+        LogCapture log;
+        Session s;
+        s.test.settings->setValue(Keys::SETTS_PASSWORD, QString());
+        s.start();
+        s.stream->acceptConnection();
+        s.stream->refuseAuthentication();
+        QCOMPARE(s.statuses, QList<bool> { false });
+        QCOMPARE(log.flagOf("Jabber: didNotAuthenticate: authentication failed, no password is available: "
+                            "sign in again"),
+            Log::Flag::Warning);
+        QVERIFY(log.contains(
+            "XmppReconnector: stop: no password is available, so no reconnection is attempted."));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains("refused") && !line.contains("invalid user name or password"),
+                qPrintable(line));
+    }
     void firstConnectionFailureIsRetriedUntilSignedIn()
     {
         Session s;
