@@ -13,6 +13,7 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogindSleepWatch.h"
 #include "platform/NetlinkNetworkMonitor.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
@@ -22,6 +23,7 @@
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 
 namespace {
@@ -122,6 +124,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     windowSet->attach(
         WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
+    sleepWatch = std::make_unique<LogindSleepWatch>(QDBusConnection::systemBus(), bus);
     listenForOtherStarts();
 }
 

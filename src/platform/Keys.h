@@ -103,6 +103,10 @@ constexpr const char* CAMERA_STATE_DID_CHANGE = "CameraStateDidChange";
 // Posted when a termination signal is about to close every window, so a
 // window that is closed for that reason does not act as if the user closed it.
 constexpr const char* APPLICATION_WILL_QUIT = "ApplicationWillQuit";
+// logind's PrepareForSleep: the machine is about to sleep, and it is back.
+// Whatever may have gone stale in the sleep looks again at the wake.
+constexpr const char* SYSTEM_WILL_SLEEP = "SystemWillSleep";
+constexpr const char* SYSTEM_DID_WAKE = "SystemDidWake";
 
 constexpr const char* NEW_INSTALL = "NEW_INSTALL";
 constexpr const char* REMOTE_CHECK_ON = "REMOTE_CHECK_ON";

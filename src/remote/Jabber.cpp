@@ -65,6 +65,11 @@ Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
     connect(reconnection.get(), &XmppReconnector::decided, this, &Jabber::postError);
     platform.bus.addObserver(
         this, Keys::NOTIF_XMPP_SIGN_IN_AGAIN, [this](const Notification&) { reconnection->signInAgain(); });
+    // A stream from before the sleep may be half dead; a one-off check has no retries to hurry.
+    platform.bus.addObserver(this, Keys::SYSTEM_DID_WAKE, [this](const Notification&) {
+        if (retrying)
+            reconnection->reconnectNow();
+    });
 }
 
 Jabber::~Jabber()

@@ -322,6 +322,19 @@ void QXmppClientStream::stanzaTooLarge()
     endAttempt();
 }
 
+void QXmppClientStream::dropConnection()
+{
+    if (!attemptActive)
+        return;
+    Log::verbose(QStringLiteral("QXmppClientStream: dropConnection: the stream is dropped to connect again"));
+    failure = QStringLiteral("the connection to %1:%2 was dropped to connect again").arg(hostName).arg(port);
+    failureKind = Failure::Network;
+    loss = Loss::Network;
+    client->disconnectFromServer();
+    sizeGuard->dropConnection();
+    endAttempt();
+}
+
 void QXmppClientStream::endAttempt()
 {
     if (!attemptActive)

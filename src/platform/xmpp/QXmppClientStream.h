@@ -45,6 +45,7 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    void dropConnection() override;
     QString lastError() const override { return failure; }
     Failure lastFailure() const override { return failureKind; }
 

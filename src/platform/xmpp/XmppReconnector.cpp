@@ -118,6 +118,19 @@ void XmppReconnector::signInAgain()
     attempt();
 }
 
+void XmppReconnector::reconnectNow()
+{
+    if (stopped || !(hasAuthenticated || isActive() || stream.isConnecting()))
+        return;
+    Log::warning(QStringLiteral("XmppReconnector: reconnectNow: connecting again at once."));
+    stream.dropConnection();
+    // The loss just told planned its first attempt; this one goes now instead.
+    firstAttempt.reset();
+    retryTimer.reset();
+    certificateRetry.reset();
+    attempt();
+}
+
 void XmppReconnector::attempt()
 {
     if (stopped || stream.isConnected() || stream.isConnecting())

@@ -40,6 +40,9 @@ public:
     bool isStoppedByConflict() const { return stopped && stoppedByConflict; }
     // Ends a stop and attempts at once; a loss after that is retried as usual.
     void signInAgain();
+    // After the machine slept: drops the stream, which may be half dead, and
+    // connects again at once. Nothing while stopped or before any sign-in.
+    void reconnectNow();
     // The next retry waits longer than the last (the certificate failed).
     bool isBackingOff() const { return certificateRetry && certificateRetry->isValid(); }
     // How long until the next attempt (backing off) or between attempts; zero when none is planned.

@@ -350,6 +350,19 @@ private slots:
         s.test.scheduler.advance(XmppReconnector::initialDelay);
         QCOMPARE(s.stream->connectCalls, 3);
     }
+    // After the machine woke the session's stream is dropped and opened at once.
+    void wakingReconnectsAtOnce()
+    {
+        Session s;
+        s.online();
+        s.statuses.clear();
+        s.test.bus.post(Keys::SYSTEM_DID_WAKE);
+        QCOMPARE(s.stream->dropCalls, 1);
+        QCOMPARE(s.stream->connectCalls, 2);
+        s.stream->acceptConnection();
+        s.stream->acceptAuthentication();
+        QCOMPARE(s.statuses, QList<bool>({ false, false, true }));
+    }
     void otherStreamErrorsAreOnlyLogged()
     {
         LogCapture log;
