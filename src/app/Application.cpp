@@ -89,8 +89,11 @@ int Application::run()
         }
     }
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
-    QObject::connect(
-        qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+        delegate->applicationWillTerminate();
+        // The camera list saved as the window closed, and any save still failing.
+        settingsSaving->saveAtQuit();
+    });
     // Launching finishes once the event loop runs, so a window closed during
     // the launch flow can end the application; and once the password has been
     // read, however long the keyring takes: what needs it starts from there,
