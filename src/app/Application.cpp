@@ -13,6 +13,7 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/LogindSleepWatch.h"
 #include "platform/NetlinkNetworkMonitor.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
@@ -22,6 +23,7 @@
 #include "platform/portmap/RouterPortMapper.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 
 namespace {
@@ -88,8 +90,11 @@ int Application::run()
         }
     }
     QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
-    QObject::connect(
-        qApp, &QCoreApplication::aboutToQuit, qApp, [this] { delegate->applicationWillTerminate(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+        delegate->applicationWillTerminate();
+        // The camera list saved as the window closed, and any save still failing.
+        settingsSaving->saveAtQuit();
+    });
     // Launching finishes once the event loop runs, so a window closed during
     // the launch flow can end the application; and once the password has been
     // read, however long the keyring takes: what needs it starts from there,
@@ -123,6 +128,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
     windowSet->attach(
         WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();
+    sleepWatch = std::make_unique<LogindSleepWatch>(QDBusConnection::systemBus(), bus);
     listenForOtherStarts();
 }
 

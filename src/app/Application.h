@@ -11,6 +11,7 @@
 #include <memory>
 
 class DesktopPresence;
+class LogindSleepWatch;
 class MainController;
 class NetworkMonitor;
 class NotificationBus;
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<ServiceFactory> services;
     std::unique_ptr<MainController> controller;
     std::unique_ptr<DesktopPresence> desktop;
+    // Tells the station's parts when the machine wakes; destroyed before them.
+    std::unique_ptr<LogindSleepWatch> sleepWatch;
     // Where another start on the same settings file asks for the main window
     // or the health report.
     std::unique_ptr<StationDoorbell> doorbell;

@@ -155,11 +155,11 @@ Verdict serversFailed(const QString& error)
 
 Verdict xmppError(const XmppFacts& facts)
 {
-    // The station does not take the address back from the other client.
+    // The station takes the address back from the other client only when told to.
     if (facts.reason == QLatin1String("conflict"))
         return { State::Fail,
             QStringLiteral("another client signed in with this camera's address at %1; this station "
-                           "stays signed out until it is restarted")
+                           "stays signed out until you choose Sign in again or restart it")
                 .arg(facts.at.toString(QStringLiteral("HH:mm"))) };
     QString text = facts.error;
     if (facts.reason == QLatin1String("certificateTime"))

@@ -1,7 +1,10 @@
 #include "app/SettingsSaving.h"
 
 #include "app/HealthProbes.h"
+#include "platform/Log.h"
 #include "platform/SettingsStore.h"
+
+#include <QThread>
 
 SettingsSaving::SettingsSaving(SettingsStore& settings, NotificationBus& bus, Scheduler& scheduler)
     : settings(settings)
@@ -14,6 +17,35 @@ SettingsSaving::SettingsSaving(SettingsStore& settings, NotificationBus& bus, Sc
 SettingsSaving::~SettingsSaving()
 {
     settings.onSaveOutcome(nullptr, nullptr);
+}
+
+bool SettingsSaving::saveAtQuit(const Wait& wait)
+{
+    if (settings.flush())
+        return true;
+    Log::error(QStringLiteral("SettingsSaving: saveAtQuit: could not save %1 at quit (%2); trying again")
+                   .arg(settings.filePath(), settings.saveProblem()));
+    for (int attempt = 1; attempt <= quitRetries; ++attempt) {
+        wait(quitRetryWait);
+        if (settings.flush()) {
+            Log::warning(QStringLiteral("SettingsSaving: saveAtQuit: saved %1 at quit, on try %2")
+                             .arg(settings.filePath())
+                             .arg(attempt + 1));
+            return true;
+        }
+    }
+    Log::error(
+        QStringLiteral("SettingsSaving: saveAtQuit: could not save %1 at quit after %2 tries (%3); the "
+                       "changes since its last save are lost")
+            .arg(settings.filePath())
+            .arg(quitRetries + 1)
+            .arg(settings.saveProblem()));
+    return false;
+}
+
+void SettingsSaving::sleepFor(std::chrono::milliseconds time)
+{
+    QThread::msleep(static_cast<unsigned long>(time.count()));
 }
 
 void SettingsSaving::outcomeChanged()

@@ -10,8 +10,15 @@ StationPresence::StationPresence(NotificationBus& bus, std::function<bool()> bro
 {
     bus.addObserver(this, Keys::NOTIF_VERIFIED, [this](const Notification&) { set(signedIn_, true); });
     bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { set(signedIn_, false); });
-    bus.addObserver(
-        this, Keys::NOTIF_XMPP_STAT, [this](const Notification& n) { set(online_, n.object.toBool()); });
+    bus.addObserver(this, Keys::NOTIF_XMPP_STAT, [this](const Notification& n) {
+        if (n.object.toBool())
+            set(signInOffered_, false);
+        set(online_, n.object.toBool());
+    });
+    bus.addObserver(this, Keys::NOTIF_XMPP_ERROR, [this](const Notification& n) {
+        set(signInOffered_,
+            n.object.toMap().value(QStringLiteral("reason")).toString() == QLatin1String("conflict"));
+    });
     bus.addObserver(this, Keys::CAMERA_STATE_DID_CHANGE, [this](const Notification& n) {
         // A camera being opened again is not back until its frames flow.
         const auto status = n.object.value<CameraStatus>();

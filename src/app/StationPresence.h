@@ -22,6 +22,9 @@ public:
     bool online() const { return online_; }
     bool broadcasting() const { return broadcasting_; }
     bool cameraAvailable() const { return cameraAvailable_; }
+    // Another client signed in with the station's address, and the station
+    // stays signed out until the user asks to sign in again.
+    bool signInOffered() const { return signInOffered_; }
 
     void setCameraAvailable(bool available);
 
@@ -35,6 +38,7 @@ private:
     bool online_ = false;
     bool broadcasting_ = false;
     bool cameraAvailable_ = true;
+    bool signInOffered_ = false;
 
     void set(bool& flag, bool value);
     void refreshBroadcasting();

@@ -22,6 +22,8 @@ CameraWatch::CameraWatch(
     bus.addObserver(
         this, QString::fromLatin1(Keys::CAPTURE_DEVICE_DISCONNECTED),
         [this](const Notification& n) { deviceDisconnected(n.object.value<DeviceMoniker>()); }, sender);
+    bus.addObserver(
+        this, QString::fromLatin1(Keys::SYSTEM_DID_WAKE), [this](const Notification&) { machineWoke(); });
 }
 
 CameraWatch::~CameraWatch()
@@ -61,6 +63,23 @@ void CameraWatch::failed(const QString& reason)
     retryDelay = firstRetryDelay;
     change(State::Unavailable, reason);
     scheduleRetry();
+}
+
+void CameraWatch::machineWoke()
+{
+    // Opening and unavailable cameras are being seen to already.
+    if (current.state != State::Live || !actions.delivered)
+        return;
+    const std::uint64_t before = actions.delivered().frames;
+    wakeCheck = scheduler.singleShot(wakeFrameTimeout, [this, before] {
+        wakeCheck.reset();
+        if (current.state != State::Live || actions.delivered().frames != before)
+            return;
+        failed(QStringLiteral("no frame within %1 s of the machine waking").arg(wakeFrameTimeout.count()));
+        // At once rather than after the first retry's wait.
+        retryTimer.reset();
+        retry();
+    });
 }
 
 void CameraWatch::closed()
@@ -115,6 +134,7 @@ void CameraWatch::stopWatching()
 {
     firstFrameTimer.reset();
     watchdog.reset();
+    wakeCheck.reset();
 }
 
 void CameraWatch::scheduleRetry()

@@ -31,6 +31,8 @@ public:
     static constexpr int stallIntervals = 3;
     // How often a live camera's frames are looked at.
     static constexpr std::chrono::seconds watchdogInterval { 1 };
+    // After the machine woke, how long a live camera has to show a new frame.
+    static constexpr std::chrono::seconds wakeFrameTimeout { 2 };
 
     // What the camera has delivered: frames counted since it was chosen, and
     // its mode's frame interval (zero when not known).
@@ -65,6 +67,9 @@ public:
     void failed(const QString& reason);
     // No camera is chosen any more.
     void closed();
+    // The machine woke from sleep: a live camera that brings no new frame
+    // soon came back wedged, and is opened again at once.
+    void machineWoke();
 
     const CameraStatus& status() const { return current; }
 
@@ -78,6 +83,7 @@ private:
     Timer retryTimer;
     Timer firstFrameTimer;
     Timer watchdog;
+    Timer wakeCheck;
     std::uint64_t framesSeen = 0;
     std::chrono::milliseconds lastNewFrameAt { 0 };
 

@@ -96,8 +96,10 @@ constexpr const char* NOTIF_UPLOAD_ANSWERED = "NOTIF_UPLOAD_ANSWERED";
 constexpr const char* NOTIF_PORT_MAPPING_STAT = "NOTIF_PORT_MAPPING_STAT";
 // {"error": text, "retrySeconds": int (0: no retry), "backingOff": bool (each
 // retry waits longer), "reason": network|certificate|certificateTime|password|
-// conflict|other}: the XMPP session failed.
+// noPassword|conflict|other}: the XMPP session failed.
 constexpr const char* NOTIF_XMPP_ERROR = "NOTIF_XMPP_ERROR";
+// The user asks to sign in to XMPP again after another client took the address.
+constexpr const char* NOTIF_XMPP_SIGN_IN_AGAIN = "NOTIF_XMPP_SIGN_IN_AGAIN";
 // {"state": "opening" | "live" | "unavailable", "name": camera, "reason": text}.
 // {"port": int, "error": text (empty when listening)}: the local server started or failed to.
 constexpr const char* NOTIF_LOCAL_SERVER_STAT = "NOTIF_LOCAL_SERVER_STAT";
@@ -128,6 +130,10 @@ constexpr const char* SCHEDULE_DID_CHANGE = "ScheduleDidChange";
 // Posted when a termination signal is about to close every window, so a
 // window that is closed for that reason does not act as if the user closed it.
 constexpr const char* APPLICATION_WILL_QUIT = "ApplicationWillQuit";
+// logind's PrepareForSleep: the machine is about to sleep, and it is back.
+// Whatever may have gone stale in the sleep looks again at the wake.
+constexpr const char* SYSTEM_WILL_SLEEP = "SystemWillSleep";
+constexpr const char* SYSTEM_DID_WAKE = "SystemDidWake";
 
 constexpr const char* NEW_INSTALL = "NEW_INSTALL";
 constexpr const char* REMOTE_CHECK_ON = "REMOTE_CHECK_ON";

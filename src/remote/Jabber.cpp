@@ -22,6 +22,8 @@ QString failureName(XmppStream::Failure failure)
         return QStringLiteral("certificateTime");
     case XmppStream::Failure::Password:
         return QStringLiteral("password");
+    case XmppStream::Failure::NoPassword:
+        return QStringLiteral("noPassword");
     case XmppStream::Failure::Conflict:
         return QStringLiteral("conflict");
     case XmppStream::Failure::Other:
@@ -61,10 +63,18 @@ Jabber::Jabber(const Platform& platform, std::unique_ptr<XmppStream> stream)
         &Jabber::didDetectAccidentalDisconnect);
     // Said once the reconnector knows whether and when it tries again.
     connect(reconnection.get(), &XmppReconnector::decided, this, &Jabber::postError);
+    platform.bus.addObserver(
+        this, Keys::NOTIF_XMPP_SIGN_IN_AGAIN, [this](const Notification&) { reconnection->signInAgain(); });
+    // A stream from before the sleep may be half dead; a one-off check has no retries to hurry.
+    platform.bus.addObserver(this, Keys::SYSTEM_DID_WAKE, [this](const Notification&) {
+        if (retrying)
+            reconnection->reconnectNow();
+    });
 }
 
 Jabber::~Jabber()
 {
+    platform.bus.removeObserver(this);
     // The reconnector watches the stream: it goes first.
     reconnection.reset();
     xmppStream->disconnect(this);
@@ -156,10 +166,16 @@ void Jabber::didAuthenticate()
 void Jabber::didNotAuthenticate()
 {
     sessionSignedIn = false;
-    // An empty password the keyring never gave is not the user's mistake.
-    if (password().isEmpty() && platform.settings.secretStoreUnavailable())
+    // An empty password the keyring never gave is not the user's mistake, and
+    // no password at all is nothing the server judged.
+    const bool noPassword
+        = password().isEmpty() || xmppStream->lastFailure() == XmppStream::Failure::NoPassword;
+    if (noPassword && platform.settings.secretStoreUnavailable())
         Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, no password is "
                                     "available: the keyring could not be reached"));
+    else if (noPassword)
+        Log::warning(QStringLiteral("Jabber: didNotAuthenticate: authentication failed, no password is "
+                                    "available: sign in again"));
     else
         Log::warning(QStringLiteral(
             "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));

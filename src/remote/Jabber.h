@@ -1,6 +1,7 @@
 // The station's XMPP session: signs in as user@domain/camera-id, keeps its
 // presence, and posts incoming message bodies (NOTIF_XMPP_MSG) and its
-// availability (NOTIF_XMPP_STAT) on the bus. Main thread; owned by MainController.
+// availability (NOTIF_XMPP_STAT) on the bus; NOTIF_XMPP_SIGN_IN_AGAIN ends a
+// stop after another client took the address. Main thread; owned by MainController.
 #pragma once
 
 #include "platform/Platform.h"

@@ -42,6 +42,7 @@ Reachability::Reachability(Environment environment)
         mapper);
     bus.addObserver(
         this, Keys::NOTIF_REMOTE_CHECK, [this](const Notification& n) { receivedStatus(n.object); });
+    bus.addObserver(this, Keys::SYSTEM_DID_WAKE, [this](const Notification&) { machineWoke(); });
 }
 
 Reachability::~Reachability()
@@ -197,6 +198,17 @@ void Reachability::receivedStatus(const QVariant& payload)
     env.setDirectStatusLamp(reachable);
     env.platform.settings.setBool(Keys::SETTS_REMOTE_ON, reachable);
     env.saveSettingsHeartbeat();
+}
+
+void Reachability::machineWoke()
+{
+    startRemoteCheck();
+    if (!mapping || mappingCount == 0)
+        return;
+    Log::verbose(QStringLiteral("MainController: machineWoke: renewing the server port mapping..."));
+    const int port = LocalServer::storedPort(env.platform.settings, "machineWoke");
+    env.portMapper.removeMapping(mapping);
+    mapping = env.portMapper.addTcpMapping(port, port);
 }
 
 void Reachability::heartbeatAnswered(int localPort)

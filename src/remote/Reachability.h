@@ -59,6 +59,9 @@ public:
     // A heartbeat announcing `localPort` was answered: a check waiting for
     // the service to know the bound port goes now.
     void heartbeatAnswered(int localPort);
+    // After the machine slept: the check goes at once, and the router's
+    // forward (which may have lapsed meanwhile) is made again.
+    void machineWoke();
     // The latest reachability check; null before the first.
     RemoteCheckApi* remoteCheck() const { return latestCheck.get(); }
 

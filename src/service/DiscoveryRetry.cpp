@@ -9,9 +9,10 @@
 std::unique_ptr<DiscoveryRetry> DiscoveryRetry::overGetServers(
     const Platform& platform, NetworkMonitor* network)
 {
-    auto makeAttempt = [platform](std::function<void(bool answered)> failed) {
+    auto makeAttempt = [platform](std::function<void(bool answered)> failed, RepeatedFailure& log) {
         auto client = std::make_unique<GetServers>(platform);
         client->setFailureHandler(std::move(failed));
+        client->setFailureLog(&log);
         return std::unique_ptr<GetServersApi>(std::move(client));
     };
     return std::make_unique<DiscoveryRetry>(platform.scheduler, std::move(makeAttempt), network);
@@ -20,6 +21,7 @@ std::unique_ptr<DiscoveryRetry> DiscoveryRetry::overGetServers(
 DiscoveryRetry::DiscoveryRetry(Scheduler& scheduler, MakeAttempt makeAttempt, NetworkMonitor* network)
     : scheduler(scheduler)
     , makeAttempt(std::move(makeAttempt))
+    , failures(scheduler, QStringLiteral("DiscoveryRetry: the server discovery"))
 {
     if (network)
         QObject::connect(network, &NetworkMonitor::changed, &receiver, [this] { networkChanged(); });
@@ -38,20 +40,21 @@ void DiscoveryRetry::send()
     waiting = false;
     retry.reset();
     // The previous client, if any, has had its answer or failure: it may go now.
-    attempt = makeAttempt([this](bool answered) { attemptFailed(answered); });
+    attempt = makeAttempt([this](bool answered) { attemptFailed(answered); }, failures);
     attempt->getServers();
 }
 
 void DiscoveryRetry::attemptFailed(bool answered)
 {
     // Called from inside the attempt's failure handler: the attempt stays until the retry replaces it.
+    // The attempt's own line tells the outage; the plan is for the debug log.
     const std::chrono::seconds wait = std::chrono::duration_cast<std::chrono::seconds>(delay);
     if (answered)
-        Log::warning(QStringLiteral("DiscoveryRetry: attemptFailed: no usable server details in the "
+        Log::verbose(QStringLiteral("DiscoveryRetry: attemptFailed: no usable server details in the "
                                     "service's answer, asking again in %1 seconds.")
                          .arg(wait.count()));
     else
-        Log::warning(QStringLiteral(
+        Log::verbose(QStringLiteral(
             "DiscoveryRetry: unreachable: no answer from the service, asking again in %1 seconds.")
                          .arg(wait.count()));
     askAgain();

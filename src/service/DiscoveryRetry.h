@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/RepeatedFailure.h"
 #include "platform/Scheduler.h"
 #include "service/WebServiceApis.h"
 
@@ -25,8 +26,9 @@ public:
     static constexpr std::chrono::milliseconds longestDelay { 300000 };
     // Makes one discovery client that calls `failed` when its request gets no
     // answer (false) or no usable one (true).
-    using MakeAttempt
-        = std::function<std::unique_ptr<GetServersApi>(std::function<void(bool answered)> failed)>;
+    // The attempts log their failures through `log`, which outlives them.
+    using MakeAttempt = std::function<std::unique_ptr<GetServersApi>(
+        std::function<void(bool answered)> failed, RepeatedFailure& log)>;
 
     // Over the service's own discovery client (GetServers).
     static std::unique_ptr<DiscoveryRetry> overGetServers(const Platform& platform, NetworkMonitor* network);
@@ -48,6 +50,8 @@ private:
     Timer retry;
     std::chrono::milliseconds delay = firstDelay;
     bool waiting = false;
+    // One outage across attempts: a line when it starts, counts, a line when it ends.
+    RepeatedFailure failures;
     // Receives the network monitor's signal; last, so it is disconnected first.
     QObject receiver;
 

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
+#include "platform/RepeatedFailure.h"
 #include "platform/SettingsStore.h"
 #include "service/ServiceReplies.h"
 #include "service/ServiceUrls.h"
@@ -37,6 +38,8 @@ void GetServers::requestFinished(const HttpResponse& response)
     const ServiceReplies::ServersReply reply = ServiceReplies::parseServersReply(response.text);
     using Kind = ServiceReplies::ServersReply::Kind;
     if (reply.kind == Kind::Details) {
+        if (failureLog)
+            failureLog->succeeded();
         // The last action: the receiver may destroy this client inside the post.
         platform.bus.post(QString::fromLatin1(Keys::NOTIF_GOT_SERVERS), QVariant::fromValue(reply.details));
         return;
@@ -51,11 +54,11 @@ void GetServers::requestFinished(const HttpResponse& response)
         return;
     }
     if (reply.kind == Kind::Incomplete) {
-        Log::error(
+        logFailure(
             QStringLiteral("GetServers: requestFinished: Server details incomplete, fewer than five lines."));
     } else {
         const bool port = reply.badLine == 2 || reply.badLine == 4;
-        Log::error(
+        logFailure(
             QStringLiteral("GetServers: requestFinished: Server details unusable, line %1 is not a %2.")
                 .arg(reply.badLine)
                 .arg(port ? QStringLiteral("port number") : QStringLiteral("host name or address")));
@@ -73,9 +76,17 @@ void GetServers::postFailure(const QString& error, bool answered)
         QVariantMap { { QStringLiteral("error"), error }, { QStringLiteral("answered"), answered } });
 }
 
+void GetServers::logFailure(const QString& line)
+{
+    if (failureLog)
+        failureLog->failed(Log::Flag::Error, line);
+    else
+        Log::error(line);
+}
+
 void GetServers::requestFailed(const HttpError& error)
 {
-    Log::error(QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.")
+    logFailure(QStringLiteral("GetServers: requestFailed: Request for servers failed - %1.")
                    .arg(LogSafe::text(error.description)));
     // The receiver may destroy this client inside the post: nothing of it is used after.
     const auto onFailed = failed;

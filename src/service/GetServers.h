@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 
+class RepeatedFailure;
+
 class GetServers : public GetServersApi {
 public:
     static constexpr std::chrono::milliseconds requestTimeout { 15000 };
@@ -26,14 +28,20 @@ public:
     // error page, a broken answer; not the service's refusal: `answered` true).
     // The handler may not destroy this client.
     void setFailureHandler(std::function<void(bool answered)> handler) { failed = std::move(handler); }
+    // Shared by the attempts of one discovery, so an outage is told once,
+    // counted now and then and ended by its first usable answer. Null: each
+    // failure is logged as it comes.
+    void setFailureLog(RepeatedFailure* log) { failureLog = log; }
 
 private:
     Platform platform;
     HttpRequestPtr request;
     std::chrono::milliseconds timeout = requestTimeout;
     std::function<void(bool answered)> failed;
+    RepeatedFailure* failureLog = nullptr;
 
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);
     void postFailure(const QString& error, bool answered);
+    void logFailure(const QString& line);
 };

@@ -29,6 +29,25 @@ Heartbeat::Heartbeat(const Platform& platform)
     : platform(platform)
     , failures(platform.scheduler, QStringLiteral("Heartbeat: the heartbeat"))
 {
+    this->platform.bus.addObserver(
+        this, Keys::SYSTEM_DID_WAKE, [this](const Notification&) { machineWoke(); });
+}
+
+Heartbeat::~Heartbeat()
+{
+    platform.bus.removeObserver(this);
+}
+
+void Heartbeat::machineWoke()
+{
+    if (stopped)
+        return;
+    // A waiting chain goes now; one in flight may be stuck on a connection
+    // from before the sleep, so a single heartbeat goes beside it.
+    if (heartbeatTimer && heartbeatTimer->isValid())
+        resendHeartbeat();
+    else if (chainInFlight > 0)
+        saveSettingsHeartbeat();
 }
 
 QString Heartbeat::encodeString(const QString& text)

@@ -23,7 +23,7 @@ public:
 
     explicit Heartbeat(const Platform& platform);
     // Cancels every request still in flight and drops the pending timer.
-    ~Heartbeat() override = default;
+    ~Heartbeat() override;
 
     void setServerDetails(const ServerDetails& details) override { serverDetails = details; }
     void setCameraData(const CameraData* cameraData) override { this->cameraData = cameraData; }
@@ -64,6 +64,8 @@ private:
 
     void send(bool chain);
     void chainEnded();
+    // After the machine slept the service hears of the station at once.
+    void machineWoke();
     void postResult(bool ok, const QString& error);
     void requestFinished(const HttpResponse& response);
     void requestFailed(const HttpError& error);

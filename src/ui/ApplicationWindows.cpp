@@ -76,6 +76,7 @@ void ApplicationWindows::attach(const WindowSetLinks& links)
     status->attachActions(StatusPanel::Actions { [this] { windowActions->openXMPPStatus(); },
         [this] { windowActions->openDirectAccess(); }, [this] { windowActions->openHelp(); } });
     pause = std::make_unique<PauseControl>(platform.bus, links.state.paused, main->form().butPause);
+    windowActions->setPresence(links.presence);
     connectControls();
     buildMenus();
     if (links.presence)
@@ -88,7 +89,8 @@ void ApplicationWindows::buildTray(StationPresence& presence)
         [this] { return stationTray && stationTray->icon(); });
     stationTray = std::make_unique<StationTray>(presence,
         StationTray::Actions { [this] { closeToTray->showWindow(); },
-            [this] { windowActions->openSettings(); }, [this] { quit(); } });
+            [this] { windowActions->openSettings(); }, [this] { quit(); },
+            [this] { platform.bus.post(QString::fromLatin1(Keys::NOTIF_XMPP_SIGN_IN_AGAIN)); } });
     QMenu* menu = stationTray->menu();
     menu->insertAction(menu->actions().value(1), pause->action());
 }

@@ -2,12 +2,14 @@
 
 #include "app/AppWindows.h"
 #include "app/MainWindowView.h"
+#include "app/StationPresence.h"
 #include "app/StationState.h"
 #include "platform/Alerts.h"
 #include "platform/Browser.h"
 #include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
+#include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
 #include "service/ServiceUrls.h"
 
@@ -91,6 +93,14 @@ void MainWindowActions::openXMPPStatus()
     view.setStatusLamp(online);
     if (windows.statusPanelVisible())
         windows.closeStatusPanel();
+    if (!online && presence && presence->signInOffered()) {
+        if (platform.alerts.confirm(QObject::tr("Instant Messenger Status"),
+                QObject::tr("Another client signed in with this camera's address, so this station "
+                            "signed out. Sign in again? The other client is then signed out."),
+                QObject::tr("Sign in again"), nullptr))
+            platform.bus.post(Keys::NOTIF_XMPP_SIGN_IN_AGAIN);
+        return;
+    }
     const QString text = online
         ? QObject::tr("You are successfully connected to our Instant Message Service.")
         : QObject::tr(

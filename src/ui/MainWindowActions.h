@@ -8,6 +8,7 @@
 
 class AppWindows;
 class MainWindowView;
+class StationPresence;
 struct StationState;
 
 class MainWindowActions {
@@ -29,6 +30,8 @@ public:
     void openSettings();
     void openSignin();
     void openStatus();
+    // While `presence` offers it, the XMPP check asks whether to sign in again.
+    void setPresence(const StationPresence* presence) { this->presence = presence; }
     void openXMPPStatus();
 
 private:
@@ -37,6 +40,7 @@ private:
     MainWindowView& view;
     AppWindows& windows;
     Openers openers;
+    const StationPresence* presence = nullptr;
 
     bool verified() const;
 };

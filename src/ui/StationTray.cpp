@@ -2,6 +2,7 @@
 
 #include "app/StationPresence.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -38,6 +39,8 @@ StationTray::StationTray(StationPresence& presence, Actions actions, bool withIc
                 action();
         };
     };
+    // Owned by the menu; shown only while it is offered.
+    signInAgain = contextMenu->addAction(tr("Sign in again"), this, run(this->actions.signInAgain));
     contextMenu->addAction(tr("Show the station window"), this, run(this->actions.showWindow));
     contextMenu->addAction(tr("Preferences…"), this, run(this->actions.preferences));
     contextMenu->addSeparator();
@@ -91,6 +94,7 @@ QIcon StationTray::picture() const
 void StationTray::update()
 {
     current = stateOf(presence);
+    signInAgain->setVisible(presence.signInOffered());
     if (!trayIcon)
         return;
     trayIcon->setToolTip(toolTip());

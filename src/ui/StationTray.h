@@ -1,8 +1,9 @@
 // The status icon: its picture and tooltip show the station's state (online
 // and broadcasting, online, offline, camera unavailable) and its menu offers
 // Show the station window, Preferences and Quit (the window set adds the pause
-// switch). The state, tooltip and menu exist without a tray; the icon itself
-// only where the desktop has a tray.
+// switch), and Sign in again while another client holds the station's address.
+// The state, tooltip and menu exist without a tray; the icon itself only where
+// the desktop has a tray.
 // Main thread; owned by the application's window set.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class StationPresence;
@@ -25,6 +27,7 @@ public:
         std::function<void()> showWindow;
         std::function<void()> preferences;
         std::function<void()> quit;
+        std::function<void()> signInAgain;
     };
 
     // `withIcon` false keeps the icon away even where a tray exists (tests).
@@ -45,6 +48,7 @@ private:
     Actions actions;
     State current = State::Offline;
     std::unique_ptr<QMenu> contextMenu;
+    QAction* signInAgain = nullptr;
     std::unique_ptr<QSystemTrayIcon> trayIcon;
 
     void update();

@@ -46,6 +46,14 @@ QDBusUnixFileDescriptor FakeLogind::Inhibit(
     return lock;
 }
 
+void FakeLogind::prepareForSleep(bool start)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+    signal << start;
+    connection.send(signal);
+}
+
 void FakeLogind::answerHeldCalls()
 {
     for (auto& [call, lock] : held)

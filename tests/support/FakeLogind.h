@@ -31,6 +31,8 @@ public:
     // While set, calls are answered only by answerHeldCalls().
     bool holdAnswers = false;
     void answerHeldCalls();
+    // Sends PrepareForSleep(start) as logind does before a sleep (true) and after it (false).
+    void prepareForSleep(bool start);
 
 public slots:
     QDBusUnixFileDescriptor Inhibit(

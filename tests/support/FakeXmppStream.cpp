@@ -51,6 +51,9 @@ void FakeXmppStream::acceptAuthentication()
 
 void FakeXmppStream::refuseAuthentication()
 {
+    const bool noPassword
+        = passwordSource && !attemptPasswords.isEmpty() && attemptPasswords.last().isEmpty();
+    failure = noPassword ? Failure::NoPassword : Failure::Password;
     emit authenticationRefused();
 }
 

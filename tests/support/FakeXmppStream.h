@@ -35,6 +35,16 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    void dropConnection() override
+    {
+        ++dropCalls;
+        if (open || connecting)
+            drop(Loss::Network);
+    }
+    int dropCalls = 0;
+    // As the real stream: a refusal of an attempt without a password is no verdict on one.
+    Failure lastFailure() const override { return failure; }
+    Failure failure = Failure::None;
 
     // The server's side.
     void acceptConnection();

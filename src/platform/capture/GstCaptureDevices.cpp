@@ -173,13 +173,16 @@ void GstCaptureDevices::Monitor::deviceRemoved(GstDevice* device)
 GstBusSyncReply GstCaptureDevices::Monitor::onBusMessage(GstBus*, GstMessage* message, gpointer self)
 {
     const bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
-    if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED)
-        return GST_BUS_DROP;
+    const bool removed = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED;
+    // The parse gives a reference of its own; a dropped message is the handler's to release.
     GstDevice* device = nullptr;
     if (added)
         gst_message_parse_device_added(message, &device);
-    else
+    else if (removed)
         gst_message_parse_device_removed(message, &device);
+    gst_message_unref(message);
+    if (!device)
+        return GST_BUS_DROP;
     // The reference travels with the queued call and is dropped if the
     // device list is gone before the call runs.
     auto held = std::make_shared<GstHandle<GstDevice>>(device);

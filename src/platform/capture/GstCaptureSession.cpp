@@ -79,7 +79,9 @@ bool GstCaptureSession::addInput(CaptureDevice& device, QString* error)
         return false;
     }
     GstElement* bin = camera->element();
-    gst_bin_add(GST_BIN(pipeline.get()), GST_ELEMENT(gst_object_ref(bin)));
+    // The device's reference is not floating: the bin takes a reference of
+    // its own, which gst_bin_remove drops again.
+    gst_bin_add(GST_BIN(pipeline.get()), bin);
     if (!gst_element_link(bin, head)) {
         gst_bin_remove(GST_BIN(pipeline.get()), bin);
         if (error)
@@ -173,6 +175,8 @@ void GstCaptureSession::deliver(GstSample* sample)
 GstBusSyncReply GstCaptureSession::onBusMessage(GstBus*, GstMessage* message, gpointer self)
 {
     QString reason;
+    const bool failed
+        = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
@@ -181,9 +185,11 @@ GstBusSyncReply GstCaptureSession::onBusMessage(GstBus*, GstMessage* message, gp
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
         // A live camera has no end: its stream ending is a failure too.
         reason = QStringLiteral("the camera ended its stream");
-    } else {
-        return GST_BUS_DROP;
     }
+    // A dropped message is the handler's to release: each one holds its source element.
+    gst_message_unref(message);
+    if (!failed)
+        return GST_BUS_DROP;
     auto* session = static_cast<GstCaptureSession*>(self);
     const unsigned run = session->runNumber;
     QMetaObject::invokeMethod(

@@ -72,8 +72,15 @@ void QtHttpRequest::headersArrived()
 {
     // A declared length past the limit fails before any of the body is read.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > maxBodyBytes)
+    if (length.isValid() && length.toLongLong() > maxBodyBytes) {
         tooLarge();
+        return;
+    }
+    // Only identity is asked for: a compressed answer would be text nobody can read.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        refuse(QStringLiteral("The answer is compressed (%1), which was not asked for")
+                   .arg(QString::fromLatin1(encoding.left(32))));
 }
 
 bool QtHttpRequest::readBody()
@@ -87,9 +94,14 @@ bool QtHttpRequest::readBody()
 
 void QtHttpRequest::tooLarge()
 {
+    refuse(HttpClient::tooLargeDescription());
+}
+
+void QtHttpRequest::refuse(const QString& description)
+{
     const HttpCallbacks run = release();
     if (run.onFailed)
-        run.onFailed(HttpError { HttpClient::tooLargeDescription(), false });
+        run.onFailed(HttpError { description, false });
 }
 
 void QtHttpRequest::timedOut()

@@ -1,5 +1,6 @@
 // One request through QNetworkAccessManager, seen to its end: the answer's
-// body is read as it arrives and the request fails once it passes its limit,
+// body is read as it arrives and the request fails once it passes its limit
+// or comes compressed (identity is asked for, so the limit holds for it),
 // or once its time-out has passed since it started, however busy the answer.
 // Main thread; owned by whoever started the request (HttpRequestPtr).
 #pragma once
@@ -41,6 +42,8 @@ private:
     // Whether the body is still within its limit; when not, the failure has run.
     bool readBody();
     void tooLarge();
+    // Fails the request with `description`.
+    void refuse(const QString& description);
     void timedOut();
     void deliver();
 };

@@ -62,6 +62,9 @@ QNetworkRequest StationHttpClient::makeRequest(const QUrl& url, std::chrono::mil
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(timeout.count()));
+    // Qt inflates a compressed answer a whole network read at a time, before
+    // the answer's limit sees it; asking for no encoding turns that off.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     return request;
 }
 

@@ -150,7 +150,9 @@ bool QXmppClientStream::connectToServer(QString* error)
     configuration.setDomain(ownJid->domain);
     configuration.setUser(ownJid->local);
     configuration.setResource(ownJid->resource);
-    configuration.setPassword(passwordSource ? passwordSource() : QString());
+    const QString password = passwordSource ? passwordSource() : QString();
+    passwordGiven = !password.isEmpty();
+    configuration.setPassword(password);
     configuration.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
     configuration.setIgnoreSslErrors(false);
     configuration.setUseNonSASLAuthentication(false);
@@ -231,9 +233,11 @@ void QXmppClientStream::streamFailed()
 {
     const QXmppStanza::Error::Condition condition = client->xmppStreamError();
     if (condition == QXmppStanza::Error::NotAuthorized && !client->isAuthenticated()) {
-        failure
-            = QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName);
-        failureKind = Failure::Password;
+        // A refusal of no password says nothing about the account's password.
+        failure = passwordGiven
+            ? QStringLiteral("the server at %1 refused the account's user name or password").arg(hostName)
+            : QStringLiteral("no account password is available, so none was sent: sign in again");
+        failureKind = passwordGiven ? Failure::Password : Failure::NoPassword;
         refused = true;
         emit authenticationRefused();
         return;
@@ -311,6 +315,19 @@ void QXmppClientStream::stanzaTooLarge()
     failure = QStringLiteral("the server at %1 sent a stanza larger than %2 KiB; the stream was closed")
                   .arg(hostName)
                   .arg(maxStanzaBytes / 1024);
+    failureKind = Failure::Network;
+    loss = Loss::Network;
+    client->disconnectFromServer();
+    sizeGuard->dropConnection();
+    endAttempt();
+}
+
+void QXmppClientStream::dropConnection()
+{
+    if (!attemptActive)
+        return;
+    Log::verbose(QStringLiteral("QXmppClientStream: dropConnection: the stream is dropped to connect again"));
+    failure = QStringLiteral("the connection to %1:%2 was dropped to connect again").arg(hostName).arg(port);
     failureKind = Failure::Network;
     loss = Loss::Network;
     client->disconnectFromServer();

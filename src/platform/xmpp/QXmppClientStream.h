@@ -45,6 +45,7 @@ public:
     bool connectToServer(QString* error) override;
     bool authenticate(const QString& password, QString* error) override;
     bool sendPresence(XmppPresence presence) override;
+    void dropConnection() override;
     QString lastError() const override { return failure; }
     Failure lastFailure() const override { return failureKind; }
 
@@ -60,6 +61,8 @@ private:
     std::unique_ptr<StanzaSizeGuard> sizeGuard;
     bool attemptActive = false;
     bool refused = false;
+    // Whether the attempt had a password to send.
+    bool passwordGiven = false;
     // What ended the current attempt, reported with `disconnected`.
     Loss loss = Loss::Network;
     QString failure;

@@ -81,14 +81,18 @@ bool XmppReconnector::firstSignInFailed(XmppStream::Loss loss)
 
 void XmppReconnector::streamErrorReceived(XmppStream::Condition condition)
 {
-    if (condition == XmppStream::Condition::Conflict)
+    if (condition == XmppStream::Condition::Conflict) {
         stop(QStringLiteral("another client signed in with the same address"));
+        stoppedByConflict = true;
+    }
     emit decided();
 }
 
 void XmppReconnector::authenticationRefused()
 {
-    stop(QStringLiteral("the server refused the password"));
+    stop(stream.lastFailure() == XmppStream::Failure::NoPassword
+            ? QStringLiteral("no password is available")
+            : QStringLiteral("the server refused the password"));
     emit decided();
 }
 
@@ -97,10 +101,34 @@ void XmppReconnector::stop(const QString& reason)
     if (stopped)
         return;
     stopped = true;
+    stoppedByConflict = false;
     firstAttempt.reset();
     retryTimer.reset();
     certificateRetry.reset();
     Log::warning(QStringLiteral("XmppReconnector: stop: %1, so no reconnection is attempted.").arg(reason));
+}
+
+void XmppReconnector::signInAgain()
+{
+    if (!stopped)
+        return;
+    stopped = false;
+    stoppedByConflict = false;
+    Log::warning(QStringLiteral("XmppReconnector: signInAgain: signing in again as the user asked."));
+    attempt();
+}
+
+void XmppReconnector::reconnectNow()
+{
+    if (stopped || !(hasAuthenticated || isActive() || stream.isConnecting()))
+        return;
+    Log::warning(QStringLiteral("XmppReconnector: reconnectNow: connecting again at once."));
+    stream.dropConnection();
+    // The loss just told planned its first attempt; this one goes now instead.
+    firstAttempt.reset();
+    retryTimer.reset();
+    certificateRetry.reset();
+    attempt();
 }
 
 void XmppReconnector::attempt()

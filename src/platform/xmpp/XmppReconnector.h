@@ -2,7 +2,8 @@
 // attempt shortly after, then one every interval while down, asking before
 // each. A first sign-in that did not reach the server (refused, lost, timed
 // out, name not found) is tried again the same way; a refused password stops
-// it. A certificate that failed verification is tried again on a growing
+// it; so does another client signing in with the address, until the user
+// asks to sign in again. A certificate that failed verification is tried again on a growing
 // back-off. Main thread; owned by the session that owns the stream.
 #pragma once
 
@@ -35,6 +36,13 @@ public:
         return (firstAttempt && firstAttempt->isValid()) || (retryTimer && retryTimer->isValid())
             || isBackingOff();
     }
+    // Stopped because another client signed in with the address: only the user's word signs in again.
+    bool isStoppedByConflict() const { return stopped && stoppedByConflict; }
+    // Ends a stop and attempts at once; a loss after that is retried as usual.
+    void signInAgain();
+    // After the machine slept: drops the stream, which may be half dead, and
+    // connects again at once. Nothing while stopped or before any sign-in.
+    void reconnectNow();
     // The next retry waits longer than the last (the certificate failed).
     bool isBackingOff() const { return certificateRetry && certificateRetry->isValid(); }
     // How long until the next attempt (backing off) or between attempts; zero when none is planned.
@@ -56,6 +64,7 @@ private:
     // Set when reconnecting would only repeat the refusal (another client
     // took the address, or the password is refused).
     bool stopped = false;
+    bool stoppedByConflict = false;
     Timer firstAttempt;
     Timer retryTimer;
     Timer certificateRetry;

@@ -47,6 +47,9 @@ public:
         // The certificate is not valid yet or no longer: the clock may be wrong.
         CertificateTime,
         Password,
+        // The account has no password here, so none was sent: the server
+        // had nothing to judge.
+        NoPassword,
         Conflict,
         Other,
     };
@@ -77,6 +80,10 @@ public:
     virtual bool authenticate(const QString& password, QString* error) = 0;
     // False (nothing sent) when the stream is not open.
     virtual bool sendPresence(XmppPresence presence) = 0;
+    // Ends the stream or the attempt at once, without waiting on a server
+    // that may be gone (after the machine slept); `disconnected(Network)`
+    // follows before it returns. Nothing happens when there is neither.
+    virtual void dropConnection() = 0;
     // Why the last attempt or session ended, in words a user can act on;
     // empty when it is not known.
     virtual QString lastError() const { return {}; }

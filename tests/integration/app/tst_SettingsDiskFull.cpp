@@ -136,6 +136,54 @@ private slots:
         QVERIFY(!contentsOf(settingsFile()).contains("Later"));
     }
 
+    // At quit there is no later: the save is tried again at once, and a
+    // disk that stays full is said to lose the changes.
+    void aFailedSaveAtQuitIsLoggedAndTriedAgain_data()
+    {
+        QTest::addColumn<int>("freedAtWait");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("space comes back") << 2 << true;
+        QTest::newRow("the disk stays full") << 0 << false;
+    }
+    void aFailedSaveAtQuitIsLoggedAndTriedAgain()
+    {
+        QFETCH(int, freedAtWait);
+        QFETCH(bool, saved);
+        LogCapture log;
+        NotificationBus bus;
+        ManualScheduler scheduler;
+        SettingsStore settings(settingsFile());
+        settings.registerDefaults(Defaults::registered());
+        SettingsSaving saving(settings, bus, scheduler);
+        settings.setValue(SETTS_DEVICES, QStringList { QStringLiteral("Front") });
+        QVERIFY(settings.flush());
+        QVERIFY(fillUp(filler()));
+        // The camera list as the closing window saves it.
+        settings.setValue(SETTS_DEVICES, QStringList { QStringLiteral("Front"), QStringLiteral("Harbour") });
+        QVERIFY(!settings.flush());
+        int waits = 0;
+        const bool landed = saving.saveAtQuit([&](std::chrono::milliseconds wait) {
+            QCOMPARE(wait, SettingsSaving::quitRetryWait);
+            if (++waits == freedAtWait)
+                QFile::remove(filler());
+        });
+        QCOMPARE(landed, saved);
+        QCOMPARE(waits, saved ? freedAtWait : SettingsSaving::quitRetries);
+        const QString tryingAgain
+            = QStringLiteral("SettingsSaving: saveAtQuit: could not save %1 at quit (").arg(settingsFile());
+        QCOMPARE(log.lines().filter(tryingAgain).size(), 1);
+        QCOMPARE(log.flagOf(log.lines().filter(tryingAgain).value(0)), Log::Flag::Error);
+        const QByteArray contents = contentsOf(settingsFile());
+        QCOMPARE(contents.contains("Harbour"), saved);
+        if (saved) {
+            QVERIFY(log.contains(QStringLiteral("SettingsSaving: saveAtQuit: saved %1 at quit, on try 3")
+                                     .arg(settingsFile())));
+        } else {
+            QCOMPARE(errorsNaming(log, QStringLiteral("the changes since its last save are lost")), 1);
+            QFile::remove(filler());
+        }
+    }
+
     void theSettingsRowTriesARealWrite()
     {
         {
@@ -178,6 +226,8 @@ private slots:
         QVERIFY2(station.exitedNormally(), qPrintable(station.output()));
         QCOMPARE(station.exitCode(), 0);
         QVERIFY2(station.output().contains(QStringLiteral("could not save %1").arg(settingsFile())),
+            qPrintable(station.output()));
+        QVERIFY2(station.output().contains(QStringLiteral("the changes since its last save are lost")),
             qPrintable(station.output()));
     }
 

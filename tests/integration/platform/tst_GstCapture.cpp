@@ -203,6 +203,47 @@ private slots:
         FakeGstDeviceProvider::unplug(plugged);
     }
 
+    // Every open makes a new camera element (and decoder, where one is needed): once the session
+    // has let go of it and the camera is closed, it is freed. (It leaked some
+    // 50 kB at every replug.)
+    void aClosedCameraIsFreed_data()
+    {
+        QTest::addColumn<bool>("sessionGoesFirst");
+        QTest::newRow("input removed, then closed") << false;
+        QTest::newRow("session destroyed, then closed") << true;
+    }
+    void aClosedCameraIsFreed()
+    {
+        QFETCH(bool, sessionGoesFirst);
+        GstCaptureDevices devices(test->bus, false);
+        GstDevice* plugged
+            = FakeGstDeviceProvider::plug(QStringLiteral("USB Cam"), QStringLiteral("SN-FREE"));
+        const QString video = QString::fromLatin1(CaptureDevices::videoKind);
+        QTRY_VERIFY_WITH_TIMEOUT(devices.inputDevices(video).size() == 1, waitMs);
+        QString error;
+        auto camera = devices.open(devices.inputDevices(video).front(), &error);
+        QVERIFY2(camera, qPrintable(error));
+        gpointer element = static_cast<GstCaptureDevice&>(*camera).element();
+        g_object_add_weak_pointer(G_OBJECT(element), &element);
+        auto session = devices.createSession();
+        FrameCounter counter;
+        session->setFrameHandler(counter.handler());
+        QVERIFY2(session->addInput(*camera, &error), qPrintable(error));
+        session->startRunning();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, waitMs);
+        if (sessionGoesFirst) {
+            session.reset();
+        } else {
+            session->removeInput();
+        }
+        camera.reset();
+        const bool freed = element == nullptr;
+        if (!freed)
+            g_object_remove_weak_pointer(G_OBJECT(element), &element);
+        QVERIFY(freed);
+        FakeGstDeviceProvider::unplug(plugged);
+    }
+
     void anUnpluggedCameraStopsTheSessionAndTellsWhyOnTheMainThread()
     {
         GstCaptureDevices devices(test->bus, false);

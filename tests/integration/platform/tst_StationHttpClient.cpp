@@ -5,11 +5,14 @@
 #include "platform/http/StationHttpClient.h"
 
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <optional>
@@ -71,6 +74,26 @@ QByteArray chunked(qint64 bytes, bool ended)
         answer += "0\r\n\r\n";
     return answer;
 }
+// `bytes` zeros gzip-compressed, made by the system's gzip so the test holds
+// the small result only.
+QByteArray gzippedZeros(qint64 bytes)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("head -c %1 /dev/zero | gzip -9 -c").arg(bytes) });
+    if (!gzip.waitForFinished(60000) || gzip.exitCode() != 0)
+        return {};
+    return gzip.readAllStandardOutput();
+}
+
+// The process's highest resident size so far.
+qint64 peakResidentKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // Answers every connection with a head, then one byte of the body every few
 // milliseconds: never silent, never done.
 class DrippingServer : public QObject {
@@ -296,6 +319,49 @@ private slots:
         QVERIFY(!outcome.error->timedOut);
         QCOMPARE(outcome.error->description, QString("The answer is too large"));
         QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() == 0, 10000);
+    }
+
+    // A compressed answer is never inflated: the client asks for none, and
+    // one that comes anyway fails at its head. A gzip bomb (256 MiB of
+    // zeros in some 250 KiB) leaves the memory where it was.
+    void aCompressedAnswerIsRefusedUninflated_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("gzip bomb") << QByteArray("gzip") << true;
+        QTest::newRow("deflate, in capitals") << QByteArray("DEFLATE") << true;
+        QTest::newRow("identity named") << QByteArray("identity") << false;
+    }
+    void aCompressedAnswerIsRefusedUninflated()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, refused);
+        const QByteArray bomb = gzippedZeros(256 * 1024 * 1024);
+        QVERIFY(!bomb.isEmpty());
+        QVERIFY(bomb.size() < HttpClient::maxAnswerBytes);
+        const QByteArray body = refused ? bomb : QByteArray("a;b");
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: "
+            + encoding + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponder([&](const auto&) { return answer; });
+        StationHttpClient client;
+        Outcome outcome;
+        const qint64 peakBefore = peakResidentKiB();
+        auto request = client.get(server.url("/getServers.php?id=1"), 60s, outcome.callbacks());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 10000);
+        QCOMPARE(server.received.at(0).headers.value("accept-encoding"), QByteArray("identity"));
+        if (!refused) {
+            QVERIFY(outcome.response);
+            QCOMPARE(outcome.response->body, QByteArray("a;b"));
+            return;
+        }
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->description,
+            QStringLiteral("The answer is compressed (%1), which was not asked for")
+                .arg(QString::fromLatin1(encoding.toLower())));
+        QVERIFY2(peakResidentKiB() - peakBefore < 32 * 1024,
+            qPrintable(QStringLiteral("peak grew by %1 KiB").arg(peakResidentKiB() - peakBefore)));
     }
 
     void anAnswerAtItsLimitIsWhole_data()

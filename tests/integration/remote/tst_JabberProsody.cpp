@@ -199,6 +199,30 @@ private slots:
             QVERIFY2(!line.contains("wrong"), qPrintable(line));
     }
 
+    // A station with no password sends none: the server is not said to have refused one.
+    void noPasswordIsNotBlamedOnTheServer()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, ""), scheduler);
+        StationHealth health(station.test.bus, [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 2)); });
+        QTRY_VERIFY_WITH_TIMEOUT(!station.statuses.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        QVERIFY(log.contains(
+            "Jabber: didNotAuthenticate: authentication failed, no password is available: sign in again"));
+        QVERIFY(log.contains(
+            "XmppReconnector: stop: no password is available, so no reconnection is attempted."));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains("refused") && !line.contains("invalid user name or password"),
+                qPrintable(line));
+        QCOMPARE(health.entry(StationHealth::Area::Xmpp).text,
+            QStringLiteral("no account password is available, so none was sent: sign in again"));
+        scheduler.advance(severalRetries);
+        QCOMPARE(log.count(attemptLine), 0);
+    }
+
     void comesBackAfterTheServerRestarts()
     {
         auto server = startServer();
@@ -394,7 +418,27 @@ private slots:
         // The row says what happened, and no retry that is not happening.
         QCOMPARE(health.entry(StationHealth::Area::Xmpp).text,
             QStringLiteral("another client signed in with this camera's address at 14:02; this station stays "
-                           "signed out until it is restarted"));
+                           "signed out until you choose Sign in again or restart it"));
+    }
+
+    // Signing in again takes the address back at once.
+    void signingInAgainAfterAConflictReconnects()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        LogCapture log;
+        ManualScheduler scheduler;
+        Station station(stationAccount(*server, "secret"), scheduler);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        XmppTestPeer twin;
+        QVERIFY(twin.signIn("station@localhost", "secret", server->port(), server->caFile(), "C42"));
+        QTRY_VERIFY_WITH_TIMEOUT(!station.online(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.jabber->reconnector().isStoppedByConflict(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(station.jabber->stream()), 20000);
+        station.test.bus.post(Keys::NOTIF_XMPP_SIGN_IN_AGAIN);
+        QTRY_VERIFY_WITH_TIMEOUT(station.online(), 20000);
+        QVERIFY(log.contains("XmppReconnector: signInAgain: signing in again as the user asked."));
+        QTRY_VERIFY_WITH_TIMEOUT(!twin.client().isAuthenticated(), 20000);
     }
 };
 

@@ -205,7 +205,7 @@ void tst_StationHealth::areaVerdicts_data()
                         "conflict")))),
         Area::Xmpp, State::Fail,
         "another client signed in with this camera's address at 12:30; this station stays signed out until "
-        "it is restarted");
+        "you choose Sign in again or restart it");
     row("xmpp back after an error", then(xmppError("x", 10), post(NOTIF_XMPP_STAT, true)), Area::Xmpp,
         State::Ok, "signed in; the service's commands arrive");
 

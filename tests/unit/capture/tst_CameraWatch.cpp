@@ -224,6 +224,44 @@ private slots:
         h.watch->frameArrived();
         QCOMPARE(h.watch->status().state, State::Live);
     }
+    // After the machine woke, a live camera has 2 s to show a new frame, far
+    // less than its stall; one that came back wedged is opened again at once.
+    void aCameraWedgedByTheSleepIsReopenedAtOnce_data()
+    {
+        QTest::addColumn<bool>("delivers");
+        QTest::newRow("delivers after waking") << true;
+        QTest::newRow("wedged") << false;
+    }
+    void aCameraWedgedByTheSleepIsReopenedAtOnce()
+    {
+        QFETCH(bool, delivers);
+        LogCapture log;
+        Harness h(true);
+        h.reopenFails = false;
+        h.watch->opening(desk);
+        h.delivery.frames = 1;
+        h.watch->frameArrived();
+        h.test.scheduler.advance(3s);
+        h.delivery.frames = 90;
+        h.test.bus.post(Keys::SYSTEM_DID_WAKE);
+        h.test.scheduler.advance(CameraWatch::wakeFrameTimeout - 1ms);
+        if (delivers)
+            ++h.delivery.frames;
+        QCOMPARE(h.reopenedAt.size(), 0);
+        h.test.scheduler.advance(1ms);
+        if (delivers) {
+            QCOMPARE(h.watch->status().state, State::Live);
+            QCOMPARE(h.releases, 0);
+            return;
+        }
+        QCOMPARE(h.watch->status().state, State::Unavailable);
+        QCOMPARE(h.watch->status().reason, QStringLiteral("no frame within 2 s of the machine waking"));
+        QCOMPARE(h.releases, 1);
+        QCOMPARE(h.reopenedAt, QList<std::chrono::milliseconds>({ h.test.scheduler.now() }));
+        ++h.delivery.frames;
+        h.watch->frameArrived();
+        QCOMPARE(h.watch->status().state, State::Live);
+    }
     void anOpenWithoutAFirstFrameIsAFailure()
     {
         Harness h(true);

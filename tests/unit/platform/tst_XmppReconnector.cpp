@@ -64,6 +64,53 @@ private slots:
         QCOMPARE(asked, 3);
         QCOMPARE(rig.stream.connectCalls, 1);
     }
+    // After the machine slept the stream, open or not, is dropped and opened at
+    // once; a stopped reconnector and one that never had a session stay put.
+    void reconnectNowDropsAndConnectsAtOnce_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<int>("connects");
+        QTest::newRow("signed in") << "signed in" << 1 << 2;
+        QTest::newRow("waiting to retry") << "lost" << 0 << 2;
+        QTest::newRow("another client took the address") << "conflict" << 0 << 1;
+    }
+    void reconnectNowDropsAndConnectsAtOnce()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, drops);
+        QFETCH(int, connects);
+        LogCapture log;
+        Rig rig;
+        if (before == QLatin1String("lost"))
+            rig.stream.drop();
+        if (before == QLatin1String("conflict")) {
+            rig.stream.receiveStreamError(XmppStream::Condition::Conflict);
+            rig.stream.drop();
+        }
+        rig.reconnector.reconnectNow();
+        QCOMPARE(rig.stream.connectCalls, connects);
+        QCOMPARE(rig.stream.dropCalls, before == QLatin1String("conflict") ? 0 : 1);
+        QCOMPARE(rig.accidental.count(), drops + (before == QLatin1String("lost") ? 1 : 0));
+        if (connects == 1)
+            return;
+        QVERIFY(rig.stream.isConnecting());
+        // The attempt at once replaces the planned one; a failure is retried as usual.
+        rig.scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(rig.stream.connectCalls, 2);
+        rig.stream.drop();
+        rig.scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(rig.stream.connectCalls, 3);
+    }
+    void neverSignedInStaysPut()
+    {
+        ManualScheduler scheduler;
+        FakeXmppStream stream;
+        XmppReconnector reconnector(stream, scheduler);
+        reconnector.reconnectNow();
+        QCOMPARE(stream.connectCalls, 0);
+        QCOMPARE(stream.dropCalls, 0);
+    }
     void intervalIsConfigurable()
     {
         Rig rig;

@@ -120,6 +120,36 @@ private slots:
         QCOMPARE(checksStarted(), 2);
     }
 
+    // After the machine woke: a check at once, and the forward made again
+    // (its work's end checks once more); without UPnP only the check.
+    void wakingChecksAtOnceAndRenewsTheForward_data()
+    {
+        QTest::addColumn<bool>("upnp");
+        QTest::newRow("UPnP on") << true;
+        QTest::newRow("UPnP off") << false;
+    }
+    void wakingChecksAtOnceAndRenewsTheForward()
+    {
+        QFETCH(bool, upnp);
+        PortMapperNotifications::postOnBus(*mapper, test->bus);
+        settings().setBool(Keys::SETTS_UPNP, upnp);
+        const quint16 port = freePort();
+        settings().setValue(Keys::SETTS_HTTP_PORT, int(port));
+        access->startHTTPServer();
+        if (upnp)
+            mapper->finishWork(mapper->lastMapping(), Status::Mapped);
+        const int before = checksStarted();
+        QCOMPARE(before, 1);
+        mapper->calls.clear();
+        test->bus.post(Keys::SYSTEM_DID_WAKE);
+        QCOMPARE(checksStarted(), before + 1);
+        const QStringList renewed = upnp
+            ? QStringList { QStringLiteral("remove %1").arg(port), QStringLiteral("add %1 %1").arg(port) }
+            : QStringList();
+        QCOMPARE(mapper->calls, renewed);
+        QCOMPARE(access->reachability().serverPortMappingCount(), upnp ? 1 : 0);
+    }
+
     void startTellsWhetherThePortIsMapped_data()
     {
         QTest::addColumn<bool>("mapsPorts");

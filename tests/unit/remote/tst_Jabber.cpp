@@ -248,6 +248,25 @@ private slots:
         QVERIFY(!log.contains(
             "Jabber: didNotAuthenticate: authentication failed, invalid user name or password"));
     }
+    // With the keyring there but no password in it, the refusal is of no password.
+    void noPasswordIsNotBlamedOnTheServer()
+    {
+        LogCapture log;
+        Session s;
+        s.test.settings->setValue(Keys::SETTS_PASSWORD, QString());
+        s.start();
+        s.stream->acceptConnection();
+        s.stream->refuseAuthentication();
+        QCOMPARE(s.statuses, QList<bool> { false });
+        QCOMPARE(log.flagOf("Jabber: didNotAuthenticate: authentication failed, no password is available: "
+                            "sign in again"),
+            Log::Flag::Warning);
+        QVERIFY(log.contains(
+            "XmppReconnector: stop: no password is available, so no reconnection is attempted."));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains("refused") && !line.contains("invalid user name or password"),
+                qPrintable(line));
+    }
     void firstConnectionFailureIsRetriedUntilSignedIn()
     {
         Session s;
@@ -311,6 +330,38 @@ private slots:
         QCOMPARE(s.statuses, QList<bool> { false });
         s.test.scheduler.advance(120s);
         QCOMPARE(s.stream->connectCalls, 1);
+    }
+    // Only the user's word ends the stop; a loss after that is retried as usual.
+    void signInAgainAfterAConflictReconnects()
+    {
+        Session s;
+        s.online();
+        s.statuses.clear();
+        s.stream->receiveStreamError(XmppStream::Condition::Conflict, QStringLiteral("<conflict/>"));
+        s.stream->drop();
+        QVERIFY(s.jabber->reconnector().isStoppedByConflict());
+        s.test.bus.post(Keys::NOTIF_XMPP_SIGN_IN_AGAIN);
+        QCOMPARE(s.stream->connectCalls, 2);
+        QVERIFY(!s.jabber->reconnector().isStoppedByConflict());
+        s.stream->acceptConnection();
+        s.stream->acceptAuthentication();
+        QCOMPARE(s.statuses, QList<bool>({ false, true }));
+        s.stream->drop();
+        s.test.scheduler.advance(XmppReconnector::initialDelay);
+        QCOMPARE(s.stream->connectCalls, 3);
+    }
+    // After the machine woke the session's stream is dropped and opened at once.
+    void wakingReconnectsAtOnce()
+    {
+        Session s;
+        s.online();
+        s.statuses.clear();
+        s.test.bus.post(Keys::SYSTEM_DID_WAKE);
+        QCOMPARE(s.stream->dropCalls, 1);
+        QCOMPARE(s.stream->connectCalls, 2);
+        s.stream->acceptConnection();
+        s.stream->acceptAuthentication();
+        QCOMPARE(s.statuses, QList<bool>({ false, false, true }));
     }
     void otherStreamErrorsAreOnlyLogged()
     {

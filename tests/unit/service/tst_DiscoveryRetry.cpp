@@ -96,6 +96,42 @@ private slots:
         QCOMPARE(d.requests(), 4);
     }
 
+    // An outage across attempts, as a log at the info level keeps it: one
+    // line when it starts, a count now and then, one line when it ends.
+    void anOutageIsToldOnceCountedAndEnded()
+    {
+        LogCapture log;
+        Discovery d;
+        const QString failure
+            = QStringLiteral("GetServers: requestFailed: Request for servers failed - Connection refused.");
+        for (const auto wait : { 10s, 20s, 40s, 80s, 160s }) {
+            d.test.http.failLast();
+            d.test.scheduler.advance(wait);
+        }
+        d.test.http.finishLast("<html>", 500);
+        d.test.scheduler.advance(300s);
+        const QStringList kept = log.linesUpTo(Log::Flag::Info);
+        QCOMPARE(kept.count(failure), 1);
+        QCOMPARE(kept.filter(QStringLiteral("DiscoveryRetry: ")).filter(QStringLiteral("asking again")),
+            QStringList());
+        const QStringList counts
+            = kept.filter(QStringLiteral("DiscoveryRetry: the server discovery still fails: "));
+        QVERIFY(!counts.isEmpty());
+        QVERIFY(counts.size() < 6);
+        QCOMPARE(counts.last(),
+            QStringLiteral("DiscoveryRetry: the server discovery still fails: 6 failures in 310 s, the last: "
+                           "GetServers: requestFinished: Server details incomplete, fewer than five lines."));
+        // Every attempt's own lines stay at the debug level.
+        QCOMPARE(log.count(failure), 5);
+        QVERIFY(log.contains(
+            "DiscoveryRetry: unreachable: no answer from the service, asking again in 160 seconds."));
+        d.answer();
+        QCOMPARE(log.linesUpTo(Log::Flag::Info)
+                     .filter(QStringLiteral("DiscoveryRetry: the server discovery works again")),
+            QStringList { QStringLiteral(
+                "DiscoveryRetry: the server discovery works again after 6 failure(s) in 610 s") });
+    }
+
     // The service's refusal is an answer: it is not asked again.
     void refusalIsNotAskedAgain()
     {

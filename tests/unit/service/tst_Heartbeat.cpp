@@ -230,6 +230,42 @@ private slots:
         QCOMPARE(http.count(), 3);
     }
 
+    // After the machine woke the service hears of the station at once: a
+    // waiting chain goes now and waits its whole interval again; beside a
+    // chain request still in flight a single one goes; a stopped chain stays.
+    void wakingSendsAtOnce_data()
+    {
+        QTest::addColumn<QString>("chain");
+        QTest::addColumn<int>("sentAtWake");
+        QTest::newRow("waiting") << "waiting" << 1;
+        QTest::newRow("in flight") << "in flight" << 1;
+        QTest::newRow("stopped") << "stopped" << 0;
+        QTest::newRow("never started") << "never started" << 0;
+    }
+    void wakingSendsAtOnce()
+    {
+        QFETCH(QString, chain);
+        QFETCH(int, sentAtWake);
+        Station station;
+        auto& http = station.test.http;
+        auto& scheduler = station.test.scheduler;
+        if (chain != QLatin1String("never started")) {
+            station.heartbeat->sendHeartbeat();
+            if (chain != QLatin1String("in flight"))
+                http.finishLast("OK");
+        }
+        station.heartbeat->setStopHB(chain == QLatin1String("stopped"));
+        scheduler.advance(50s);
+        const int before = http.count();
+        station.test.bus.post(Keys::SYSTEM_DID_WAKE);
+        QCOMPARE(http.count(), before + sentAtWake);
+        if (chain != QLatin1String("waiting"))
+            return;
+        http.finishLast("OK");
+        QCOMPARE(scheduler.pendingCount(), 1);
+        QCOMPARE(scheduler.nextDue(), 120000ms);
+    }
+
     void singleRequestsLeaveTheChainAlone()
     {
         LogCapture log;

@@ -1,7 +1,9 @@
 #include "ControllerHarness.h"
 #include "LogCapture.h"
 
+#include "app/StationPresence.h"
 #include "platform/Keys.h"
+#include "platform/NotificationBus.h"
 #include "ui/MainWindowActions.h"
 
 #include <QtTest>
@@ -82,6 +84,34 @@ private slots:
         QCOMPARE(f.harness.test.alerts.shown.at(0).informativeText,
             QStringLiteral("You are not connected to our Instant Message Service. Contact help@site.test for "
                            "more information."));
+    }
+
+    // After a conflict the check asks; only a yes signs in again.
+    void xmppCheckOffersSignInAgainAfterAConflict_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("signs in again") << true;
+        QTest::newRow("declined") << false;
+    }
+    void xmppCheckOffersSignInAgainAfterAConflict()
+    {
+        QFETCH(bool, accepted);
+        Fixture f(true);
+        StationPresence presence(f.harness.test.bus);
+        f.actions->setPresence(&presence);
+        int asked = 0;
+        f.harness.test.bus.addObserver(
+            &asked, NOTIF_XMPP_SIGN_IN_AGAIN, [&](const Notification&) { ++asked; });
+        f.harness.test.bus.post(
+            NOTIF_XMPP_ERROR, QVariantMap { { "error", "conflict" }, { "reason", "conflict" } });
+        f.harness.test.alerts.confirmAnswer = accepted;
+        f.actions->openXMPPStatus();
+        QCOMPARE(f.harness.test.alerts.shown.size(), size_t(1));
+        QVERIFY(f.harness.test.alerts.shown.at(0).question);
+        QVERIFY(f.harness.test.alerts.shown.at(0).informativeText.contains(
+            QStringLiteral("Another client signed in with this camera's address")));
+        QCOMPARE(asked, accepted ? 1 : 0);
+        f.harness.test.bus.removeObserver(&asked);
     }
 
     void instantMessengerStatusWhileOnline()

@@ -79,10 +79,10 @@ private slots:
         StationPresence presence(test.bus);
         QStringList ran;
         StationTray tray(presence,
-            { [&] { ran << "show"; }, [&] { ran << "preferences"; }, [&] { ran << "quit"; } }, false);
+            { [&] { ran << "show"; }, [&] { ran << "preferences"; }, [&] { ran << "quit"; }, {} }, false);
         QStringList texts;
         for (QAction* action : tray.menu()->actions()) {
-            if (action->isSeparator())
+            if (action->isSeparator() || !action->isVisible())
                 continue;
             texts << action->text();
             action->trigger();
@@ -90,6 +90,38 @@ private slots:
         QCOMPARE(texts, (QStringList { "Show the station window", "Preferences…", "Quit" }));
         QCOMPARE(ran, (QStringList { "show", "preferences", "quit" }));
         QVERIFY(!tray.icon());
+    }
+
+    // Offered from a conflict until the station is online again; any other failure withdraws it.
+    void signInAgainIsOfferedAfterAConflictOnly()
+    {
+        TestPlatform test;
+        StationPresence presence(test.bus);
+        int signIns = 0;
+        StationTray tray(presence, { {}, {}, {}, [&] { ++signIns; } }, false);
+        auto offered = [&]() -> QAction* {
+            for (QAction* action : tray.menu()->actions())
+                if (action->isVisible() && action->text() == QStringLiteral("Sign in again"))
+                    return action;
+            return nullptr;
+        };
+        auto failure = [&](const char* reason) {
+            test.bus.post(NOTIF_XMPP_ERROR, QVariantMap { { "error", "x" }, { "reason", reason } });
+        };
+        test.bus.post(NOTIF_XMPP_STAT, true);
+        QVERIFY(!offered());
+        test.bus.post(NOTIF_XMPP_STAT, false);
+        failure("network");
+        QVERIFY(!offered());
+        failure("conflict");
+        QVERIFY(offered());
+        offered()->trigger();
+        QCOMPARE(signIns, 1);
+        failure("network");
+        QVERIFY(!offered());
+        failure("conflict");
+        test.bus.post(NOTIF_XMPP_STAT, true);
+        QVERIFY(!offered());
     }
 
     // Offscreen there is no tray: no icon, and closing the window closes it.
