@@ -1,5 +1,6 @@
 #include "platform/QtAlerts.h"
 
+#include "platform/AlertBoxWidth.h"
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -39,6 +40,7 @@ void QtAlerts::show(Style style, const QString& message, const QString& informat
     box.setText(message);
     box.setInformativeText(informativeText);
     box.setStandardButtons(QMessageBox::Ok);
+    AlertBoxWidth::fitTitle(box);
     box.exec();
 }
 
@@ -53,6 +55,7 @@ void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)
         QMessageBox::Warning, QStringLiteral("Zelvanor"), errorDescription, QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose); // owned by its parent window until closed
     box->setWindowModality(Qt::WindowModal);
+    AlertBoxWidth::fitTitle(*box);
     box->open();
 }
 
@@ -72,6 +75,7 @@ bool QtAlerts::confirm(
     box.setInformativeText(informativeText);
     QPushButton* accept = box.addButton(acceptText, QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    AlertBoxWidth::fitTitle(box);
     box.exec();
     return box.clickedButton() == accept;
 }

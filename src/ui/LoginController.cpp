@@ -36,6 +36,9 @@ LoginController::LoginController(const Platform& platform, QWidget* window)
     , registrationClient(platform.http, platform.config)
 {
     ui->setupUi(window);
+    // The two buttons that open pages in the browser look like links.
+    WindowLook::makeLink(ui->butForgot);
+    WindowLook::makeLink(ui->butTerms);
     ui->activity->hide();
     ui->activity2->hide();
     connect(ui->butSignin, &QPushButton::clicked, this, &LoginController::signIn);
@@ -69,9 +72,6 @@ void LoginController::windowDidLoad()
     ui->txtPassword->setText(platform.settings.text(SETTS_PASSWORD));
     isVerified = platform.settings.boolValue(SETTS_VERIFIED);
     WindowLook::setTextColor(ui->chkTerms, Qt::white);
-    // The two links are flat buttons on the dark background.
-    WindowLook::setTextColor(ui->butForgot, Qt::white);
-    WindowLook::setTextColor(ui->butTerms, Qt::white);
     ui->contentBox->setCurrentWidget(ui->view1);
     WindowLook::centre(window);
     window->raise();

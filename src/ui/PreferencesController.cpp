@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -41,6 +42,9 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     for (const QString& category : categories())
         ui->cboCategory->addItem(category);
     window->installEventFilter(this);
+    // Closes like every other window of its kind: nothing unsaved is kept.
+    auto* escape = new QShortcut(QKeySequence::Cancel, window.get()); // owned by the window
+    connect(escape, &QShortcut::activated, window.get(), &QWidget::close);
     connectActions();
     awakeFromNib();
 }

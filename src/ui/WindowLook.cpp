@@ -1,16 +1,122 @@
 #include "ui/WindowLook.h"
 
+#include "ui/ControlPalette.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 constexpr const char* titleProperty = "attributedTitle";
+
+QPalette darkLook(QPalette palette)
+{
+    palette = ControlPalette::dark(palette);
+    palette.setColor(QPalette::Window, WindowLook::backgroundColor());
+    palette.setColor(QPalette::WindowText, Qt::white);
+    return palette;
 }
+
+bool takesTabFocus(const QWidget* widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->isWindow();
+}
+
+// The widgets of a layout item in reading order: a grid's (or form's) by
+// row, then column; a box's as laid out.
+void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& order);
+
+void collectWidget(QWidget* widget, QList<QWidget*>& order)
+{
+    if (widget->isWindow())
+        return;
+    if (takesTabFocus(widget)) {
+        order << widget;
+        // A compound input (a table, a combo box) keeps its parts to itself.
+        return;
+    }
+    if (widget->layout())
+        collectInLayoutOrder(widget->layout(), order);
+    // Pages of a stack or tab widget hold no layout of their parent's.
+    for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!order.contains(child) && (!widget->layout() || widget->layout()->indexOf(child) < 0))
+            collectWidget(child, order);
+    }
+}
+
+void collectItem(QLayoutItem* item, QList<QWidget*>& order)
+{
+    if (!item)
+        return;
+    if (QLayout* inner = item->layout())
+        collectInLayoutOrder(inner, order);
+    else if (QWidget* widget = item->widget())
+        collectWidget(widget, order);
+}
+
+void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& order)
+{
+    struct Placed {
+        int row;
+        int column;
+        int index;
+    };
+    QList<Placed> places;
+    for (int i = 0; i < layout->count(); ++i) {
+        Placed place { 0, i, i };
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int rowSpan = 0;
+            int columnSpan = 0;
+            grid->getItemPosition(i, &place.row, &place.column, &rowSpan, &columnSpan);
+        } else if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+            QFormLayout::ItemRole role = QFormLayout::LabelRole;
+            form->getItemPosition(i, &place.row, &role);
+            place.column = role == QFormLayout::LabelRole ? 0 : 1;
+        } else if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+            const bool reversed
+                = box->direction() == QBoxLayout::RightToLeft || box->direction() == QBoxLayout::BottomToTop;
+            place.column = reversed ? layout->count() - i : i;
+        }
+        places << place;
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Placed& a, const Placed& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    for (const Placed& place : places)
+        collectItem(layout->itemAt(place.index), order);
+}
+
+// Every window, as it is shown, grows to what its texts need and orders its
+// tabs: so do inputs and texts added after its form was built (in code, by
+// a translation), in windows of every kind.
+class WindowsOnShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow()) {
+                WindowLook::growToFit(widget);
+                WindowLook::orderTabsByLayout(widget);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
 
 QColor WindowLook::backgroundColor()
 {
@@ -19,11 +125,75 @@ QColor WindowLook::backgroundColor()
 
 void WindowLook::applyBackground(QWidget* window)
 {
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, backgroundColor());
-    palette.setColor(QPalette::WindowText, Qt::white);
-    window->setPalette(palette);
+    window->setPalette(darkLook(window->palette()));
     window->setAutoFillBackground(true);
+}
+
+void WindowLook::applyApplicationLook()
+{
+    // The style that draws every control from the palette, whatever the desktop's theme.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(darkLook(QApplication::palette()));
+    static const char* const installedProperty = "zelvanorWindowsOnShow";
+    if (qApp && !qApp->property(installedProperty).toBool()) {
+        qApp->installEventFilter(new WindowsOnShow(qApp)); // owned by the application
+        qApp->setProperty(installedProperty, true);
+    }
+}
+
+void WindowLook::makeLink(QAbstractButton* button)
+{
+    const QColor link = darkLook(button->palette()).color(QPalette::Link);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QAbstractButton { color: %1; text-decoration: underline;"
+                                         " border: none; background: transparent; padding: 2px 0; }"
+                                         "QAbstractButton:focus { outline: 1px dotted %1; }")
+                              .arg(link.name()));
+}
+
+void WindowLook::showStatus(QLabel* label, bool on)
+{
+    label->setProperty("on", on);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(on ? "#3fd94f" : "#a0a4ab"));
+}
+
+void WindowLook::growToFit(QWidget* window)
+{
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    // A minimum size given in a form would otherwise let the window shrink
+    // below what its layout needs.
+    const QSize least = layout->totalMinimumSize();
+    window->setMinimumSize(window->minimumSize().expandedTo(least));
+    QSize wanted = window->size().expandedTo(least);
+    if (layout->hasHeightForWidth())
+        wanted.setHeight(std::max(wanted.height(), layout->totalHeightForWidth(wanted.width())));
+    if (wanted != window->size())
+        window->resize(wanted);
+}
+
+void WindowLook::orderTabsByLayout(QWidget* window)
+{
+    QList<QWidget*> order;
+    if (window->layout())
+        collectInLayoutOrder(window->layout(), order);
+    QList<QWidget*> outside;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (takesTabFocus(widget) && !order.contains(widget) && widget->window() == window) {
+            // Parts of an input already in the order (a combo box's field) stay with it.
+            const bool part = std::any_of(
+                order.begin(), order.end(), [widget](QWidget* input) { return input->isAncestorOf(widget); });
+            if (!part)
+                outside << widget;
+        }
+    }
+    order += outside;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void WindowLook::centre(QWidget* window)
