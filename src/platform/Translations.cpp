@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <QSet>
+
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,27 @@ std::vector<std::unique_ptr<QTranslator>>& installed()
     return translators;
 }
 
+// Qt's texts of its windows, dialogs and command line only. Its error texts
+// (sockets, files, network replies) stay English: they go into log lines
+// and reach the windows only as detail of an error the log has too.
+class QtWindowTexts : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+        int n = -1) const override
+    {
+        static const QSet<QByteArray> shown { "QPlatformTheme", "QGnomeTheme", "QDialogButtonBox",
+            "QMessageBox", "QDialog", "QErrorMessage", "QInputDialog", "QProgressDialog", "QFileDialog",
+            "QColorDialog", "QFontDialog", "QWizard", "QLineEdit", "QWidgetTextControl", "QComboBox",
+            "QAbstractSpinBox", "QScrollBar", "QTabBar", "QDockWidget", "QMdiSubWindow", "QShortcut",
+            "QKeySequenceEdit", "QWhatsThisAction", "QUnicodeControlCharacterMenu", "QDBusTrayIcon",
+            "QSpiAccessibleBridge", "QAccessibleActionInterface", "QCommandLineParser", "QWidget",
+            "CloseButton" };
+        if (!shown.contains(QByteArray(context)))
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
 bool installLoaded(std::unique_ptr<QTranslator> translator)
 {
     if (!QCoreApplication::installTranslator(translator.get()))
@@ -37,7 +60,7 @@ bool Translations::install(const QLocale& locale)
     if (!own->load(locale, QStringLiteral("zelvanor"), QStringLiteral("_"), QStringLiteral(":/translations")))
         return false;
     // Qt's own texts are optional: without them standard buttons stay English.
-    auto qt = std::make_unique<QTranslator>();
+    auto qt = std::make_unique<QtWindowTexts>();
     if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
             QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         installLoaded(std::move(qt));

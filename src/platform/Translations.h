@@ -1,7 +1,8 @@
 // The user's language: the program's own translation and Qt's (the texts of
-// standard buttons and dialogs), chosen by a locale, installed on the running
-// application. English is the source language and needs none. Log texts and
-// what goes on the wire are never translated. Main thread.
+// standard buttons, dialogs and command-line errors), chosen by a locale,
+// installed on the running application. English is the source language and
+// needs none. Log texts and what goes on the wire are never translated, Qt's
+// error texts included. Main thread.
 #pragma once
 
 #include <QLocale>
