@@ -1,6 +1,7 @@
 // Shows the program's windows with sample content (see GalleryWindows) until
 // it is closed or killed, or, with --shots DIR, writes each window alone to
-// DIR/NAME.png and exits. --language de|pseudo|en chooses the texts (the
+// DIR/NAME.png (and the other pages of a window's stack to
+// DIR/NAME-PAGE.png) and exits. --language de|pseudo|en chooses the texts (the
 // user's locale by default; pseudo makes every text longer, with accents).
 #include "GalleryWindows.h"
 
@@ -8,11 +9,22 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPixmap>
+#include <QStackedWidget>
 #include <QWidget>
 
 #include <cstdio>
 
 namespace {
+bool writeShot(QWidget* window, const QString& file)
+{
+    if (!window->grab().save(file)) {
+        std::fprintf(stderr, "window-gallery: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 int writeShots(GalleryWindows& gallery, const QString& directory)
 {
     if (!QDir().mkpath(directory)) {
@@ -25,12 +37,23 @@ int writeShots(GalleryWindows& gallery, const QString& directory)
             other.widget->hide();
         window.widget->show();
         QApplication::processEvents();
-        const QString file = QDir(directory).filePath(window.name + QStringLiteral(".png"));
-        if (!window.widget->grab().save(file)) {
-            std::fprintf(stderr, "window-gallery: cannot write %s\n", qPrintable(file));
+        if (!writeShot(window.widget, QDir(directory).filePath(window.name + QStringLiteral(".png"))))
             return 1;
+        // The other pages of its stack (the preferences' cameras, a wizard's steps), each a shot too.
+        if (auto* stack = window.widget->findChild<QStackedWidget*>()) {
+            const int shown = stack->currentIndex();
+            for (int page = 0; page < stack->count(); ++page) {
+                if (page == shown)
+                    continue;
+                stack->setCurrentIndex(page);
+                QApplication::processEvents();
+                const QString name
+                    = QStringLiteral("%1-%2.png").arg(window.name, stack->widget(page)->objectName());
+                if (!writeShot(window.widget, QDir(directory).filePath(name)))
+                    return 1;
+            }
+            stack->setCurrentIndex(shown);
         }
-        std::printf("%s\n", qPrintable(file));
     }
     return 0;
 }
