@@ -14,7 +14,7 @@ constexpr int frameButtons = 160;
 constexpr double titleFontGrowth = 1.3;
 } // namespace
 
-int AlertBoxWidth::forTitle(const QMessageBox& box)
+int AlertBoxWidth::forTitle(const QWidget& box)
 {
     const QFontMetrics metrics(box.font());
     const int wanted

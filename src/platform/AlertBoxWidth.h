@@ -4,10 +4,11 @@
 #pragma once
 
 class QMessageBox;
+class QWidget;
 
 namespace AlertBoxWidth {
-// The least width of `box` for its window title (within the screen).
-int forTitle(const QMessageBox& box);
+// The least width of a box (an alert, a sheet) for its window title, within the screen.
+int forTitle(const QWidget& box);
 // Holds `box` at least that wide; call once its title is set.
 void fitTitle(QMessageBox& box);
 } // namespace AlertBoxWidth

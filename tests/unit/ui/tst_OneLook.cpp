@@ -10,6 +10,7 @@
 #include "ui/LoginController.h"
 #include "ui/NATController.h"
 #include "ui/PreferencesController.h"
+#include "ui/TextSheet.h"
 #include "ui/WindowLook.h"
 #include "ui_AboutWindow.h"
 #include "ui_Login.h"
@@ -64,6 +65,15 @@ private slots:
         QVERIFY(AlertBoxWidth::forTitle(box) >= box.fontMetrics().horizontalAdvance(title) + 120);
         QVERIFY2(box.width() >= AlertBoxWidth::forTitle(box),
             qPrintable(QStringLiteral("%1 < %2").arg(box.width()).arg(AlertBoxWidth::forTitle(box))));
+    }
+
+    void sheetsAreWideEnoughForTheirTitles()
+    {
+        TextSheet sheet(QStringLiteral("New name for the camera"), false, nullptr);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(sheet.width() >= AlertBoxWidth::forTitle(sheet));
+        QCOMPARE(sheet.palette().color(QPalette::Window), WindowLook::backgroundColor());
     }
 
     void preferencesCloseWithEscape()
