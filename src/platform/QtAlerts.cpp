@@ -32,16 +32,22 @@ void QtAlerts::show(Style style, const QString& message, const QString& informat
         Log::warning(QStringLiteral("Alerts: show: \"%1\" dismissed, there is no display").arg(message));
         return;
     }
-    QMessageBox box(parent);
-    box.setIcon(style == Style::Critical ? QMessageBox::Critical
-            : style == Style::Warning    ? QMessageBox::Warning
-                                         : QMessageBox::Information);
-    box.setWindowTitle(message);
-    box.setText(message);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Ok);
-    AlertBoxWidth::fitTitle(box);
-    box.exec();
+    box(style, message, informativeText, parent)->exec();
+}
+
+std::unique_ptr<QMessageBox> QtAlerts::box(
+    Style style, const QString& message, const QString& informativeText, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setIcon(style == Style::Critical ? QMessageBox::Critical
+            : style == Style::Warning     ? QMessageBox::Warning
+                                          : QMessageBox::Information);
+    box->setWindowTitle(message);
+    box->setText(message);
+    box->setInformativeText(informativeText);
+    box->setStandardButtons(QMessageBox::Ok);
+    AlertBoxWidth::fitTitle(*box);
+    return box;
 }
 
 void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)

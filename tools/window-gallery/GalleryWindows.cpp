@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -94,6 +95,8 @@ struct GalleryWindows::Parts {
     QPointer<QWidget> login;
     QPointer<WizardController> firstRun;
     QPointer<CamWizardController> addCamera;
+    // An alert as the preferences show it when start at login fails.
+    std::unique_ptr<QMessageBox> alert;
 
     ~Parts()
     {
@@ -133,6 +136,10 @@ GalleryWindows::GalleryWindows()
     p.addCamera->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("Porch"));
     p.addCamera->nextStep();
     p.addCamera->nextStep();
+    p.alert = QtAlerts::box(Alerts::Style::Warning,
+        QCoreApplication::translate("PreferencesController", "Start at login could not be changed"),
+        QStringLiteral("The autostart entry cannot be written: Permission denied"),
+        p.windows->preferences()->preferencesWindow());
     for (const Window& window : windows())
         window.widget->hide();
 }
@@ -153,6 +160,7 @@ QList<GalleryWindows::Window> GalleryWindows::windows() const
         all.append({ QStringLiteral("first-run-wizard"), parts->firstRun.data() });
     if (parts->addCamera)
         all.append({ QStringLiteral("add-camera-wizard"), parts->addCamera.data() });
+    all.append({ QStringLiteral("alert"), parts->alert.get() });
     return all;
 }
 

@@ -3,9 +3,8 @@
 // panel with a few failing rows, About, Preferences, Direct Access, the
 // sign-in window, the first-run wizard and the add-camera wizard on its
 // camera page (the test pattern listed), with a sample picture in the
-// preview. For the window gallery and the tests that look at every window.
-// Main thread; the texts are those of the translation installed when it is
-// built.
+// preview, and an alert as the preferences show one. For the window gallery and the tests that look at every
+// window. Main thread; the texts are those of the translation installed when it is built.
 #pragma once
 
 #include <QList>

@@ -6,6 +6,7 @@
 #include "TestPlatform.h"
 
 #include "platform/AlertBoxWidth.h"
+#include "platform/QtAlerts.h"
 #include "ui/AboutController.h"
 #include "ui/LoginController.h"
 #include "ui/NATController.h"
@@ -57,14 +58,15 @@ private slots:
     void alertsAreWideEnoughForTheirTitles()
     {
         QFETCH(QString, title);
-        QMessageBox box(QMessageBox::Information, title, QStringLiteral("OK"), QMessageBox::Ok);
-        AlertBoxWidth::fitTitle(box);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        // The box the alerts show.
+        const std::unique_ptr<QMessageBox> box
+            = QtAlerts::box(Alerts::Style::Informational, title, {}, nullptr);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
         // Beside the title, the frame's buttons.
-        QVERIFY(AlertBoxWidth::forTitle(box) >= box.fontMetrics().horizontalAdvance(title) + 120);
-        QVERIFY2(box.width() >= AlertBoxWidth::forTitle(box),
-            qPrintable(QStringLiteral("%1 < %2").arg(box.width()).arg(AlertBoxWidth::forTitle(box))));
+        QVERIFY(AlertBoxWidth::forTitle(*box) >= box->fontMetrics().horizontalAdvance(title) + 120);
+        QVERIFY2(box->width() >= AlertBoxWidth::forTitle(*box),
+            qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(AlertBoxWidth::forTitle(*box))));
     }
 
     void sheetsAreWideEnoughForTheirTitles()
