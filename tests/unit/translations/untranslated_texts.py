@@ -6,7 +6,8 @@ statement by statement and reports a string literal that reads like words
 
 Where users meet texts:
 - every window file (src/ui) and the application's files (src/app), where
-  windows, tray, notifications and the terminal verbs are written;
+  windows, tray, notifications and the terminal verbs are written; a form's
+  (.ui) text marked as not to be translated;
 - anywhere in src/, what an alert, a notification or a terminal message shows.
 Log texts stay English: a statement that writes to the log is skipped, as are
 the exceptions listed below (texts that are data, not prose).
@@ -113,7 +114,22 @@ def literal_is_translated(statement, position):
     return bool(TRANSLATED.search(before))
 
 
+# A form's texts are translated unless marked notr="true".
+UNTRANSLATED_FORM_TEXT = re.compile(r'<string[^>]*\bnotr="true"[^>]*>([^<]*)</string>')
+
+
+def form_findings(root):
+    for path in sorted((root / "src").rglob("*.ui")):
+        relative = path.relative_to(root).as_posix()
+        text = path.read_text(encoding="utf-8")
+        for match in UNTRANSLATED_FORM_TEXT.finditer(text):
+            if PROSE.search(match.group(1)):
+                at = text.count("\n", 0, match.start()) + 1
+                yield f"{relative}:{at}: \"{match.group(1)}\""
+
+
 def findings(root):
+    yield from form_findings(root)
     for path in sorted((root / "src").rglob("*.cpp")):
         relative = path.relative_to(root).as_posix()
         if relative in ALLOWED_FILES:
@@ -137,6 +153,7 @@ def findings(root):
 
 # The scanner's own check: in the fixture it finds these and nothing else.
 FIXTURE_FINDINGS = [
+    'src/ui/Window.ui:4: "Found in a form"',
     'src/service/Client.cpp:4: "Found in an alert"',
     'src/ui/Window.cpp:4: "Found in a window"',
 ]
