@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>Ready</source>
-        <translation>Fertig</translation>
+        <translation>Bereit</translation>
     </message>
     <message>
         <source>Click Finish to add the camera to your camera list.</source>
@@ -425,7 +425,7 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     </message>
     <message>
         <source>looking for the router</source>
-        <translation>suche den Router</translation>
+        <translation>Router wird gesucht</translation>
     </message>
     <message>
         <source> at %1</source>
@@ -445,7 +445,7 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     </message>
     <message>
         <source>asking the router to forward port %1</source>
-        <translation>bitte den Router, Port %1 weiterzuleiten</translation>
+        <translation>Router wird gebeten, Port %1 weiterzuleiten</translation>
     </message>
     <message>
         <source>%1 is readable and writable</source>
@@ -521,7 +521,7 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     </message>
     <message>
         <source>%1 is open; waiting for its first frame</source>
-        <translation>%1 ist geöffnet; warte auf das erste Bild</translation>
+        <translation>%1 ist geöffnet; das erste Bild wird erwartet</translation>
     </message>
     <message>
         <source>%1 is unavailable (%2)</source>
@@ -951,7 +951,7 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     </message>
     <message>
         <source>Stamp the date and time on frames</source>
-        <translation>Datum und Uhrzeit ins Bild stempeln</translation>
+        <translation>Datum und Uhrzeit in die Bilder einblenden</translation>
     </message>
     <message>
         <source>Start Zelvanor when I log in</source>
@@ -995,7 +995,7 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     </message>
     <message>
         <source>Archive a frame every</source>
-        <translation>Ein Bild archivieren alle</translation>
+        <translation>Archivbild alle</translation>
     </message>
     <message>
         <source>Clean archive</source>
