@@ -96,6 +96,8 @@ private slots:
             << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(appId) << 0;
         QTest::newRow("man page") << QStringLiteral("share/man/man1/zelvanor.1") << 0;
         QTest::newRow("user unit") << QStringLiteral("lib/systemd/user/zelvanor.service") << 0;
+        QTest::newRow("German translation")
+            << QStringLiteral("share/zelvanor/translations/zelvanor_de.qm") << 0;
         for (int size : { 16, 32, 48, 64, 128, 256 })
             QTest::addRow("icon %d", size)
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(appId) << size;
