@@ -2,15 +2,28 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QLocale>
+#include <QRegularExpression>
 
 namespace HealthRules {
 namespace {
     constexpr int mappingUnmapped = 0;
     constexpr int mappingMapped = 2;
 
-    QString clock(const QDateTime& time)
+    // The locale's time of day, with its seconds ("19:42:05", "7:42:05 PM"):
+    // its long format without the time zone.
+    QString timeFormat(bool seconds)
     {
-        return time.toString(QStringLiteral("HH:mm:ss"));
+        QString format = QLocale().timeFormat(QLocale::LongFormat);
+        format.replace(QRegularExpression(QStringLiteral("(^|\\s)t(\\s|$)")), QStringLiteral(" "));
+        if (!seconds)
+            format.remove(QRegularExpression(QStringLiteral("[^Hhms]?s+")));
+        return format.trimmed();
+    }
+
+    QString clock(const QDateTime& time, bool seconds = true)
+    {
+        return QLocale().toString(time.time(), timeFormat(seconds));
     }
 
     std::optional<Verdict> secondNat(const QString& address)
@@ -183,7 +196,7 @@ Verdict xmppError(const XmppFacts& facts)
             QCoreApplication::translate("HealthRules",
                 "another client signed in with this camera's address at %1; this station "
                 "stays signed out until it is restarted")
-                .arg(facts.at.toString(QStringLiteral("HH:mm"))) };
+                .arg(clock(facts.at, false)) };
     QString text = facts.error;
     if (facts.reason == QLatin1String("certificateTime"))
         text += QCoreApplication::translate("HealthRules", "; the computer's clock may be wrong");

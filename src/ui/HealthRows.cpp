@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 
 // The report's area and state names are fixed words (--diagnose prints them
 // for scripts); the panel shows them in the user's language.
@@ -89,5 +90,7 @@ void HealthRows::show(StationHealth::Area area)
     row.mark->setStyleSheet(QStringLiteral("color: %1;").arg(markColour(entry.state).name()));
     row.mark->setToolTip(stateTitle(entry.state));
     row.text->setText(entry.text);
-    row.text->setToolTip(entry.changed.isValid() ? entry.changed.toString(Qt::ISODate) : QString());
+    // When it changed, written as the locale writes a date and time.
+    row.text->setToolTip(
+        entry.changed.isValid() ? QLocale().toString(entry.changed, QLocale::ShortFormat) : QString());
 }
