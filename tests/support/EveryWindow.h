@@ -1,10 +1,13 @@
 // The windows a test looks at "one by one, every one": those of the window
-// gallery (every window of the program, with sample content) and whatever
-// windows they own (sheets), each shown alone, once per page of every stack
-// it holds. Main thread; header-only.
+// gallery (every window of the program, with sample content, on fakes: no
+// network, no timers that fire, one fake camera) and whatever windows they
+// own (sheets), each shown alone, once per page of every stack it holds.
+// Main thread; header-only.
 #pragma once
 
+#include "FakeCapture.h"
 #include "GalleryWindows.h"
+#include "TestPlatform.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -15,6 +18,19 @@
 #include <functional>
 
 namespace EveryWindow {
+// The gallery's windows on a platform of fakes.
+struct Gallery {
+    TestPlatform test;
+    FakeCaptureDevices cameras { &test.bus };
+    std::unique_ptr<GalleryWindows> windows;
+
+    Gallery()
+    {
+        cameras.plug(FakeCaptureDevices::video(QStringLiteral("Test Pattern")));
+        windows = std::make_unique<GalleryWindows>(test.platform(), cameras);
+    }
+};
+
 // Every top-level window of the application but pop-ups (menus, tool tips),
 // which hold actions rather than widgets.
 inline QList<QWidget*> windows()

@@ -5,16 +5,13 @@
 #include "app/StationHealth.h"
 #include "app/StationServiceFactory.h"
 #include "capture/CameraData.h"
-#include "platform/Browser.h"
-#include "platform/Configuration.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
+#include "platform/Platform.h"
 #include "platform/QtAlerts.h"
-#include "platform/QtScheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
-#include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/StationHttpClient.h"
+#include "platform/capture/CaptureDevices.h"
 #include "platform/portmap/RouterPortMapper.h"
 #include "ui/AboutController.h"
 #include "ui/ApplicationWindows.h"
@@ -34,7 +31,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QTemporaryDir>
 
 namespace {
 QImage samplePicture()
@@ -73,15 +69,11 @@ void postOutage(NotificationBus& bus)
 
 // Declared in the order they are built; they go in the reverse order.
 struct GalleryWindows::Parts {
-    QTemporaryDir directory;
-    SettingsStore settings { directory.filePath(QStringLiteral("Zelvanor.conf")) };
-    NotificationBus bus;
-    QtScheduler scheduler;
-    StationHttpClient http;
-    QtAlerts alerts;
-    DesktopBrowser browser;
-    Configuration config;
-    Platform platform { settings, bus, scheduler, http, alerts, browser, config };
+    explicit Parts(const Platform& platform)
+        : platform(platform)
+    {
+    }
+    Platform platform;
     std::unique_ptr<ApplicationWindows> windows;
     std::unique_ptr<StationServiceFactory> services;
     StationState state;
@@ -89,7 +81,6 @@ struct GalleryWindows::Parts {
     RouterPortMapper noRouter { RouterPortMapper::ProtocolList {} };
     std::unique_ptr<MainController> controller;
     std::unique_ptr<StationHealth> health;
-    std::unique_ptr<GstCaptureDevices> cameras;
     // These delete themselves when closed; otherwise they go before the
     // cameras they watch.
     QPointer<QWidget> login;
@@ -106,33 +97,33 @@ struct GalleryWindows::Parts {
     }
 };
 
-GalleryWindows::GalleryWindows()
-    : parts(std::make_unique<Parts>())
+GalleryWindows::GalleryWindows(const Platform& platform, CaptureDevices& cameras)
+    : parts(std::make_unique<Parts>(platform))
 {
     Parts& p = *parts;
-    p.settings.registerDefaults(Defaults::registered());
-    p.settings.setValue(
+    SettingsStore& settings = p.platform.settings;
+    settings.registerDefaults(Defaults::registered());
+    settings.setValue(
         Keys::SETTS_DEVICES, QStringList { QStringLiteral("Garden"), QStringLiteral("Front door") });
-    p.settings.setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Harbour View"));
+    settings.setValue(Keys::SETTS_CAM_NAME, QStringLiteral("Harbour View"));
     p.windows = std::make_unique<ApplicationWindows>(p.platform);
     p.services = std::make_unique<StationServiceFactory>(p.platform);
     p.controller = std::make_unique<MainController>(MainController::Environment {
         p.platform, p.state, p.windows->mainWindow(), *p.services, p.noRouter, &p.windows->appWindows() });
     p.controller->awakeFromNib();
-    p.health = std::make_unique<StationHealth>(p.bus);
+    p.health = std::make_unique<StationHealth>(p.platform.bus);
     p.windows->attach(WindowSetLinks { p.state, *p.services, nullptr, nullptr, p.health.get() });
-    postOutage(p.bus);
+    postOutage(p.platform.bus);
     MainWindow& main = p.windows->mainWindowForm();
     main.setStatusLamp(true);
     main.setPreviewImage(samplePicture());
     p.windows->preferences()->windowDidBecomeKey();
     p.windows->directAccess()->windowDidBecomeKey();
     p.login = qobject_cast<QWidget*>(LoginController::open(p.platform)->parent());
-    p.cameras = std::make_unique<GstCaptureDevices>(p.bus, true);
-    p.settings.setValue(
-        Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ GstCaptureDevices::testPattern() }));
-    p.firstRun = WizardController::open(p.platform, *p.cameras);
-    p.addCamera = CamWizardController::open(p.platform, *p.cameras);
+    settings.setValue(Keys::SETTS_DEVICE_MONIKERS,
+        CameraData::encodeMonikers(cameras.inputDevices(QString::fromLatin1(CaptureDevices::videoKind))));
+    p.firstRun = WizardController::open(p.platform, cameras);
+    p.addCamera = CamWizardController::open(p.platform, cameras);
     p.addCamera->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("Porch"));
     p.addCamera->nextStep();
     p.addCamera->nextStep();

@@ -1,10 +1,11 @@
 // The program's windows with sample content, built through their real
-// controllers on a throw-away settings file: the main window, the status
-// panel with a few failing rows, About, Preferences, Direct Access, the
-// sign-in window, the first-run wizard and the add-camera wizard on its
-// camera page (the test pattern listed), with a sample picture in the
-// preview, and an alert as the preferences show one. For the window gallery and the tests that look at every
-// window. Main thread; the texts are those of the translation installed when it is built.
+// controllers on the caller's platform (its settings a throw-away file) and
+// cameras: the main window, the status panel with a few failing rows, About,
+// Preferences, Direct Access, the sign-in window, the first-run wizard and
+// the add-camera wizard on its camera page, with a sample picture in the
+// preview, and an alert as the preferences show one. For the window gallery
+// (real parts) and the tests that look at every window (fakes). Main thread;
+// the texts are those of the translation installed when it is built.
 #pragma once
 
 #include <QList>
@@ -12,11 +13,14 @@
 
 #include <memory>
 
+class CaptureDevices;
 class QWidget;
+struct Platform;
 
 class GalleryWindows {
 public:
-    GalleryWindows();
+    // Both outlive the windows.
+    GalleryWindows(const Platform& platform, CaptureDevices& cameras);
     ~GalleryWindows();
 
     struct Window {

@@ -5,11 +5,22 @@
 // user's locale by default; pseudo makes every text longer, with accents).
 #include "GalleryWindows.h"
 
+#include "platform/Browser.h"
+#include "platform/Configuration.h"
+#include "platform/NotificationBus.h"
+#include "platform/Platform.h"
+#include "platform/QtAlerts.h"
+#include "platform/QtScheduler.h"
+#include "platform/SettingsStore.h"
+#include "platform/capture/GstCaptureDevices.h"
+#include "platform/http/StationHttpClient.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPixmap>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdio>
@@ -74,7 +85,18 @@ int main(int argc, char** argv)
             qPrintable(parser.value(QStringLiteral("language"))));
         return 2;
     }
-    GalleryWindows gallery;
+    // The real parts, on a throw-away settings file; the cameras are the test pattern.
+    QTemporaryDir directory;
+    SettingsStore settings(directory.filePath(QStringLiteral("Zelvanor.conf")));
+    NotificationBus bus;
+    QtScheduler scheduler;
+    StationHttpClient http;
+    QtAlerts alerts;
+    DesktopBrowser browser;
+    Configuration config;
+    const Platform platform { settings, bus, scheduler, http, alerts, browser, config };
+    GstCaptureDevices cameras(bus, true);
+    GalleryWindows gallery(platform, cameras);
     if (parser.isSet(QStringLiteral("shots")))
         return writeShots(gallery, parser.value(QStringLiteral("shots")));
     gallery.showAll();

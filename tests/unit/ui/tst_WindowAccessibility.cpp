@@ -89,7 +89,7 @@ private slots:
 
     void everyFocusableWidgetHasAName()
     {
-        GalleryWindows gallery;
+        EveryWindow::Gallery gallery;
         QStringList unnamed;
         EveryWindow::visit([&](QWidget* window) { unnamed += unnamedWidgets(window); });
         unnamed.removeDuplicates();
@@ -98,7 +98,7 @@ private slots:
 
     void tabFollowsTheLayout()
     {
-        GalleryWindows gallery;
+        EveryWindow::Gallery gallery;
         QStringList wrong;
         EveryWindow::visit([&](QWidget* window) { wrong += tabsAgainstLayout(window); });
         wrong.removeDuplicates();

@@ -65,14 +65,14 @@ private slots:
     {
         QFETCH(QString, language);
         QVERIFY(GalleryWindows::installLanguage(language));
-        GalleryWindows gallery;
+        EveryWindow::Gallery gallery;
         QStringList cut;
         int looked = 0;
         EveryWindow::visit([&](QWidget* window) {
             ++looked;
             cut += cutTexts(window);
         });
-        QVERIFY(looked >= gallery.windows().size());
+        QVERIFY(looked >= gallery.windows->windows().size());
         cut.removeDuplicates();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
@@ -84,8 +84,8 @@ private slots:
         QStringList titles;
         for (const QString language : { "en", "de", "pseudo" }) {
             QVERIFY(GalleryWindows::installLanguage(language));
-            GalleryWindows gallery;
-            titles << gallery.windows().at(2).widget->windowTitle(); // About
+            EveryWindow::Gallery gallery;
+            titles << gallery.windows->windows().at(2).widget->windowTitle(); // About
         }
         QCOMPARE(titles.at(0), QStringLiteral("About Zelvanor"));
         QCOMPARE(titles.at(1), QStringLiteral("Über Zelvanor"));
