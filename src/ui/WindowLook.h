@@ -43,10 +43,6 @@ void showStatus(QLabel* label, bool on);
 // At least as large as its layout needs for every text it holds (wrapped
 // texts at the window's width); never smaller than it is.
 void growToFit(QWidget* window);
-// Tab moves through the window's inputs in the order of its layouts (rows of
-// a grid or form, left to right, top to bottom), whatever order they were
-// created in; an input outside every layout comes last.
-void orderTabsByLayout(QWidget* window);
 
 // Nothing when the title's first run has no colour; the control text colour
 // when the title carries no attributes at all.

@@ -3,7 +3,7 @@
 // window in the order of its layout (left to right, top to bottom).
 #include "EveryWindow.h"
 
-#include "ui/WindowLook.h"
+#include "ui/TabOrder.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -129,7 +129,7 @@ private slots:
         field->setAccessibleName(QStringLiteral("Port"));
         QCOMPARE(unnamedWidgets(&window), QStringList());
         QVERIFY(!tabsAgainstLayout(&window).isEmpty());
-        WindowLook::orderTabsByLayout(&window);
+        TabOrder::followLayout(&window);
         QCOMPARE(tabsAgainstLayout(&window), QStringList());
     }
 };
