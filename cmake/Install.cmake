@@ -29,7 +29,7 @@ find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(ZELVANOR_MAN_PAGE ${CMAKE_BINARY_DIR}/man/zelvanor.1)
 add_custom_command(OUTPUT ${ZELVANOR_MAN_PAGE} ${ZELVANOR_MAN_PAGE}.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-  COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME HOME=~
+  COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME --unset=LANGUAGE LC_ALL=C.UTF-8 HOME=~
     ${HELP2MAN_EXECUTABLE} --no-info --section=1 --include=${ZELVANOR_PACKAGING_DIR}/zelvanor.h2m
     --output=${ZELVANOR_MAN_PAGE} $<TARGET_FILE:zelvanor>
   COMMAND ${GZIP_EXECUTABLE} -9nkf ${ZELVANOR_MAN_PAGE}
@@ -93,4 +93,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zelvanor.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-urw-base35, fonts-dejavu-core")
+# Qt's own translations (standard buttons and dialogs) beside the program's.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n")
 include(CPack)

@@ -10,6 +10,7 @@
 #include "platform/PasswordFile.h"
 #include "platform/StationDoorbell.h"
 #include "platform/StationLock.h"
+#include "platform/Translations.h"
 #include "ui/ApplicationWindows.h"
 
 #include <QApplication>
@@ -64,19 +65,25 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     CommandLineOptions options = CommandLine::parse(arguments);
-    switch (options.action) {
-    case CommandLineOptions::Action::ShowHelp:
-        std::fputs(qPrintable(CommandLine::usage()), stdout);
-        return 0;
-    case CommandLineOptions::Action::ShowVersion:
-        std::fputs(qPrintable(CommandLine::versionText()), stdout);
-        return 0;
-    case CommandLineOptions::Action::Fail:
+    if (options.action == CommandLineOptions::Action::ShowHelp
+        || options.action == CommandLineOptions::Action::Fail) {
+        // Parsed again once the user's language is installed, so that the
+        // error and the help are written in it.
+        int qtArgc = 1;
+        QCoreApplication terminal(qtArgc, argv);
+        Translations::install();
+        options = CommandLine::parse(arguments);
+        if (options.action == CommandLineOptions::Action::ShowHelp) {
+            std::fputs(qPrintable(CommandLine::usage()), stdout);
+            return 0;
+        }
         std::fprintf(
             stderr, "zelvanor: %s\n\n%s", qPrintable(options.error), qPrintable(CommandLine::usage()));
         return 2;
-    default:
-        break;
+    }
+    if (options.action == CommandLineOptions::Action::ShowVersion) {
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
     }
     const bool verb = options.action != CommandLineOptions::Action::Run;
     Log::setLevel(LogLevelChoice::atStart(options.logLevel, verb));
@@ -88,15 +95,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!headless.reason.isEmpty())
         Log::warning(headless.reason);
-    const PasswordSource password = passwordSource(options);
-    if (!password.usable)
-        return 2;
-
     // Qt sees only the program name: every argument is ours.
     int qtArgc = 1;
     QApplication qtApplication(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvanor"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
+    // A headless station speaks only through its log, which stays English.
+    if (verb || !options.headless)
+        Translations::install();
+    const PasswordSource password = passwordSource(options);
+    if (!password.usable)
+        return 2;
     if (verb)
         return runVerb(options, password.password);
     if (options.settingsFile.isEmpty())
@@ -104,8 +113,10 @@ int main(int argc, char** argv)
     // Held until the program ends; taken before the settings are opened.
     StationLock stationLock(options.settingsFile);
     if (stationLock.acquire() == StationLock::Outcome::HeldByAnother) {
-        std::fprintf(stderr, "Zelvanor is already running with this settings file (pid %lld)\n",
-            static_cast<long long>(stationLock.holder()));
+        std::fputs(qPrintable(QCoreApplication::translate(
+                       "main", "Zelvanor is already running with this settings file (pid %1)\n")
+                                  .arg(stationLock.holder())),
+            stderr);
         // What the user most likely wanted is the running station's window.
         if (!options.headless)
             StationDoorbell::ring(options.settingsFile, 500);

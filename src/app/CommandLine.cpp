@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 
 #include <optional>
@@ -63,13 +64,14 @@ QString readVerb(const QCommandLineParser& parser, CommandLineOptions& options)
         }
     }
     if (given.size() > 1)
-        return QStringLiteral("--%1 and --%2 cannot be used together").arg(given.value(0), given.value(1));
+        return QCoreApplication::translate("CommandLine", "--%1 and --%2 cannot be used together")
+            .arg(given.value(0), given.value(1));
     options.signInUser = parser.value(QStringLiteral("sign-in"));
     options.useCamera = parser.value(QStringLiteral("use-camera"));
     if (options.action == Action::SignIn && options.signInUser.trimmed().isEmpty())
-        return QStringLiteral("--sign-in needs the account's user name");
+        return QCoreApplication::translate("CommandLine", "--sign-in needs the account's user name");
     if (options.action == Action::UseCamera && options.useCamera.trimmed().isEmpty())
-        return QStringLiteral("--use-camera needs a camera's name or id");
+        return QCoreApplication::translate("CommandLine", "--use-camera needs a camera's name or id");
     return {};
 }
 } // namespace
@@ -100,7 +102,8 @@ CommandLineOptions CommandLine::parse(const QStringList& arguments)
     if (!parser.parse(QStringList { QStringLiteral("zelvanor") } + arguments))
         return failure(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return failure(QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
+        return failure(QCoreApplication::translate("CommandLine", "Unexpected argument: %1")
+                           .arg(parser.positionalArguments().first()));
 
     CommandLineOptions options;
     options.settingsFile = parser.value(QStringLiteral("settings"));
@@ -113,7 +116,8 @@ CommandLineOptions CommandLine::parse(const QStringList& arguments)
     if (parser.isSet(QStringLiteral("log-level"))) {
         options.logLevel = parser.value(QStringLiteral("log-level"));
         if (!Log::levelNamed(options.logLevel))
-            return failure(QStringLiteral("--log-level needs one of debug, info, warning, error"));
+            return failure(QCoreApplication::translate(
+                "CommandLine", "--log-level needs one of debug, info, warning, error"));
     }
     if (const QString error = readVerb(parser, options); !error.isEmpty())
         return failure(error);
@@ -127,13 +131,14 @@ CommandLineOptions CommandLine::parse(const QStringList& arguments)
     }
     if (options.configuration.contains(QStringLiteral("xmppPort"))
         && !portNumber(options.configuration.value(QStringLiteral("xmppPort"))))
-        return failure(QStringLiteral("--xmpp-port needs a port number from 1 to 65535"));
+        return failure(
+            QCoreApplication::translate("CommandLine", "--xmpp-port needs a port number from 1 to 65535"));
     return options;
 }
 
 QString CommandLine::usage()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate("CommandLine",
         "Usage: zelvanor [options]\n"
         "Broadcast this computer's camera as a webcam station.\n"
         "\n"

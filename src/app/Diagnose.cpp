@@ -20,13 +20,15 @@
 #include "service/GetServers.h"
 #include "service/RemoteCheck.h"
 
+#include <QCoreApplication>
+
 namespace {
 using Area = StationHealth::Area;
 using HealthRules::State;
 
 QString notChecked(const QString& why)
 {
-    return QStringLiteral("not checked: %1").arg(why);
+    return QCoreApplication::translate("Diagnose", "not checked: %1").arg(why);
 }
 } // namespace
 
@@ -63,7 +65,8 @@ void Diagnose::checkService()
         [this](const Notification& n) { checkXmpp(n.object.value<ServerDetails>()); });
     platform.bus.addObserver(
         this, QString::fromLatin1(Keys::NOTIF_SERVERS_FAILED), [this](const Notification&) {
-            health.set(Area::Xmpp, { State::Warn, notChecked(QStringLiteral("no server details")) });
+            health.set(Area::Xmpp,
+                { State::Warn, notChecked(QCoreApplication::translate("Diagnose", "no server details")) });
             checkEnded();
         });
     servers = std::make_unique<GetServers>(platform);
@@ -99,7 +102,8 @@ void Diagnose::checkCamera()
     if (!cameras.deviceMonikers || cameras.deviceMonikers->isEmpty() || !platform.capture) {
         health.set(Area::Camera,
             { State::Fail,
-                QStringLiteral("no camera is saved: choose one in the preferences or with --use-camera") });
+                QCoreApplication::translate(
+                    "Diagnose", "no camera is saved: choose one in the preferences or with --use-camera") });
         checkEnded();
         return;
     }
@@ -155,9 +159,11 @@ void Diagnose::checkLocalServerAndRouter()
         platform.settings, platform.bus, platform.scheduler, platform.config, *noFrames);
     QString error;
     if (!localServer->start(&error)) {
-        health.set(
-            Area::Router, { State::Warn, notChecked(QStringLiteral("the local server is not listening")) });
-        health.set(Area::Reachability, { State::Warn, notChecked(QStringLiteral("no port was forwarded")) });
+        health.set(Area::Router,
+            { State::Warn,
+                notChecked(QCoreApplication::translate("Diagnose", "the local server is not listening")) });
+        health.set(Area::Reachability,
+            { State::Warn, notChecked(QCoreApplication::translate("Diagnose", "no port was forwarded")) });
         checkEnded();
         return;
     }
@@ -165,9 +171,11 @@ void Diagnose::checkLocalServerAndRouter()
     const bool upnp = platform.settings.boolValue(Keys::SETTS_UPNP);
     if (!mapper || !mapper->mapsPorts() || !upnp) {
         health.set(Area::Router,
-            HealthRules::mappingOff(
-                upnp ? QStringLiteral("--no-port-mapping") : QStringLiteral("UPnP is off in Direct Access")));
-        health.set(Area::Reachability, { State::Warn, notChecked(QStringLiteral("no port was forwarded")) });
+            HealthRules::mappingOff(upnp
+                    ? QStringLiteral("--no-port-mapping")
+                    : QCoreApplication::translate("Diagnose", "UPnP is off in Direct Access")));
+        health.set(Area::Reachability,
+            { State::Warn, notChecked(QCoreApplication::translate("Diagnose", "no port was forwarded")) });
         checkEnded();
         return;
     }
@@ -183,7 +191,8 @@ void Diagnose::mappingChanged(PortMapping* changed)
     if (!changed || changed != mapping || changed->status() == PortMapping::Status::Trying)
         return;
     if (changed->status() != PortMapping::Status::Mapped) {
-        health.set(Area::Reachability, { State::Warn, notChecked(QStringLiteral("no port was forwarded")) });
+        health.set(Area::Reachability,
+            { State::Warn, notChecked(QCoreApplication::translate("Diagnose", "no port was forwarded")) });
         checkEnded();
         return;
     }
@@ -216,7 +225,10 @@ void Diagnose::finish()
         const StationHealth::Entry& entry = health.entry(area);
         if (entry.state == State::Unknown)
             health.set(area,
-                { State::Warn, QStringLiteral("%1 (no answer within %2 s)").arg(entry.text).arg(seconds) });
+                { State::Warn,
+                    QCoreApplication::translate("Diagnose", "%1 (no answer within %2 s)")
+                        .arg(entry.text)
+                        .arg(seconds) });
     }
     if (mapper)
         mapper->stopAndWait();

@@ -19,6 +19,11 @@
 #include <cstdio>
 
 namespace {
+void complain(const QString& text)
+{
+    std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
+}
+
 // The running station holds the XMPP address and the local server's port:
 // checks of our own would knock it offline and find its port taken.
 int reportOfRunningStation(const QString& settingsFile, qint64 pid)
@@ -28,14 +33,17 @@ int reportOfRunningStation(const QString& settingsFile, qint64 pid)
     const std::optional<int> status
         = answer.report ? DiagnoseCommand::statusOfReport(*answer.report) : std::nullopt;
     if (!status) {
-        std::fprintf(stderr,
-            "zelvanor: the station running with this settings file (pid %lld) gave no health report: %s\n",
-            static_cast<long long>(pid),
-            qPrintable(answer.report ? QStringLiteral("its answer is not a report") : answer.error));
+        complain(QCoreApplication::translate("DiagnoseCommand",
+            "the station running with this settings file (pid %1) gave no health report: %2")
+                     .arg(pid)
+                     .arg(answer.report
+                             ? QCoreApplication::translate("DiagnoseCommand", "its answer is not a report")
+                             : answer.error));
         return 1;
     }
-    std::fprintf(stderr, "zelvanor: the report of the station running with this settings file (pid %lld)\n",
-        static_cast<long long>(pid));
+    complain(QCoreApplication::translate(
+        "DiagnoseCommand", "the report of the station running with this settings file (pid %1)")
+                 .arg(pid));
     std::fputs(qPrintable(*answer.report), stdout);
     std::fflush(stdout);
     return *status;

@@ -15,6 +15,7 @@
 #include "remote/CommandProtocol.h"
 #include "remote/DirectAccess.h"
 
+#include <QCoreApplication>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -180,9 +181,11 @@ void MainController::broadcasterNotVerified()
 {
     Log::verbose(QStringLiteral("MainController: broadcasterNotVerified: Logged in failed or cancelled."));
     start.accountNotVerified();
-    env.platform.alerts.show(Alerts::Style::Warning, QStringLiteral("Login Error"),
-        QStringLiteral("You cancelled or failed to login. You need to login to run the app. "
-                       "The app will now close."));
+    env.platform.alerts.show(Alerts::Style::Warning,
+        QCoreApplication::translate("MainController", "Login Error"),
+        QCoreApplication::translate("MainController",
+            "You cancelled or failed to login. You need to login to run the app. "
+            "The app will now close."));
     if (env.windows)
         env.windows->closePreferencesWindow();
     env.view.closeWindow();

@@ -6,6 +6,7 @@
 #include "platform/capture/DeviceMoniker.h"
 #include "platform/portmap/PortMapper.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 namespace {
@@ -50,7 +51,8 @@ StationHealth::StationHealth(NotificationBus& bus, Clock clock)
 {
     using namespace Keys;
     for (Area area : areas())
-        entries[static_cast<int>(area)].text = QStringLiteral("not checked yet");
+        entries[static_cast<int>(area)].text
+            = QCoreApplication::translate("StationHealth", "not checked yet");
     bus.addObserver(this, QString::fromLatin1(NOTIF_SETTINGS_STAT), [this](const Notification& notification) {
         const QVariantMap map = mapOf(notification);
         auto text = [&map](const char* name) { return map.value(QLatin1String(name)).toString(); };
@@ -133,7 +135,8 @@ void StationHealth::gotServers(const Notification&)
 {
     serviceAnswered();
     service.webHostAnswers = true;
-    set(Area::Servers, { State::Ok, QStringLiteral("server details received") });
+    set(Area::Servers,
+        { State::Ok, QCoreApplication::translate("StationHealth", "server details received") });
     set(Area::Service, HealthRules::service(service));
 }
 
@@ -201,7 +204,8 @@ void StationHealth::portMappingStatus(const Notification& notification)
 {
     router.mappingOff = mapOf(notification).value(QStringLiteral("off")).toString();
     if (router.mappingOff.isEmpty() && !router.mappingStatus && !router.working)
-        set(Area::Router, { State::Unknown, QStringLiteral("not checked yet") });
+        set(Area::Router,
+            { State::Unknown, QCoreApplication::translate("StationHealth", "not checked yet") });
     else
         set(Area::Router, HealthRules::router(router));
 }
@@ -210,9 +214,11 @@ void StationHealth::xmppStatus(const Notification& notification)
 {
     if (notification.object.toBool()) {
         xmppFailed = false;
-        set(Area::Xmpp, { State::Ok, QStringLiteral("signed in; the service's commands arrive") });
+        set(Area::Xmpp,
+            { State::Ok,
+                QCoreApplication::translate("StationHealth", "signed in; the service's commands arrive") });
     } else if (!xmppFailed) {
-        set(Area::Xmpp, { State::Warn, QStringLiteral("signed out") });
+        set(Area::Xmpp, { State::Warn, QCoreApplication::translate("StationHealth", "signed out") });
     }
 }
 
@@ -242,8 +248,8 @@ void StationHealth::cameraDisconnected(const Notification& notification)
     // Only the camera the station reported on; another camera going away is no concern.
     if (!name.isEmpty() && entry(Area::Camera).text.startsWith(name + QLatin1Char(' ')))
         set(Area::Camera,
-            HealthRules::camera(
-                QStringLiteral("unavailable"), name, QStringLiteral("the camera was disconnected")));
+            HealthRules::camera(QStringLiteral("unavailable"), name,
+                QCoreApplication::translate("StationHealth", "the camera was disconnected")));
 }
 
 void StationHealth::localServer(const Notification& notification)

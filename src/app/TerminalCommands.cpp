@@ -8,9 +8,16 @@
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureDevices.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace {
+void complain(const QString& text)
+{
+    std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
+}
+
 DeviceMonikerList presentCameras(bool testCamera)
 {
     NotificationBus bus;
@@ -37,7 +44,7 @@ int TerminalCommands::listCameras(const CommandLineOptions& options)
 {
     const DeviceMonikerList cameras = presentCameras(options.testCamera);
     if (cameras.isEmpty()) {
-        std::fputs("zelvanor: no camera found\n", stderr);
+        complain(QCoreApplication::translate("TerminalCommands", "no camera found"));
         return 1;
     }
     std::fputs(qPrintable(listing(cameras)), stdout);
@@ -51,8 +58,12 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
         return camera.stableId == options.useCamera || camera.displayName == options.useCamera;
     });
     if (chosen == cameras.end()) {
-        std::fprintf(stderr, "zelvanor: no camera \"%s\" is present. The cameras present:\n%s",
-            qPrintable(options.useCamera), cameras.isEmpty() ? "(none)\n" : qPrintable(listing(cameras)));
+        complain(QCoreApplication::translate(
+            "TerminalCommands", "no camera \"%1\" is present. The cameras present:")
+                     .arg(options.useCamera));
+        std::fputs(cameras.isEmpty() ? qPrintable(QCoreApplication::translate("TerminalCommands", "(none)\n"))
+                                     : qPrintable(listing(cameras)),
+            stderr);
         return 2;
     }
     SettingsStore settings(settingsFileOf(options));
@@ -65,11 +76,13 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
     // The camera is chosen: the first-run wizard has nothing left to ask.
     settings.setBool(Keys::SETTS_FIRST_RUN, false);
     if (!list.save()) {
-        std::fprintf(
-            stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
+        complain(QCoreApplication::translate("TerminalCommands", "the settings file %1 could not be written")
+                     .arg(settings.filePath()));
         return 1;
     }
-    std::printf(
-        "%s saved as the station's camera \"%s\"\n", qPrintable(chosen->displayName), qPrintable(name));
+    std::fputs(qPrintable(QCoreApplication::translate(
+                   "TerminalCommands", "%1 saved as the station's camera \"%2\"\n")
+                              .arg(chosen->displayName, name)),
+        stdout);
     return 0;
 }

@@ -22,6 +22,11 @@
 #include <unistd.h>
 
 namespace {
+void complain(const QString& text)
+{
+    std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
+}
+
 // A line from the terminal with its echo off; a line of standard input when
 // that is no terminal (a pipe from a script).
 std::optional<QString> askPassword(const QString& user)
@@ -29,7 +34,8 @@ std::optional<QString> askPassword(const QString& user)
     const bool terminal = ::isatty(STDIN_FILENO);
     termios saved {};
     if (terminal) {
-        std::fprintf(stderr, "Password for %s: ", qPrintable(user));
+        std::fputs(
+            qPrintable(QCoreApplication::translate("TerminalSignIn", "Password for %1: ").arg(user)), stderr);
         std::fflush(stderr);
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
@@ -85,14 +91,14 @@ int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<Q
     // A password kept for this run only would be gone at the next start, which
     // would then sign in with none: refused before anything is asked or stored.
     if (settings.secretStoreUnavailable()) {
-        std::fprintf(stderr,
-            "zelvanor: no keyring is available to keep the password: put it in a file readable by "
-            "you only and use --password-file FILE, here and at every start\n");
+        complain(QCoreApplication::translate("TerminalSignIn",
+            "no keyring is available to keep the password: put it in a file readable by "
+            "you only and use --password-file FILE, here and at every start"));
         return 1;
     }
     const std::optional<QString> password = filePassword ? filePassword : askPassword(user);
     if (!password) {
-        std::fprintf(stderr, "zelvanor: --sign-in needs the account's password\n");
+        complain(QCoreApplication::translate("TerminalSignIn", "--sign-in needs the account's password"));
         return 2;
     }
     const Platform& platform = parts.complete(StationPlatform::Choices { true, false });
@@ -107,25 +113,28 @@ int TerminalSignIn::run(const CommandLineOptions& options, const std::optional<Q
     loop.exec();
     switch (result.outcome) {
     case SignIn::Result::Outcome::Refused:
-        std::fprintf(stderr, "zelvanor: the service refused the sign-in: %s\n", qPrintable(result.reason));
+        complain(QCoreApplication::translate("TerminalSignIn", "the service refused the sign-in: %1")
+                     .arg(result.reason));
         return 1;
     case SignIn::Result::Outcome::Failed:
-        std::fprintf(
-            stderr, "zelvanor: the service could not be reached: %s\n", qPrintable(result.error.description));
+        complain(QCoreApplication::translate("TerminalSignIn", "the service could not be reached: %1")
+                     .arg(result.error.description));
         return 1;
     case SignIn::Result::Outcome::Accepted:
         break;
     }
     if (!signIn.storeIdentity(result.identity)) {
-        std::fprintf(
-            stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
+        complain(QCoreApplication::translate("TerminalSignIn", "the settings file %1 could not be written")
+                     .arg(settings.filePath()));
         return 1;
     }
     if (!discoverServers(platform))
-        std::fprintf(stderr,
-            "zelvanor: signed in, but the server details could not be fetched yet; "
-            "the station asks again when it starts\n");
+        complain(QCoreApplication::translate("TerminalSignIn",
+            "signed in, but the server details could not be fetched yet; "
+            "the station asks again when it starts"));
     settings.flush();
-    std::printf("signed in as %s (camera id %s)\n", qPrintable(user), qPrintable(result.identity.camId));
+    std::fputs(qPrintable(QCoreApplication::translate("TerminalSignIn", "signed in as %1 (camera id %2)\n")
+                              .arg(user, result.identity.camId)),
+        stdout);
     return 0;
 }

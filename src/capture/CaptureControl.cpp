@@ -13,6 +13,8 @@
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/CaptureDevices.h"
 
+#include <QCoreApplication>
+
 // Its log lines begin "MainController: ", the name the station has always logged
 // them under; the texts are kept for whoever reads or greps the logs.
 
@@ -92,9 +94,11 @@ void CaptureControl::cameraLost(const QString& reason)
     cameras.deviceMonikers = DeviceMonikerList();
     Log::verbose(QStringLiteral("MainController: setSelectedDevice: show error message"));
     platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Zelvanor"),
-        QStringLiteral("Your saved camera has been lost - plese add your camera(s) again from the "
-                       "Application Preferences. Sorry for the inconvenience. Please contact ")
-            + platform.config.supportEmail + QStringLiteral(" if you require more assistance."),
+        QCoreApplication::translate("CaptureControl",
+            "Your saved camera has been lost - plese add your camera(s) again from the "
+            "Application Preferences. Sorry for the inconvenience. Please contact ")
+            + platform.config.supportEmail
+            + QCoreApplication::translate("CaptureControl", " if you require more assistance."),
         links.sheetWindow);
 }
 

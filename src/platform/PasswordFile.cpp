@@ -1,5 +1,6 @@
 #include "platform/PasswordFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,12 +9,13 @@ PasswordFile::Read PasswordFile::read(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return { std::nullopt, QStringLiteral("%1: no such file").arg(path) };
+        return { std::nullopt, QCoreApplication::translate("PasswordFile", "%1: no such file").arg(path) };
     const QFile::Permissions othersMay = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     if (info.permissions() & othersMay)
         return { std::nullopt,
-            QStringLiteral("%1: group or others may read it; make it readable by its owner only (chmod 600)")
+            QCoreApplication::translate("PasswordFile",
+                "%1: group or others may read it; make it readable by its owner only (chmod 600)")
                 .arg(path) };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -24,7 +26,8 @@ PasswordFile::Read PasswordFile::read(const QString& path)
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty())
-        return { std::nullopt, QStringLiteral("%1: the first line is empty").arg(path) };
+        return { std::nullopt,
+            QCoreApplication::translate("PasswordFile", "%1: the first line is empty").arg(path) };
     return { QString::fromUtf8(line), {} };
 }
 

@@ -1,5 +1,6 @@
 #include "platform/QtAlerts.h"
 
+#include "platform/AlertBoxWidth.h"
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -31,15 +32,22 @@ void QtAlerts::show(Style style, const QString& message, const QString& informat
         Log::warning(QStringLiteral("Alerts: show: \"%1\" dismissed, there is no display").arg(message));
         return;
     }
-    QMessageBox box(parent);
-    box.setIcon(style == Style::Critical ? QMessageBox::Critical
-            : style == Style::Warning    ? QMessageBox::Warning
-                                         : QMessageBox::Information);
-    box.setWindowTitle(message);
-    box.setText(message);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    box(style, message, informativeText, parent)->exec();
+}
+
+std::unique_ptr<QMessageBox> QtAlerts::box(
+    Style style, const QString& message, const QString& informativeText, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setIcon(style == Style::Critical ? QMessageBox::Critical
+            : style == Style::Warning     ? QMessageBox::Warning
+                                          : QMessageBox::Information);
+    box->setWindowTitle(message);
+    box->setText(message);
+    box->setInformativeText(informativeText);
+    box->setStandardButtons(QMessageBox::Ok);
+    AlertBoxWidth::fitTitle(*box);
+    return box;
 }
 
 void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)
@@ -53,6 +61,7 @@ void QtAlerts::showErrorSheet(const QString& errorDescription, QWidget* window)
         QMessageBox::Warning, QStringLiteral("Zelvanor"), errorDescription, QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose); // owned by its parent window until closed
     box->setWindowModality(Qt::WindowModal);
+    AlertBoxWidth::fitTitle(*box);
     box->open();
 }
 
@@ -72,6 +81,7 @@ bool QtAlerts::confirm(
     box.setInformativeText(informativeText);
     QPushButton* accept = box.addButton(acceptText, QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    AlertBoxWidth::fitTitle(box);
     box.exec();
     return box.clickedButton() == accept;
 }

@@ -6,6 +6,10 @@
 
 #include "platform/Alerts.h"
 
+#include <memory>
+
+class QMessageBox;
+
 class QtAlerts : public Alerts {
 public:
     explicit QtAlerts(bool headless = false)
@@ -16,6 +20,10 @@ public:
     void showErrorSheet(const QString& errorDescription, QWidget* window) override;
     bool confirm(const QString& message, const QString& informativeText, const QString& acceptText,
         QWidget* parent) override;
+
+    // The box show() shows, with an OK button, as wide as its title needs.
+    static std::unique_ptr<QMessageBox> box(
+        Style style, const QString& message, const QString& informativeText, QWidget* parent);
 
 private:
     const bool headless;

@@ -9,6 +9,8 @@
 #include "platform/SettingsStore.h"
 #include "remote/CommandHost.h"
 
+#include <QCoreApplication>
+
 // Its log lines begin "MainController: ", the name the station has always logged
 // them under; the texts are kept for whoever reads or greps the logs.
 
@@ -111,7 +113,8 @@ bool CommandProtocol::act(CommandWord word, const CommandMessage& message, const
 void CommandProtocol::quit()
 {
     platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Zelvanor"),
-        QStringLiteral("Your broadcaster is being shut down. Please contact support - ")
+        QCoreApplication::translate(
+            "CommandProtocol", "Your broadcaster is being shut down. Please contact support - ")
             + platform.config.supportEmail);
     host.terminate();
 }

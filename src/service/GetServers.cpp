@@ -11,6 +11,8 @@
 #include "service/ServiceReplies.h"
 #include "service/ServiceUrls.h"
 
+#include <QCoreApplication>
+
 GetServers::GetServers(const Platform& platform)
     : platform(platform)
 {
@@ -46,8 +48,10 @@ void GetServers::requestFinished(const HttpResponse& response)
     }
     if (reply.kind == Kind::Failed) {
         Log::error(QStringLiteral("GetServers: requestFinished: Request for servers failed."));
-        platform.alerts.show(Alerts::Style::Critical, QStringLiteral("Get Server Error"),
-            QStringLiteral("Unable to retrieve server details from Quorrin. Please contact support - ")
+        platform.alerts.show(Alerts::Style::Critical,
+            QCoreApplication::translate("GetServers", "Get Server Error"),
+            QCoreApplication::translate(
+                "GetServers", "Unable to retrieve server details from Quorrin. Please contact support - ")
                 + platform.config.supportEmail);
         // The last action: the receiver may destroy this client inside the post.
         postFailure(QStringLiteral("the service refused this station's id"), true);

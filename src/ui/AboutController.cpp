@@ -7,6 +7,7 @@
 #include "ui/WindowLook.h"
 #include "ui_AboutWindow.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 AboutController::AboutController(const Platform& platform)
@@ -18,6 +19,7 @@ AboutController::AboutController(const Platform& platform)
     ui->lblVersion->setText(QObject::tr("Version %1").arg(platform.settings.text(Keys::SETTS_APP_VERSION)));
     ui->lblSupport->setText(QObject::tr("Service: %1\nWeb site: %2\nSupport: %3")
                                 .arg(config.serviceHost, config.siteHost, config.supportEmail));
+    QObject::connect(ui->butClose, &QPushButton::clicked, window.get(), &QWidget::close);
     WindowLook::centre(window.get());
     WindowLook::applyBackground(window.get());
 }

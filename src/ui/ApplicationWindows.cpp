@@ -17,6 +17,7 @@
 #include "ui/PreferencesController.h"
 #include "ui/StationTray.h"
 #include "ui/StatusPanel.h"
+#include "ui/WindowLook.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ ApplicationWindows::ApplicationWindows(const Platform& platform)
     , aboutController(std::make_unique<AboutController>(platform))
     , launch(std::make_unique<LaunchWindows>(platform))
 {
+    WindowLook::applyApplicationLook();
 }
 
 ApplicationWindows::~ApplicationWindows() = default;

@@ -6,7 +6,11 @@
 
 void ControlPalette::applyDark(QWidget* window)
 {
-    QPalette palette = window->palette();
+    window->setPalette(dark(window->palette()));
+}
+
+QPalette ControlPalette::dark(QPalette palette)
+{
     palette.setColor(QPalette::Button, QColor(0x34, 0x37, 0x3e));
     palette.setColor(QPalette::ButtonText, QColor(0xf2, 0xf3, 0xf5));
     palette.setColor(QPalette::Base, QColor(0x26, 0x29, 0x2e));
@@ -19,7 +23,9 @@ void ControlPalette::applyDark(QWidget* window)
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x8c));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x84, 0x8c));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x84, 0x8c));
-    window->setPalette(palette);
+    palette.setColor(QPalette::Link, QColor(0x7a, 0xb4, 0xf5));
+    palette.setColor(QPalette::LinkVisited, QColor(0xa9, 0x8e, 0xe6));
+    return palette;
 }
 
 void ControlPalette::makeLamp(QCheckBox* box)

@@ -3,6 +3,48 @@
 #include <QColor>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
+
+// The report's area and state names are fixed words (--diagnose prints them
+// for scripts); the panel shows them in the user's language.
+QString HealthRows::areaTitle(StationHealth::Area area)
+{
+    using Area = StationHealth::Area;
+    switch (area) {
+    case Area::Settings:
+        return tr("settings");
+    case Area::Keyring:
+        return tr("keyring");
+    case Area::Service:
+        return tr("service");
+    case Area::Servers:
+        return tr("servers");
+    case Area::Xmpp:
+        return tr("xmpp");
+    case Area::Camera:
+        return tr("camera");
+    case Area::LocalServer:
+        return tr("local-server");
+    case Area::Router:
+        return tr("router");
+    default:
+        return tr("reachability");
+    }
+}
+
+QString HealthRows::stateTitle(StationHealth::State state)
+{
+    switch (state) {
+    case StationHealth::State::Ok:
+        return tr("ok");
+    case StationHealth::State::Warn:
+        return tr("warn");
+    case StationHealth::State::Fail:
+        return tr("fail");
+    default:
+        return tr("unknown");
+    }
+}
 
 HealthRows::HealthRows(StationHealth& health, QGridLayout& grid)
     : health(health)
@@ -10,7 +52,7 @@ HealthRows::HealthRows(StationHealth& health, QGridLayout& grid)
     for (StationHealth::Area area : StationHealth::areas()) {
         const int index = static_cast<int>(area);
         auto* mark = new QLabel(QStringLiteral("\u25CF"));
-        auto* name = new QLabel(StationHealth::areaName(area));
+        auto* name = new QLabel(areaTitle(area));
         auto* text = new QLabel;
         mark->setObjectName(QStringLiteral("mark-%1").arg(StationHealth::areaName(area)));
         text->setObjectName(QStringLiteral("text-%1").arg(StationHealth::areaName(area)));
@@ -46,7 +88,9 @@ void HealthRows::show(StationHealth::Area area)
     const StationHealth::Entry& entry = health.entry(area);
     Row& row = rows[static_cast<int>(area)];
     row.mark->setStyleSheet(QStringLiteral("color: %1;").arg(markColour(entry.state).name()));
-    row.mark->setToolTip(StationHealth::stateName(entry.state));
+    row.mark->setToolTip(stateTitle(entry.state));
     row.text->setText(entry.text);
-    row.text->setToolTip(entry.changed.isValid() ? entry.changed.toString(Qt::ISODate) : QString());
+    // When it changed, written as the locale writes a date and time.
+    row.text->setToolTip(
+        entry.changed.isValid() ? QLocale().toString(entry.changed, QLocale::ShortFormat) : QString());
 }

@@ -5,6 +5,7 @@
 
 #include "app/StationHealth.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <array>
@@ -13,6 +14,7 @@ class QGridLayout;
 class QLabel;
 
 class HealthRows : public QObject {
+    Q_DECLARE_TR_FUNCTIONS(HealthRows)
 public:
     HealthRows(StationHealth& health, QGridLayout& grid);
 
@@ -27,4 +29,6 @@ private:
     std::array<Row, StationHealth::areaCount> rows;
 
     void show(StationHealth::Area area);
+    static QString areaTitle(StationHealth::Area area);
+    static QString stateTitle(StationHealth::State state);
 };

@@ -36,6 +36,9 @@ LoginController::LoginController(const Platform& platform, QWidget* window)
     , registrationClient(platform.http, platform.config)
 {
     ui->setupUi(window);
+    // The two buttons that open pages in the browser look like links.
+    WindowLook::makeLink(ui->butForgot);
+    WindowLook::makeLink(ui->butTerms);
     ui->activity->hide();
     ui->activity2->hide();
     connect(ui->butSignin, &QPushButton::clicked, this, &LoginController::signIn);
@@ -69,9 +72,6 @@ void LoginController::windowDidLoad()
     ui->txtPassword->setText(platform.settings.text(SETTS_PASSWORD));
     isVerified = platform.settings.boolValue(SETTS_VERIFIED);
     WindowLook::setTextColor(ui->chkTerms, Qt::white);
-    // The two links are flat buttons on the dark background.
-    WindowLook::setTextColor(ui->butForgot, Qt::white);
-    WindowLook::setTextColor(ui->butTerms, Qt::white);
     ui->contentBox->setCurrentWidget(ui->view1);
     WindowLook::centre(window);
     window->raise();
@@ -155,7 +155,7 @@ void LoginController::alertInputError(const QString& title, const QString& text)
 void LoginController::showErrorAlert(const QString& text)
 {
     Log::error(QStringLiteral("LoginController: showErrorAlert: %1").arg(LogSafe::text(text)));
-    platform.alerts.show(Alerts::Style::Warning, QStringLiteral("Login/Registration Error"), text, window);
+    platform.alerts.show(Alerts::Style::Warning, tr("Login/Registration Error"), text, window);
 }
 
 void LoginController::signIn()
@@ -167,8 +167,7 @@ void LoginController::signIn()
         if (user.isEmpty() && password.isEmpty()) {
             Log::warning(
                 QStringLiteral("LoginController: signIn: Username and password empty so alerting user."));
-            alertInputError(QStringLiteral("Login Error"),
-                QStringLiteral("Please enter a username and/or password to login."));
+            alertInputError(tr("Login Error"), tr("Please enter a username and/or password to login."));
             return;
         }
         Log::warning(
@@ -191,7 +190,7 @@ void LoginController::signInEnded(const SignIn::Result& result)
         signInAccepted(result.identity);
         return;
     case SignIn::Result::Outcome::Refused:
-        showErrorAlert(QStringLiteral("Registration failed: %1").arg(result.reason));
+        showErrorAlert(tr("Registration failed: %1").arg(result.reason));
         return;
     case SignIn::Result::Outcome::Failed:
         platform.alerts.show(Alerts::Style::Warning, result.error.description, QString(), window);
@@ -202,8 +201,8 @@ void LoginController::signInEnded(const SignIn::Result& result)
 void LoginController::signInAccepted(const SignIn::Identity& identity)
 {
     QPointer<LoginController> alive(this);
-    platform.alerts.show(Alerts::Style::Informational, QStringLiteral("Login Success"),
-        QStringLiteral("You have successfully signed in."), window);
+    platform.alerts.show(
+        Alerts::Style::Informational, tr("Login Success"), tr("You have successfully signed in."), window);
     // The window may have been closed while the alert was up; then nothing is confirmed.
     if (!alive || closed)
         return;
@@ -216,9 +215,9 @@ void LoginController::signInAccepted(const SignIn::Identity& identity)
 
 void LoginController::sendRegistration()
 {
-    const QString title = QStringLiteral("Registration Error");
+    const QString title = tr("Registration Error");
     if (!ui->chkTerms->isChecked()) {
-        alertInputError(title, QStringLiteral("You must accept the terms and conditions."));
+        alertInputError(title, tr("You must accept the terms and conditions."));
         return;
     }
     const QString user = ui->txtRegUser->text();
@@ -227,14 +226,12 @@ void LoginController::sendRegistration()
     Log::warning(QStringLiteral("LoginController: sendRegistration: Sending registration post."));
     if (!isAlphaNumeric(user)) {
         alertInputError(title,
-            QStringLiteral(
-                "Your username has an illegal character. Please remove any spaces or punctuation etc."));
+            tr("Your username has an illegal character. Please remove any spaces or punctuation etc."));
         return;
     }
     if (!isAlphaNumeric(password)) {
         alertInputError(title,
-            QStringLiteral(
-                "Your password has an illegal character. Please remove any spaces or punctuation etc."));
+            tr("Your password has an illegal character. Please remove any spaces or punctuation etc."));
         return;
     }
     setRegistrationBusy(true);
@@ -248,8 +245,8 @@ void LoginController::registrationEnded(const Registration::Result& result)
     switch (result.outcome) {
     case Registration::Result::Outcome::Accepted:
         setRegistrationBusy(false);
-        platform.alerts.show(Alerts::Style::Informational, QStringLiteral("Registration Success"),
-            QStringLiteral("Congratulations you have successfully registered."), window);
+        platform.alerts.show(Alerts::Style::Informational, tr("Registration Success"),
+            tr("Congratulations you have successfully registered."), window);
         if (!alive)
             return;
         ui->txtUserName->setText(result.user);
@@ -258,7 +255,7 @@ void LoginController::registrationEnded(const Registration::Result& result)
         return;
     case Registration::Result::Outcome::Refused:
         setRegistrationBusy(false);
-        showErrorAlert(QStringLiteral("Registration failed: %1").arg(result.reply));
+        showErrorAlert(tr("Registration failed: %1").arg(result.reply));
         return;
     case Registration::Result::Outcome::Failed:
         // The buttons stay off while the alert is up.

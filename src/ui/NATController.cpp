@@ -42,16 +42,13 @@ NATController::NATController(
     ui->setupUi(window.get());
     connect(ui->butSave, &QPushButton::clicked, this, &NATController::save);
     connect(ui->butCancel, &QPushButton::clicked, this, &NATController::cancel);
-    // The indicator only shows the outcome; a click must not change it.
-    connect(ui->lblStatus, &QCheckBox::clicked, this,
-        [this](bool checked) { ui->lblStatus->setChecked(!checked); });
     window->installEventFilter(this);
 
     Log::verbose(QStringLiteral("NATController: awakeFromNib: Starting"));
     WindowLook::centre(window.get());
     WindowLook::applyBackground(window.get());
     WindowLook::setTextColor(ui->chkUPnP, Qt::white);
-    WindowLook::setTextColor(ui->lblStatus, Qt::white);
+    WindowLook::showStatus(ui->lblStatus, false);
     running = false;
     platform.bus.addObserver(
         this, NOTIF_REMOTE_CHECK2, [this](const Notification& n) { receivedStatus(n.object.toString()); });
@@ -96,7 +93,7 @@ void NATController::receivedStatus(const QString& payload)
 {
     Log::verbose(QStringLiteral("NATController: Remote Status = %1").arg(LogSafe::text(payload)));
     const bool reachable = payload == QLatin1String(REMOTE_CHECK_ON);
-    ui->lblStatus->setChecked(reachable);
+    WindowLook::showStatus(ui->lblStatus, reachable);
     ui->lblStatus->setText(reachable ? tr("Direct access available") : tr("Direct access unavailable"));
     running = false;
 }

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -55,6 +56,9 @@ PreferencesController::PreferencesController(Platform platform, std::function<vo
     butShowSchedule->setCheckable(true);
     butShowSchedule->setAutoExclusive(true);
     ui->tabLayout->insertWidget(ui->tabLayout->indexOf(ui->butShowCameras) + 1, butShowSchedule);
+    // Closes like every other window of its kind: nothing unsaved is kept.
+    auto* escape = new QShortcut(QKeySequence::Cancel, window.get()); // owned by the window
+    connect(escape, &QShortcut::activated, window.get(), &QWidget::close);
     connectActions();
     awakeFromNib();
 }

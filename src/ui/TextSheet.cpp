@@ -1,5 +1,7 @@
 #include "ui/TextSheet.h"
 
+#include "platform/AlertBoxWidth.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,4 +25,5 @@ TextSheet::TextSheet(const QString& prompt, bool secret, QWidget* window)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TextSheet::saveRequested);
     connect(buttons, &QDialogButtonBox::rejected, this, &TextSheet::cancelRequested);
+    setMinimumWidth(AlertBoxWidth::forTitle(*this));
 }

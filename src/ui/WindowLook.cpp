@@ -1,16 +1,52 @@
 #include "ui/WindowLook.h"
 
+#include "ui/ControlPalette.h"
+#include "ui/TabOrder.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 constexpr const char* titleProperty = "attributedTitle";
+
+QPalette darkLook(QPalette palette)
+{
+    palette = ControlPalette::dark(palette);
+    palette.setColor(QPalette::Window, WindowLook::backgroundColor());
+    palette.setColor(QPalette::WindowText, Qt::white);
+    return palette;
 }
+
+// Every window, as it is shown, grows to what its texts need and orders its
+// tabs: so do inputs and texts added after its form was built (in code, by
+// a translation), in windows of every kind.
+class WindowsOnShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow()) {
+                WindowLook::growToFit(widget);
+                TabOrder::followLayout(widget);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
 
 QColor WindowLook::backgroundColor()
 {
@@ -19,11 +55,55 @@ QColor WindowLook::backgroundColor()
 
 void WindowLook::applyBackground(QWidget* window)
 {
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, backgroundColor());
-    palette.setColor(QPalette::WindowText, Qt::white);
-    window->setPalette(palette);
+    window->setPalette(darkLook(window->palette()));
     window->setAutoFillBackground(true);
+}
+
+void WindowLook::applyApplicationLook()
+{
+    // The style that draws every control from the palette, whatever the desktop's theme.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(darkLook(QApplication::palette()));
+    static const char* const installedProperty = "zelvanorWindowsOnShow";
+    if (qApp && !qApp->property(installedProperty).toBool()) {
+        qApp->installEventFilter(new WindowsOnShow(qApp)); // owned by the application
+        qApp->setProperty(installedProperty, true);
+    }
+}
+
+void WindowLook::makeLink(QAbstractButton* button)
+{
+    const QColor link = darkLook(button->palette()).color(QPalette::Link);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QAbstractButton { color: %1; text-decoration: underline;"
+                                         " border: none; background: transparent; padding: 2px 0; }"
+                                         "QAbstractButton:focus { outline: 1px dotted %1; }")
+                              .arg(link.name()));
+}
+
+void WindowLook::showStatus(QLabel* label, bool on)
+{
+    label->setProperty("on", on);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(on ? "#3fd94f" : "#a0a4ab"));
+}
+
+void WindowLook::growToFit(QWidget* window)
+{
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    // A minimum size given in a form would otherwise let the window shrink
+    // below what its layout needs.
+    const QSize least = layout->totalMinimumSize();
+    window->setMinimumSize(window->minimumSize().expandedTo(least));
+    QSize wanted = window->size().expandedTo(least);
+    if (layout->hasHeightForWidth())
+        wanted.setHeight(std::max(wanted.height(), layout->totalHeightForWidth(wanted.width())));
+    if (wanted != window->size())
+        window->resize(wanted);
 }
 
 void WindowLook::centre(QWidget* window)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QWidget;
 
 struct TitleRun {
@@ -28,8 +29,20 @@ Q_DECLARE_METATYPE(AttributedTitle)
 namespace WindowLook {
 // Red 0.1176, green 0.1255, blue 0.1412: a dark grey.
 QColor backgroundColor();
+// The dark background and, on it, the dark controls.
 void applyBackground(QWidget* window);
 void centre(QWidget* window);
+// One look for everything the application shows, the alerts and sheets that
+// no window look reaches included: the dark palette as the application's.
+void applyApplicationLook();
+// A button that opens a page in the browser looks like a link.
+void makeLink(QAbstractButton* button);
+// A label that reports a state (not a control the user could change): in
+// green when on, grey when off; its "on" property tells which.
+void showStatus(QLabel* label, bool on);
+// At least as large as its layout needs for every text it holds (wrapped
+// texts at the window's width); never smaller than it is.
+void growToFit(QWidget* window);
 
 // Nothing when the title's first run has no colour; the control text colour
 // when the title carries no attributes at all.

@@ -109,6 +109,8 @@ private slots:
         QTest::newRow("changelog") << QStringLiteral("share/doc/zelvanor/changelog.Debian.gz") << 0;
         QTest::newRow("copyright") << QStringLiteral("share/doc/zelvanor/copyright") << 0;
         QTest::newRow("user unit") << QStringLiteral("lib/systemd/user/zelvanor.service") << 0;
+        QTest::newRow("German translation")
+            << QStringLiteral("share/zelvanor/translations/zelvanor_de.qm") << 0;
         for (int size : { 16, 32, 48, 64, 128, 256 })
             QTest::addRow("icon %d", size)
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(appId) << size;

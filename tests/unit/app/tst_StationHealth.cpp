@@ -1,5 +1,6 @@
 #include "FakePortMapper.h"
 
+#include "app/HealthRules.h"
 #include "app/StationHealth.h"
 #include "capture/CameraStatus.h"
 #include "platform/Keys.h"
@@ -76,6 +77,8 @@ private slots:
     void areaVerdicts();
     void reportListsEveryAreaInOrder();
     void changeIsSignalledOnceWithItsTime();
+    void timesFollowTheLocale_data();
+    void timesFollowTheLocale();
 };
 
 void tst_StationHealth::areaVerdicts_data()
@@ -356,6 +359,44 @@ void tst_StationHealth::changeIsSignalledOnceWithItsTime()
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.first().first().value<StationHealth::Area>(), Area::Xmpp);
     QCOMPARE(health.entry(Area::Xmpp).changed, QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+}
+
+void tst_StationHealth::timesFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("withSeconds");
+    QTest::addColumn<QString>("withoutSeconds");
+    QTest::newRow("C") << "C"
+                       << "14:05:09"
+                       << "14:05";
+    QTest::newRow("German") << "de_DE"
+                            << "14:05:09"
+                            << "14:05";
+    QTest::newRow("American English") << "en_US"
+                                      << "2:05:09 PM"
+                                      << "2:05 PM";
+}
+
+void tst_StationHealth::timesFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, withSeconds);
+    QFETCH(QString, withoutSeconds);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QDateTime at(QDate(2024, 5, 1), QTime(14, 5, 9));
+    HealthRules::ServiceFacts service;
+    service.verified = true;
+    service.heartbeatOk = true;
+    service.lastHeartbeat = at;
+    const QString heartbeat = HealthRules::service(service).text;
+    HealthRules::XmppFacts xmpp;
+    xmpp.reason = QStringLiteral("conflict");
+    xmpp.at = at;
+    const QString conflict = HealthRules::xmppError(xmpp).text;
+    QLocale::setDefault(before);
+    QCOMPARE(heartbeat, QStringLiteral("account verified; last heartbeat at %1").arg(withSeconds));
+    QVERIFY2(conflict.contains(QStringLiteral(" at %1; ").arg(withoutSeconds)), qPrintable(conflict));
 }
 
 QTEST_GUILESS_MAIN(tst_StationHealth)

@@ -76,7 +76,7 @@ private slots:
         QFETCH(QString, title);
         Fixture f;
         f.test.bus.post(NOTIF_REMOTE_CHECK2, payload);
-        QCOMPARE(f.ui().lblStatus->isChecked(), on);
+        QCOMPARE(f.ui().lblStatus->property("on").toBool(), on);
         QCOMPARE(f.ui().lblStatus->text(), title);
     }
 
