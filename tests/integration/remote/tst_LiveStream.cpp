@@ -340,6 +340,32 @@ private slots:
         QCOMPARE(quick.pictures.size(), steps + 1);
     }
 
+    // Paused, the stream shows the paused picture once and nothing more, however
+    // the frames change, until it is resumed.
+    void whilePausedTheStreamShowsThePausedPictureOnce()
+    {
+        const auto pictures = noisyFrames(4);
+        frames.frame().swap(pictures[0]);
+        StreamViewer viewer(server->port());
+        QVERIFY(viewer.waitPictures(1));
+        frames.source.setPaused(true);
+        test.scheduler.advance(step);
+        QVERIFY(viewer.waitPictures(2));
+        const QByteArray paused = *frames.source.streamJpeg();
+        QCOMPARE(viewer.pictures[1], paused);
+        for (int i = 1; i <= 2; ++i) {
+            frames.frame().swap(pictures[i]);
+            test.scheduler.advance(step);
+        }
+        frames.source.setPaused(false);
+        frames.frame().swap(pictures[3]);
+        test.scheduler.advance(step);
+        // The stream is in order: a paused picture sent again would come first.
+        QVERIFY(viewer.waitPictures(3));
+        QCOMPARE(viewer.pictures[2], *frames.source.streamJpeg());
+        QVERIFY(viewer.pictures[2] != paused);
+    }
+
     void livePageShowsTheStreamUnderTheStationsName()
     {
         test.settings->setValue(Keys::SETTS_CAM_NAME, "Garden <b>&</b> Pond");
