@@ -1329,6 +1329,14 @@ Support: %3</translation>
         <source>The times on %1 cannot be read: write them as 08:00-12:00, separated by commas. Nothing was saved.</source>
         <translation>Die Zeiten am %1 sind nicht lesbar: schreiben Sie sie als 08:00-12:00, durch Kommas getrennt. Es wurde nichts gespeichert.</translation>
     </message>
+    <message>
+        <source>Scroll the schedule up or down</source>
+        <translation>Im Zeitplan nach oben oder unten blättern</translation>
+    </message>
+    <message>
+        <source>Scroll the schedule left or right</source>
+        <translation>Im Zeitplan nach links oder rechts blättern</translation>
+    </message>
 </context>
 <context>
     <name>SleepGuard</name>

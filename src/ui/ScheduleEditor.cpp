@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 ScheduleEditor::ScheduleEditor(SettingsStore& settings, NotificationBus& bus, QWidget* parent)
@@ -26,6 +27,9 @@ ScheduleEditor::ScheduleEditor(SettingsStore& settings, NotificationBus& bus, QW
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
+    // A screen reader names the scroll bars too.
+    scroll->verticalScrollBar()->setAccessibleName(tr("Scroll the schedule up or down"));
+    scroll->horizontalScrollBar()->setAccessibleName(tr("Scroll the schedule left or right"));
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
     auto* outer = new QVBoxLayout(this);
