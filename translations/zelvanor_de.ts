@@ -145,7 +145,9 @@ Options:
   --headless             run with no windows (chosen by itself when there is no display)
   --password-file FILE   read the account password from FILE (first line; readable by
                          its owner only) instead of the keyring; never copied elsewhere
-  --log-level LEVEL      debug (default, every line), info, warning or error
+  --log-level LEVEL      info (the default: the start, warnings and errors, such as a
+                         failure&apos;s start and end), debug (every line), warning or
+                         error; without it, the setting SETTS_LOG_LEVEL chooses
 
 Set-up from a terminal (each does its job and exits):
   --sign-in USER         sign in to the service as USER (password from --password-file,
@@ -158,13 +160,20 @@ Set-up from a terminal (each does its job and exits):
                          2 when no such camera is present
   --camera-name NAME     the camera&apos;s name in the list for --use-camera (default My Cam)
   --diagnose             check the station once (settings, keyring, service, servers, XMPP,
-                         camera, local server, router, reachability) and print one line
-                         per area: ok|warn|fail AREA: text; 0 when none fails, else 1.
+                         camera, local server, router, reachability, privacy) and print
+                         one line per area: ok|warn|fail AREA: text; 0 when none fails,
+                         else 1.
                          When a station runs on the settings file, prints that station&apos;s
                          own report (asked over its local socket) and checks nothing
                          itself. Otherwise signs in to XMPP and out, maps a port and
                          removes it; sends no heartbeat and uploads nothing; ends
                          within 45 s
+  --pause                pause the station running with this settings file (desktop or
+                         headless): its camera is closed, no picture leaves but one
+                         saying it is paused, the heartbeat goes on; kept across a
+                         restart (SETTS_PAUSED). 1 when no station is running
+  --resume               end the pause of the running station: the camera opens again
+                         and frames flow; 1 when no station is running
   --version              print the version and exit
   --help                 print this help and exit
 
@@ -177,6 +186,25 @@ Two preferences serve a station that runs all day: SETTS_START_AT_LOGIN=1
 (saved in Preferences, which also writes the autostart entry
 $XDG_CONFIG_HOME/autostart/org.zelvanor.Zelvanor.desktop) and
 SETTS_KEEP_IN_TRAY=1 (closing the main window hides it where a tray exists).
+SETTS_LOG_LEVEL=debug (or info, warning, error) sets the log&apos;s level as
+--log-level does, when that option is not given.
+
+The pause switch (the button beside LIVE, Ctrl+P, the tray menu, --pause and
+--resume) is kept as SETTS_PAUSED. A weekly schedule, edited in Preferences,
+is kept as SETTS_SCHEDULE (&quot;Mon 08:00-12:00 22:00-06:30;Sat 10:00-16:00&quot;, local
+time; a window may run past midnight). SETTS_SCHEDULE_BROADCAST=1 pauses the
+station outside its windows, SETTS_SCHEDULE_ARCHIVE=1 archives only inside them.
+A flip of the switch overrides the schedule until its next change
+(SETTS_PAUSED_UNTIL). A window starting in the hour skipped at a change to
+summer time starts at its end; in the hour repeated in autumn nothing happens
+twice.
+
+The station&apos;s own web server shows the camera live: /live is a page with the
+picture, /stream the picture as a multipart JPEG stream (browsers, VLC and
+ffplay play it), with the same password as the current frame at &quot;/&quot;.
+SETTS_STREAM_RATE sets its pictures a second (default 10, at most 30) and
+SETTS_STREAM_VIEWERS how many may watch at once (default 20; the next is
+told to come back later).
 
 Exit status: 0 done (also after SIGTERM, SIGINT or SIGHUP), 1 refused or
 failed, 2 bad input, 3 already running with this settings file (the running
@@ -206,7 +234,10 @@ Optionen:
   --password-file FILE   das Kontopasswort aus FILE lesen (erste Zeile; nur für
                          den Eigentümer lesbar) statt aus dem Schlüsselbund; es wird
                          nirgendwohin kopiert
-  --log-level LEVEL      debug (Standard, jede Zeile), info, warning oder error
+  --log-level LEVEL      info (Standard: der Start, Warnungen und Fehler, etwa
+                         Beginn und Ende einer Störung), debug (jede Zeile),
+                         warning oder error; ohne diese Option entscheidet die
+                         Einstellung SETTS_LOG_LEVEL
 
 Einrichtung im Terminal (jede Option erledigt ihre Aufgabe und beendet sich):
   --sign-in USER         beim Dienst als USER anmelden (Passwort aus --password-file,
@@ -222,14 +253,24 @@ Einrichtung im Terminal (jede Option erledigt ihre Aufgabe und beendet sich):
                          (Standard My Cam)
   --diagnose             die Station einmal prüfen (Einstellungen, Schlüsselbund,
                          Dienst, Server, XMPP, Kamera, lokaler Server, Router,
-                         Erreichbarkeit) und je Bereich eine Zeile ausgeben:
-                         ok|warn|fail BEREICH: Text; 0, wenn nichts fehlschlägt,
-                         sonst 1. Läuft eine Station mit der Einstellungsdatei,
-                         wird deren eigener Bericht ausgegeben (über ihren lokalen
-                         Socket erfragt) und selbst nichts geprüft. Andernfalls
-                         wird bei XMPP an- und abgemeldet, ein Port weitergeleitet
-                         und wieder entfernt; es wird kein Heartbeat gesendet und
+                         Erreichbarkeit, Privatsphäre) und je Bereich eine Zeile
+                         ausgeben: ok|warn|fail BEREICH: Text; 0, wenn nichts
+                         fehlschlägt, sonst 1.
+                         Läuft eine Station mit der Einstellungsdatei, wird deren
+                         eigener Bericht ausgegeben (über ihren lokalen Socket
+                         erfragt) und selbst nichts geprüft. Andernfalls wird bei
+                         XMPP an- und abgemeldet, ein Port weitergeleitet und
+                         wieder entfernt; es wird kein Heartbeat gesendet und
                          nichts hochgeladen; endet innerhalb von 45 s
+  --pause                die Station anhalten, die mit dieser Einstellungsdatei
+                         läuft (mit Desktop oder headless): ihre Kamera wird
+                         geschlossen, kein Bild verlässt sie außer einem, das die
+                         Pause anzeigt, der Heartbeat läuft weiter; bleibt über
+                         einen Neustart erhalten (SETTS_PAUSED). 1, wenn keine
+                         Station läuft
+  --resume               die Pause der laufenden Station beenden: die Kamera wird
+                         wieder geöffnet und Bilder werden gesendet; 1, wenn keine
+                         Station läuft
   --version              die Version ausgeben und beenden
   --help                 diese Hilfe ausgeben und beenden
 
@@ -244,6 +285,26 @@ SETTS_START_AT_LOGIN=1 (in den Einstellungen gespeichert, die auch den
 Autostart-Eintrag $XDG_CONFIG_HOME/autostart/org.zelvanor.Zelvanor.desktop
 schreiben) und SETTS_KEEP_IN_TRAY=1 (das Schließen des Hauptfensters blendet es
 in den Infobereich aus, wo es einen gibt).
+SETTS_LOG_LEVEL=debug (oder info, warning, error) legt die Stufe des Protokolls
+wie --log-level fest, wenn diese Option nicht angegeben ist.
+
+Der Pausenschalter (die Schaltfläche neben LIVE, Strg+P, das Menü im
+Infobereich, --pause und --resume) wird als SETTS_PAUSED gespeichert. Ein
+Wochenplan, der in den Einstellungen bearbeitet wird, wird als SETTS_SCHEDULE
+gespeichert (&quot;Mon 08:00-12:00 22:00-06:30;Sat 10:00-16:00&quot;, Ortszeit; ein
+Zeitfenster darf über Mitternacht reichen). SETTS_SCHEDULE_BROADCAST=1 hält die
+Station außerhalb ihrer Zeitfenster an, SETTS_SCHEDULE_ARCHIVE=1 archiviert nur
+innerhalb davon. Ein Umlegen des Schalters hat bis zum nächsten Wechsel des
+Plans Vorrang vor ihm (SETTS_PAUSED_UNTIL). Ein Zeitfenster, das in der Stunde
+beginnt, die bei der Umstellung auf Sommerzeit entfällt, beginnt an deren Ende;
+in der Stunde, die sich im Herbst wiederholt, geschieht nichts doppelt.
+
+Der eigene Webserver der Station zeigt die Kamera live: /live ist eine Seite
+mit dem Bild, /stream das Bild als Multipart-JPEG-Stream (Browser, VLC und
+ffplay spielen ihn ab), mit demselben Passwort wie das aktuelle Bild unter &quot;/&quot;.
+SETTS_STREAM_RATE legt seine Bilder pro Sekunde fest (Standard 10, höchstens
+30), SETTS_STREAM_VIEWERS, wie viele gleichzeitig zusehen dürfen (Standard 20;
+dem Nächsten wird gesagt, er möge später wiederkommen).
 
 Rückgabewert: 0 erledigt (auch nach SIGTERM, SIGINT oder SIGHUP), 1 abgelehnt
 oder fehlgeschlagen, 2 ungültige Eingabe, 3 läuft bereits mit dieser
@@ -295,6 +356,10 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
         <source>%1 (no answer within %2 s)</source>
         <translation>%1 (keine Antwort innerhalb von %2 s)</translation>
     </message>
+    <message>
+        <source>no first frame within %1 s</source>
+        <translation>kein erstes Bild innerhalb von %1 s</translation>
+    </message>
 </context>
 <context>
     <name>DiagnoseCommand</name>
@@ -309,6 +374,14 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     <message>
         <source>the report of the station running with this settings file (pid %1)</source>
         <translation>der Bericht der mit dieser Einstellungsdatei laufenden Station (PID %1)</translation>
+    </message>
+    <message>
+        <source>the pause switch is on</source>
+        <translation>der Pausenschalter ist ein</translation>
+    </message>
+    <message>
+        <source>the pause switch is off</source>
+        <translation>der Pausenschalter ist aus</translation>
     </message>
 </context>
 <context>
@@ -492,10 +565,6 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
         <translation>keine Serverangaben vom Web-Host (%1)</translation>
     </message>
     <message>
-        <source>another client signed in with this camera&apos;s address at %1; this station stays signed out until it is restarted</source>
-        <translation>ein anderer Client hat sich um %1 mit der Adresse dieser Kamera angemeldet; diese Station bleibt abgemeldet, bis sie neu gestartet wird</translation>
-    </message>
-    <message>
         <source>; the computer&apos;s clock may be wrong</source>
         <translation>; die Uhr des Computers geht möglicherweise falsch</translation>
     </message>
@@ -554,6 +623,26 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     <message>
         <source>%1 at %2, before the service failed</source>
         <translation>%1 um %2, bevor der Dienst ausfiel</translation>
+    </message>
+    <message>
+        <source>another client signed in with this camera&apos;s address at %1; this station stays signed out until you choose Sign in again or restart it</source>
+        <translation>ein anderer Client hat sich um %1 mit der Adresse dieser Kamera angemeldet; diese Station bleibt abgemeldet, bis Sie „Erneut anmelden“ wählen oder sie neu starten</translation>
+    </message>
+    <message>
+        <source>not paused</source>
+        <translation>nicht angehalten</translation>
+    </message>
+    <message>
+        <source>paused since %1</source>
+        <translation>angehalten seit %1</translation>
+    </message>
+    <message>
+        <source>paused by the schedule, which has no broadcast time</source>
+        <translation>vom Zeitplan angehalten, der keine Sendezeit enthält</translation>
+    </message>
+    <message>
+        <source>paused by the schedule until %1</source>
+        <translation>vom Zeitplan angehalten bis %1</translation>
     </message>
 </context>
 <context>
@@ -723,6 +812,25 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
         <source>Show or hide the status panel</source>
         <translation>Die Statusübersicht zeigen oder ausblenden</translation>
     </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+</context>
+<context>
+    <name>MaskEditor</name>
+    <message>
+        <source>Masked areas</source>
+        <translation>Verdeckte Bereiche</translation>
+    </message>
+    <message>
+        <source>Drag over the picture to hide an area; select one and press Delete to remove it</source>
+        <translation>Über das Bild ziehen, um einen Bereich zu verdecken; einen Bereich auswählen und Entf drücken, um ihn zu entfernen</translation>
+    </message>
+    <message>
+        <source>No picture from the camera yet</source>
+        <translation>Noch kein Bild von der Kamera</translation>
+    </message>
 </context>
 <context>
     <name>NATController</name>
@@ -821,6 +929,67 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     </message>
 </context>
 <context>
+    <name>PauseCommand</name>
+    <message>
+        <source>no station is running with the settings file %1: nothing to pause</source>
+        <translation>mit der Einstellungsdatei %1 läuft keine Station: nichts anzuhalten</translation>
+    </message>
+    <message>
+        <source>no station is running with the settings file %1: nothing to resume</source>
+        <translation>mit der Einstellungsdatei %1 läuft keine Station: nichts fortzusetzen</translation>
+    </message>
+    <message>
+        <source>the station running with this settings file did not pause: %1</source>
+        <translation>die Station, die mit dieser Einstellungsdatei läuft, hat nicht angehalten: %1</translation>
+    </message>
+    <message>
+        <source>the station running with this settings file did not resume: %1</source>
+        <translation>die Station, die mit dieser Einstellungsdatei läuft, hat nicht fortgesetzt: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PauseControl</name>
+    <message>
+        <source>&amp;Resume Broadcasting</source>
+        <translation>Senden &amp;fortsetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Pause Broadcasting</source>
+        <translation>Senden &amp;anhalten</translation>
+    </message>
+    <message>
+        <source>The camera is closed and no picture leaves; click to broadcast again</source>
+        <translation>Die Kamera ist geschlossen und kein Bild wird gesendet; klicken, um wieder zu senden</translation>
+    </message>
+    <message>
+        <source>Close the camera and let no picture leave until resumed</source>
+        <translation>Die Kamera schließen und bis zum Fortsetzen kein Bild senden</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume broadcasting</source>
+        <translation>Senden fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause broadcasting</source>
+        <translation>Senden anhalten</translation>
+    </message>
+</context>
+<context>
+    <name>PausedPicture</name>
+    <message>
+        <source>Paused by its owner</source>
+        <translation>Vom Besitzer angehalten</translation>
+    </message>
+</context>
+<context>
     <name>PreferencesController</name>
     <message>
         <source>New name for the camera</source>
@@ -909,6 +1078,18 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     <message>
         <source>Your password is - %1</source>
         <translation>Ihr Passwort lautet: %1</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation>Zeitplan</translation>
+    </message>
+    <message>
+        <source>Masked areas of &quot;%1&quot;: never shown to anyone</source>
+        <translation>Verdeckte Bereiche von „%1“: werden niemandem gezeigt</translation>
+    </message>
+    <message>
+        <source>Masked areas: add a camera first</source>
+        <translation>Verdeckte Bereiche: fügen Sie zuerst eine Kamera hinzu</translation>
     </message>
 </context>
 <context>
@@ -1017,6 +1198,18 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
+    <message>
+        <source>Masked areas</source>
+        <translation>Verdeckte Bereiche</translation>
+    </message>
+    <message>
+        <source>Drag over the picture to hide an area.</source>
+        <translation>Über das Bild ziehen, um einen Bereich zu verdecken.</translation>
+    </message>
+    <message>
+        <source>Remove mask</source>
+        <translation>Bereich entfernen</translation>
+    </message>
 </context>
 <context>
     <name>PreviewView</name>
@@ -1097,6 +1290,53 @@ Support: %3</translation>
         <source>Nothing could open the log folder. It is %1</source>
         <translation>Der Protokollordner ließ sich mit keinem Programm öffnen. Er liegt unter %1</translation>
     </message>
+    <message>
+        <source>Another client signed in with this camera&apos;s address, so this station signed out. Sign in again? The other client is then signed out.</source>
+        <translation>Ein anderer Client hat sich mit der Adresse dieser Kamera angemeldet, deshalb hat sich diese Station abgemeldet. Erneut anmelden? Der andere Client wird dann abgemeldet.</translation>
+    </message>
+    <message>
+        <source>Sign in again</source>
+        <translation>Erneut anmelden</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleEditor</name>
+    <message>
+        <source>Broadcast only during these times</source>
+        <translation>Nur zu diesen Zeiten senden</translation>
+    </message>
+    <message>
+        <source>Archive only during these times</source>
+        <translation>Nur zu diesen Zeiten archivieren</translation>
+    </message>
+    <message>
+        <source>for example 08:00-12:00, 22:00-06:30</source>
+        <translation>zum Beispiel 08:00-12:00, 22:00-06:30</translation>
+    </message>
+    <message>
+        <source>Times on %1</source>
+        <translation>Zeiten am %1</translation>
+    </message>
+    <message>
+        <source>Local time. A window may run past midnight (22:00-06:30). Outside the broadcast times the station is paused; the pause switch overrides the schedule until its next change.</source>
+        <translation>Ortszeit. Ein Zeitfenster darf über Mitternacht reichen (22:00-06:30). Außerhalb der Sendezeiten ist die Station angehalten; der Pausenschalter hat bis zum nächsten Wechsel des Zeitplans Vorrang vor ihm.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>The times on %1 cannot be read: write them as 08:00-12:00, separated by commas. Nothing was saved.</source>
+        <translation>Die Zeiten am %1 sind nicht lesbar: schreiben Sie sie als 08:00-12:00, durch Kommas getrennt. Es wurde nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>Scroll the schedule up or down</source>
+        <translation>Im Zeitplan nach oben oder unten blättern</translation>
+    </message>
+    <message>
+        <source>Scroll the schedule left or right</source>
+        <translation>Im Zeitplan nach links oder rechts blättern</translation>
+    </message>
 </context>
 <context>
     <name>SleepGuard</name>
@@ -1157,6 +1397,10 @@ Support: %3</translation>
     <message>
         <source>Zelvanor: camera unavailable</source>
         <translation>Zelvanor: Kamera nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Sign in again</source>
+        <translation>Erneut anmelden</translation>
     </message>
 </context>
 <context>

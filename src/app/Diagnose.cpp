@@ -127,7 +127,8 @@ void Diagnose::checkCamera()
     // The running station's rule: an open without a first frame in this time has failed.
     firstFrameTimer = platform.scheduler.singleShot(CameraWatch::firstFrameTimeout, [this] {
         cameraChecked(CameraStatus::State::Unavailable,
-            QStringLiteral("no first frame within %1 s").arg(CameraWatch::firstFrameTimeout.count()));
+            QCoreApplication::translate("Diagnose", "no first frame within %1 s")
+                .arg(CameraWatch::firstFrameTimeout.count()));
     });
 }
 

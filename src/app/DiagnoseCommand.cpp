@@ -65,8 +65,10 @@ int runChecks(const CommandLineOptions& options, std::unique_ptr<SecretStore> se
     // No station runs to be paused: what its switch would start with.
     health.set(StationHealth::Area::Privacy,
         settings.boolValue(Keys::SETTS_PAUSED)
-            ? HealthRules::Verdict { HealthRules::State::Warn, QStringLiteral("the pause switch is on") }
-            : HealthRules::Verdict { HealthRules::State::Ok, QStringLiteral("the pause switch is off") });
+            ? HealthRules::Verdict { HealthRules::State::Warn,
+                QCoreApplication::translate("DiagnoseCommand", "the pause switch is on") }
+            : HealthRules::Verdict { HealthRules::State::Ok,
+                QCoreApplication::translate("DiagnoseCommand", "the pause switch is off") });
     std::unique_ptr<PortMapper> mapper;
     if (options.portMapping) {
         mapper = std::make_unique<RouterPortMapper>();

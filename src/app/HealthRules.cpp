@@ -256,24 +256,31 @@ Verdict reachability(const ReachabilityFacts& facts)
 } // namespace HealthRules
 
 namespace {
+// The locale's hour and minute; further than a day from now its date too.
 QString clockTime(const QDateTime& time, const QDateTime& now)
 {
     const QDateTime local = time.toLocalTime();
-    // Within a day of now the hour says it; further away the date is needed too.
     if (qAbs(local.secsTo(now)) < 20 * 3600)
-        return local.toString(QStringLiteral("HH:mm"));
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return HealthRules::clock(local, false);
+    const QLocale locale;
+    return locale.toString(
+        local, locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + HealthRules::timeFormat(false));
 }
 } // namespace
 
 HealthRules::Verdict HealthRules::privacy(const PrivacyFacts& facts)
 {
     if (!facts.paused)
-        return { State::Ok, QStringLiteral("not paused") };
+        return { State::Ok, QCoreApplication::translate("HealthRules", "not paused") };
     if (!facts.bySchedule)
-        return { State::Warn, QStringLiteral("paused since %1").arg(clockTime(facts.since, facts.now)) };
+        return { State::Warn,
+            QCoreApplication::translate("HealthRules", "paused since %1")
+                .arg(clockTime(facts.since, facts.now)) };
     if (!facts.until.isValid())
-        return { State::Warn, QStringLiteral("paused by the schedule, which has no broadcast time") };
+        return { State::Warn,
+            QCoreApplication::translate(
+                "HealthRules", "paused by the schedule, which has no broadcast time") };
     return { State::Warn,
-        QStringLiteral("paused by the schedule until %1").arg(clockTime(facts.until, facts.now)) };
+        QCoreApplication::translate("HealthRules", "paused by the schedule until %1")
+            .arg(clockTime(facts.until, facts.now)) };
 }

@@ -11,20 +11,38 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 ScheduleEditor::ScheduleEditor(SettingsStore& settings, NotificationBus& bus, QWidget* parent)
     : QWidget(parent)
     , settings(settings)
     , bus(bus)
 {
-    // Every widget below is a child of this page.
-    auto* layout = new QFormLayout(this);
-    broadcast = new QCheckBox(tr("Broadcast only during these times"), this);
-    archive = new QCheckBox(tr("Archive only during these times"), this);
+    setObjectName(QStringLiteral("schedule"));
+    // Seven days of rows and a wrapped hint are taller than the other pages:
+    // they scroll rather than squeeze the hint in a small window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    // A screen reader names the scroll bars too.
+    scroll->verticalScrollBar()->setAccessibleName(tr("Scroll the schedule up or down"));
+    scroll->horizontalScrollBar()->setAccessibleName(tr("Scroll the schedule left or right"));
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    // Every widget below is a child of the scrolled page.
+    auto* layout = new QFormLayout(page);
+    broadcast = new QCheckBox(tr("Broadcast only during these times"), page);
+    archive = new QCheckBox(tr("Archive only during these times"), page);
     layout->addRow(broadcast);
     layout->addRow(archive);
     for (int day = 0; day < 7; ++day) {
-        days[day] = new QLineEdit(this);
+        days[day] = new QLineEdit(page);
         days[day]->setPlaceholderText(tr("for example 08:00-12:00, 22:00-06:30"));
         const QString name = QLocale().dayName(day + 1);
         days[day]->setAccessibleName(tr("Times on %1").arg(name));
@@ -33,14 +51,14 @@ ScheduleEditor::ScheduleEditor(SettingsStore& settings, NotificationBus& bus, QW
     auto* hint = new QLabel(tr("Local time. A window may run past midnight (22:00-06:30). Outside the "
                                "broadcast times the station is paused; the pause switch overrides the "
                                "schedule until its next change."),
-        this);
+        page);
     hint->setWordWrap(true);
     layout->addRow(hint);
-    problem = new QLabel(this);
+    problem = new QLabel(page);
     problem->setWordWrap(true);
     problem->setStyleSheet(QStringLiteral("color: #e66;"));
     layout->addRow(problem);
-    saveNow = new QPushButton(tr("Save"), this);
+    saveNow = new QPushButton(tr("Save"), page);
     layout->addRow(saveNow);
     connect(saveNow, &QPushButton::clicked, this, [this] { save(); });
 }

@@ -129,7 +129,7 @@ GalleryWindows::GalleryWindows(const Platform& platform, CaptureDevices& cameras
         CameraData::encodeMonikers(
             listed, { { QRectF(0.06, 0.3, 0.22, 0.2), QRectF(0.55, 0.52, 0.3, 0.3) } }));
     p.masks = std::make_unique<PreferencesController>(p.platform, std::function<void()> {});
-    p.masks->preferencesWindow()->setWindowTitle(QStringLiteral("Masked Areas"));
+    p.masks->preferencesWindow()->setWindowTitle(QCoreApplication::translate("MaskEditor", "Masked areas"));
     p.masks->setPreviewSource(samplePicture);
     p.masks->windowDidBecomeKey();
     p.masks->switchToAddCams();

@@ -366,15 +366,19 @@ void tst_StationHealth::timesFollowTheLocale_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("withSeconds");
     QTest::addColumn<QString>("withoutSeconds");
+    QTest::addColumn<QString>("otherDay");
     QTest::newRow("C") << "C"
                        << "14:05:09"
-                       << "14:05";
+                       << "14:05"
+                       << "3 May 2024 14:05";
     QTest::newRow("German") << "de_DE"
                             << "14:05:09"
-                            << "14:05";
+                            << "14:05"
+                            << "03.05.24 14:05";
     QTest::newRow("American English") << "en_US"
                                       << "2:05:09 PM"
-                                      << "2:05 PM";
+                                      << "2:05 PM"
+                                      << "5/3/24 2:05 PM";
 }
 
 void tst_StationHealth::timesFollowTheLocale()
@@ -382,6 +386,7 @@ void tst_StationHealth::timesFollowTheLocale()
     QFETCH(QString, locale);
     QFETCH(QString, withSeconds);
     QFETCH(QString, withoutSeconds);
+    QFETCH(QString, otherDay);
     const QLocale before;
     QLocale::setDefault(QLocale(locale));
     const QDateTime at(QDate(2024, 5, 1), QTime(14, 5, 9));
@@ -394,9 +399,23 @@ void tst_StationHealth::timesFollowTheLocale()
     xmpp.reason = QStringLiteral("conflict");
     xmpp.at = at;
     const QString conflict = HealthRules::xmppError(xmpp).text;
+    // The privacy row: the hour within a day of now, the date too further away.
+    HealthRules::PrivacyFacts pause;
+    pause.paused = true;
+    pause.since = at;
+    pause.now = at.addSecs(3600);
+    const QString since = HealthRules::privacy(pause).text;
+    HealthRules::PrivacyFacts schedule;
+    schedule.paused = true;
+    schedule.bySchedule = true;
+    schedule.until = at.addDays(2);
+    schedule.now = at;
+    const QString until = HealthRules::privacy(schedule).text;
     QLocale::setDefault(before);
     QCOMPARE(heartbeat, QStringLiteral("account verified; last heartbeat at %1").arg(withSeconds));
     QVERIFY2(conflict.contains(QStringLiteral(" at %1; ").arg(withoutSeconds)), qPrintable(conflict));
+    QCOMPARE(since, QStringLiteral("paused since %1").arg(withoutSeconds));
+    QCOMPARE(until, QStringLiteral("paused by the schedule until %1").arg(otherDay));
 }
 
 QTEST_GUILESS_MAIN(tst_StationHealth)
