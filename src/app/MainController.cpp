@@ -56,6 +56,8 @@ MainController::MainController(Environment environment)
 
 MainController::~MainController()
 {
+    env.view.setPreviewSeenHandler(nullptr);
+    frames->setPictureWantedHandler(nullptr);
     bus.removeObserver(this);
     clearTimer();
     env.view.setEvents(nullptr);
@@ -104,6 +106,9 @@ void MainController::setUpCapture()
     // Streaming thread: the preview shows each frame through the source's display hook.
     capture->setPreviewHandler(
         [this](FramePtr frame) { env.view.setPreviewImage(frames->previewImage(frame)); });
+    // A preview nobody sees needs only the frames the grabs take.
+    env.view.setPreviewSeenHandler([this](bool seen) { capture->setPreviewSeen(seen); });
+    frames->setPictureWantedHandler([this] { capture->pictureWanted(); });
 }
 
 void MainController::closeCamera()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "capture/CameraWatch.h"
+#include "capture/FramePacing.h"
 #include "platform/Platform.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/DeviceMoniker.h"
@@ -57,6 +58,12 @@ public:
     // The main window's preview feed, called on the streaming thread (and on
     // the main thread for the unavailable picture).
     void setPreviewHandler(CaptureSession::FrameHandler handler);
+    // Whether the preview can be seen: then every camera frame is made into a
+    // picture; else only as many as the pictures asked for need (FramePacing).
+    // Unseen until told otherwise (headless, or a window not yet shown).
+    void setPreviewSeen(bool seen);
+    // A picture was asked for (a grab, the local server).
+    void pictureWanted();
     bool isRunning() const;
     void stopRunning();
     const CameraStatus& cameraStatus() const { return watch->status(); }
@@ -83,6 +90,7 @@ private:
     // Carries the first frame's news to the main thread; calls die with it.
     QObject mainThread;
     std::unique_ptr<CameraWatch> watch;
+    std::unique_ptr<FramePacing> pacing;
 
     void openAt(int index);
     void cameraLost(const QString& reason);

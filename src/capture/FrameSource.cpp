@@ -62,6 +62,8 @@ QImage FrameSource::wrap(const FramePtr& frame)
 FrameRequest FrameSource::requestJpeg(Consumer consumer, JpegHandler handler)
 {
     const unsigned ticket = ++lastTicket;
+    if (pictureWanted)
+        pictureWanted();
     if (consumer == Consumer::Archive) {
         Log::verbose(QStringLiteral("MainController: archiveImageRequest: archive image requested"));
         const auto waiting = std::find_if(
@@ -136,6 +138,8 @@ QByteArray FrameSource::uploadJpeg()
 
 std::optional<QByteArray> FrameSource::currentJpeg()
 {
+    if (pictureWanted)
+        pictureWanted();
     const FramePtr current = frame.take();
     if (!current)
         return std::nullopt;

@@ -65,6 +65,9 @@ public:
     QImage previewImage(const FramePtr& frame);
 
     CurrentFrame& currentFrame() { return frame; }
+    // Told each time a picture is asked for (a grab, the local server), so
+    // the camera delivers what is needed; none by default.
+    void setPictureWantedHandler(std::function<void()> handler) { pictureWanted = std::move(handler); }
     // Grabs waiting for their delay, cancelled ones not counted.
     int pendingGrabs() const { return static_cast<int>(grabs.size()); }
 
@@ -96,6 +99,7 @@ private:
     std::optional<CachedJpeg> serverCache;
     // Whether the grab that finds no frame has said so since the last frame.
     bool outageTold = false;
+    std::function<void()> pictureWanted;
 
     void schedule(FrameRequest::Grab& grab);
     void grabFired(FrameRequest::Grab* grab);

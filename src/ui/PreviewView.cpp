@@ -71,13 +71,21 @@ bool PreviewView::canBeSeen() const
     return handle && handle->isExposed();
 }
 
+bool PreviewView::setSeen(bool now)
+{
+    if (seen.exchange(now) == now)
+        return false;
+    emit seenChanged(now);
+    return true;
+}
+
 void PreviewView::lookAgain()
 {
     const bool now = canBeSeen();
     // What the window shows was painted before it was hidden or minimised, or
     // not at all: frames that came meanwhile (or the last one there will be,
     // as the camera's unavailable picture) are only in `latest`.
-    if (!seen.exchange(now) && now)
+    if (setSeen(now) && now)
         update();
 }
 
@@ -120,7 +128,7 @@ void PreviewView::showEvent(QShowEvent* event)
 void PreviewView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    seen = false;
+    setSeen(false);
 }
 
 bool PreviewView::eventFilter(QObject* watched, QEvent* event)
@@ -180,7 +188,7 @@ void PreviewView::paintEvent(QPaintEvent* event)
     ++paints;
     sinceLastPaint.restart();
     // Painted whole already: what it shows is the latest picture.
-    seen = canBeSeen();
+    setSeen(canBeSeen());
     QPainter painter(this);
     const QImage shown = image();
     paintedSize = shown.size();

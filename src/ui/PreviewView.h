@@ -33,6 +33,11 @@ public:
     // Paint events so far (for tests and benchmarks).
     int paintCount() const { return paints; }
 
+signals:
+    // Whether it can be seen changed (it starts unseen): what the camera
+    // needs to deliver follows it.
+    void seenChanged(bool seen);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -64,6 +69,8 @@ private:
     // Looks whether it can be seen; seen again, it repaints whole.
     void lookAgain();
     void lookAgainSoon();
+    // Records whether it can be seen; true when that changed.
+    bool setSeen(bool now);
     void repaintPicture();
     QRect pictureArea(const QSize& picture) const;
 };

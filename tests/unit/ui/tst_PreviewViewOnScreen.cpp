@@ -84,6 +84,23 @@ private slots:
         QTRY_VERIFY(view->paintCount() > before);
     }
 
+    // What the camera delivers follows it: told once each way.
+    void itTellsWhenItStartsAndStopsBeingSeen_data() { aHiddenOrMinimisedPreviewPaintsNothing_data(); }
+    void itTellsWhenItStartsAndStopsBeingSeen()
+    {
+        QFETCH(bool, minimise);
+        QSignalSpy told(view.get(), &PreviewView::seenChanged);
+        minimise ? view->showMinimized() : view->hide();
+        QTRY_COMPARE(told.count(), 1);
+        QCOMPARE(told.at(0).at(0).toBool(), false);
+        view->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_COMPARE(told.count(), 2);
+        QCOMPARE(told.at(1).at(0).toBool(), true);
+        settledPaints();
+        QCOMPARE(told.count(), 2);
+    }
+
     // The last frame may be the last for a while (the camera's unavailable
     // picture): a preview seen again shows it without waiting for another.
     void seenAgainItShowsTheLatestPicture_data() { aHiddenOrMinimisedPreviewPaintsNothing_data(); }

@@ -1,0 +1,50 @@
+#include "capture/FramePacing.h"
+
+#include "capture/FrameSource.h"
+
+FramePacing::FramePacing(Scheduler& scheduler, std::function<void(std::chrono::milliseconds gap)> apply)
+    : scheduler(scheduler)
+    , apply(std::move(apply))
+{
+    update();
+}
+
+void FramePacing::setPreviewSeen(bool shown)
+{
+    seen = shown;
+    update();
+}
+
+void FramePacing::pictureWanted()
+{
+    lastAsked = scheduler.now();
+    if (asked)
+        return;
+    // One timer for a run of asks (the live loop asks five times a second).
+    asked = true;
+    lingerTimer = scheduler.singleShot(demandLinger, [this] { lingerEnds(); });
+    update();
+}
+
+void FramePacing::lingerEnds()
+{
+    const std::chrono::milliseconds since = scheduler.now() - lastAsked;
+    if (since < demandLinger) {
+        lingerTimer = scheduler.singleShot(demandLinger - since, [this] { lingerEnds(); });
+        return;
+    }
+    asked = false;
+    update();
+}
+
+void FramePacing::update()
+{
+    using std::chrono::milliseconds;
+    const milliseconds wanted = seen ? milliseconds::zero()
+        : asked                      ? milliseconds(FrameSource::grabDelay)
+                                     : unaskedGap;
+    if (wanted == applied)
+        return;
+    applied = wanted;
+    apply(wanted);
+}
