@@ -178,7 +178,12 @@ void PreviewView::repaintPicture()
 
 QRect PreviewView::pictureArea(const QSize& picture) const
 {
-    QRect area(QPoint(0, 0), picture.scaled(size(), Qt::KeepAspectRatio));
+    // At its own size where it fits: a plain copy of the frame's rows, where
+    // scaling it up cost more than all the rest of the station.
+    const QSize shown = picture.width() <= width() && picture.height() <= height()
+        ? picture
+        : picture.scaled(size(), Qt::KeepAspectRatio);
+    QRect area(QPoint(0, 0), shown);
     area.moveCenter(rect().center());
     return area;
 }
@@ -204,6 +209,10 @@ void PreviewView::paintEvent(QPaintEvent* event)
     // resized, uncovered); a new frame repaints the picture's area alone.
     for (const QRect& bar : event->region().subtracted(area))
         painter.fillRect(bar, Qt::black);
-    // Plain scaling: smooth scaling every frame would double the idle station's CPU.
-    painter.drawImage(area, opaqueView(shown));
+    // Plain scaling where it must shrink: smooth scaling every frame would
+    // double the idle station's CPU.
+    if (area.size() == shown.size())
+        painter.drawImage(area.topLeft(), opaqueView(shown));
+    else
+        painter.drawImage(area, opaqueView(shown));
 }

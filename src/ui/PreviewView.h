@@ -1,5 +1,6 @@
-// The live camera preview of the main window: shows the latest picture
-// scaled into its area with black bars, or a hint while there is none. It
+// The live camera preview of the main window: shows the latest picture at its
+// own size where it fits (else shrunk into its area) with black bars around,
+// or a hint while there is none. It
 // paints only when it can be seen (not hidden, minimised, unexposed, or on a
 // platform without a screen) and no faster than its screen refreshes; a new
 // frame repaints the picture's area only, never the bars. Seen again, it
