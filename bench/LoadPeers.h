@@ -167,6 +167,7 @@ public:
         process.waitForFinished(5000);
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/frame.jpg").arg(port); }
+    quint16 listenPort() const { return port; }
     QString log()
     {
         QFile errors(directory.filePath(QStringLiteral("error.log")));

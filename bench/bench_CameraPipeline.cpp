@@ -28,7 +28,9 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -92,14 +94,17 @@ Round measure(int seconds, const std::atomic<int>& frames)
     return Round { (processCpuSeconds() - before) / elapsed * 100, (frames - framesBefore) / elapsed, {} };
 }
 
-// The station's own form: the device list, the camera's source bin, the session.
-Round stationForm(GstCaptureDevices& devices, const DeviceMoniker& camera, int seconds)
+// The station's own form: the device list, the camera's source bin, the
+// session, paced by `pacing` (zero: every frame, as while the preview is seen).
+Round stationForm(GstCaptureDevices& devices, const DeviceMoniker& camera, int seconds,
+    std::chrono::milliseconds pacing = std::chrono::milliseconds::zero())
 {
     QString error;
     auto device = devices.open(camera, &error);
     auto session = devices.createSession();
     std::atomic<int> frames { 0 };
     session->setFrameHandler([&](FramePtr) { ++frames; });
+    session->setFramePacing(pacing);
     if (!device || !session->addInput(*device, &error)) {
         std::fprintf(stderr, "cannot open the camera: %s\n", qPrintable(error));
         std::exit(2);
@@ -226,15 +231,22 @@ int main(int argc, char** argv)
     constexpr const char* small = "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
     std::printf(
         "| round | form before | camera alone, 1280 × 720 | form before at 640 × 480 | station's form | "
-        "camera alone, 640 × 480 | ratio | without the camera | order alone |\n"
-        "|---|---|---|---|---|---|---|---|---|\n");
+        "camera alone, 640 × 480 | ratio | without the camera | order alone | station's form, unseen | "
+        "unseen / seen, without the camera |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
     double worst = 0;
+    double worstUnseen = 0;
     for (int round = 1; round <= rounds; ++round) {
         const Round before = ownPipeline(camera, seconds, formBefore());
         const Round largeAlone = ownPipeline(camera, seconds, sourceAlone(large));
         const Round beforeSmall = ownPipeline(camera, seconds, formBefore(small));
         const Round now = stationForm(devices, moniker, seconds);
         const Round smallAlone = ownPipeline(camera, seconds, sourceAlone(small));
+        // Unseen while the grabs ask for pictures: a frame every grab delay.
+        const Round unseen = stationForm(devices, moniker, seconds, std::chrono::milliseconds(200));
+        const double unseenShare = std::max(0.0, unseen.cpuPercent - smallAlone.cpuPercent)
+            / (now.cpuPercent - smallAlone.cpuPercent);
+        worstUnseen = std::max(worstUnseen, unseenShare);
         const double ratio = now.cpuPercent / before.cpuPercent;
         const double processing
             = (now.cpuPercent - smallAlone.cpuPercent) / (before.cpuPercent - largeAlone.cpuPercent);
@@ -246,16 +258,21 @@ int main(int argc, char** argv)
                 qPrintable(before.cameraMode), qPrintable(now.cameraMode));
         std::printf("| %d | %.2f %% (%.1f fps) | %.2f %% | %.2f %% | %.2f %% (%.1f fps) | %.2f %% | %.2f × | "
                     "%.2f × | "
-                    "%.2f × |\n",
+                    "%.2f × | %.2f %% (%.1f fps) | %.2f × |\n",
             round, before.cpuPercent, before.framesPerSecond, largeAlone.cpuPercent, beforeSmall.cpuPercent,
-            now.cpuPercent, now.framesPerSecond, smallAlone.cpuPercent, ratio, processing, order);
+            now.cpuPercent, now.framesPerSecond, smallAlone.cpuPercent, ratio, processing, order,
+            unseen.cpuPercent, unseen.framesPerSecond, unseenShare);
         std::fflush(stdout);
     }
     FakeGstDeviceProvider::unplug(camera);
     std::printf("\n");
     reportResult("camera pipeline, station's form / form before (worst round)", worst, "<=", 1.0, "%.2f ×",
         worst <= 1.0);
-    std::printf("%s: the station's form at most 1.0 × the form before\n",
-        worst <= 1.0 ? "target met" : "TARGET MISSED");
-    return worst <= 1.0 ? 0 : 1;
+    reportResult("camera pipeline, unseen / seen above the camera alone (worst round)", worstUnseen,
+        "<=", 0.25, "%.2f ×", worstUnseen <= 0.25);
+    const bool met = worst <= 1.0 && worstUnseen <= 0.25;
+    std::printf("%s: the station's form at most 1.0 × the form before; unseen, at most 0.25 × its cost above "
+                "the camera alone\n",
+        met ? "target met" : "TARGET MISSED");
+    return met ? 0 : 1;
 }

@@ -1,26 +1,23 @@
 // bench-needs: testsupport
 // CPU of the station against the bare GStreamer pipeline, measured side by
-// side: idle, and broadcasting at the 5 frames a second the grab delay allows.
-// Also the cost of the frame handler's swap.
+// side: idle and broadcasting at the 5 frames a second the grab delay allows
+// with the preview unseen, and idle with the preview seen. Also the cost of
+// the frame handler's swap.
 //
-//   bench_IdleStation [seconds per round] [rounds] [idle|broadcasting]
-//       (default 30 s, 3 rounds, both cases)
+//   bench_IdleStation [seconds per round] [rounds] [idle|broadcasting|seen]
+//       (default 30 s, 3 rounds, every case)
 //
-// The station is the real program with the built-in test camera saved: 30
-// frames a second through the capture session, the frame handler and the main
-// window's preview (shown offscreen when there is no display). Idle, it is not
-// signed in, so no service starts and nobody asks for frames. Broadcasting, it
-// is signed in to the station service on loopback, and a viewer keeps asking
-// for its live frame, so the service keeps it broadcasting. Both processes run
-// at once and their user+system CPU is read from /proc over the same window.
+// The station is the real program with the built-in test camera saved, signed
+// in to the station service on loopback. Idle, nobody watches, so it does not
+// broadcast. Broadcasting, a viewer keeps asking for its live frame, so the
+// service keeps it broadcasting. Unseen, its main window is shown offscreen;
+// seen, it is shown on an X server of the benchmark's own (Xvfb), where the
+// preview paints every frame. Both processes run at once and their
+// user+system CPU is read from /proc over the same window.
 #include "BenchResult.h"
 #include "StationServiceProcess.h"
 
-#include "capture/CameraData.h"
 #include "capture/CurrentFrame.h"
-#include "platform/Keys.h"
-#include "platform/SettingsStore.h"
-#include "platform/capture/GstCaptureDevices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,8 +38,9 @@
 #include <vector>
 
 namespace {
-constexpr double idleTarget = 1.5;
-constexpr double broadcastingTarget = 1.15;
+constexpr double idleTarget = 0.3;
+constexpr double broadcastingTarget = 0.6;
+constexpr double seenTarget = 2.0;
 constexpr int startUpSeconds = 3;
 
 // utime + stime of a process, in seconds.
@@ -65,19 +63,6 @@ void runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QString idleSettings(const QTemporaryDir& directory)
-{
-    const QString file = directory.filePath(QStringLiteral("Zelvanor.conf"));
-    SettingsStore settings(file);
-    settings.setValue(Keys::SETTS_DEVICES, QStringList { QStringLiteral("My Cam") });
-    settings.setValue(Keys::SETTS_DEVICE_STATES, QStringList { QStringLiteral("0") });
-    settings.setValue(
-        Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ GstCaptureDevices::testPattern() }));
-    settings.setBool(Keys::SETTS_FIRST_RUN, false);
-    settings.flush();
-    return file;
 }
 
 // A station signed in to `service` with the test camera, as a user leaves it.
@@ -108,19 +93,67 @@ void start(QProcess& process, const QString& program, const QStringList& argumen
     }
 }
 
-void startStation(QProcess& station, const QTemporaryDir& directory, const QString& settings, bool signedIn)
+// Xvfb telling its display number on the pipe it is given as descriptor 3.
+class XvfbProcess : public QProcess {
+public:
+    int pipeEnds[2] = { -1, -1 };
+
+protected:
+    void setupChildProcess() override
+    {
+        ::close(pipeEnds[0]);
+        ::dup2(pipeEnds[1], 3);
+    }
+};
+
+// An X server of its own, for a preview that can be seen; stopped with it.
+class VirtualDisplay {
+public:
+    // Empty when Xvfb cannot be started.
+    QString start()
+    {
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (::pipe(server.pipeEnds) != 0)
+            return {};
+        server.start(QStringLiteral("Xvfb"),
+            { "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
+        ::close(server.pipeEnds[1]);
+        QByteArray number;
+        char c = 0;
+        if (server.waitForStarted(10000)) {
+            while (::read(server.pipeEnds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+        }
+        ::close(server.pipeEnds[0]);
+        return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~VirtualDisplay()
+    {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+
+private:
+    XvfbProcess server;
+};
+
+// `display` empty: the window is shown offscreen, where nobody sees it.
+void startStation(
+    QProcess& station, const QTemporaryDir& directory, const QString& settings, const QString& display = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!environment.contains(QStringLiteral("DISPLAY")))
+    if (display.isEmpty()) {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
     // No keyring is asked: the password stays in memory for the run.
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     station.setProcessEnvironment(environment);
     QStringList arguments { QStringLiteral("--test-camera"), QStringLiteral("--no-port-mapping"),
         QStringLiteral("--settings"), settings, QStringLiteral("--log-dir"),
         directory.filePath(QStringLiteral("logs")) };
-    if (!signedIn)
-        arguments << QStringLiteral("--service-host") << QStringLiteral("127.0.0.1:1");
     // Its log is in the log folder; what it writes to the terminal would hide the table.
     station.setStandardErrorFile(QProcess::nullDevice());
     start(station, QStringLiteral(ZELVANOR_PROGRAM), arguments);
@@ -183,28 +216,6 @@ void printRow(int round, int seconds, const Window& window, const QString& extra
     std::fflush(stdout);
 }
 
-// The worst ratio over the rounds.
-double idleCase(int seconds, int rounds)
-{
-    QTemporaryDir directory;
-    QProcess station, bare;
-    startStation(station, directory, idleSettings(directory), false);
-    startBare(bare);
-    runFor(startUpSeconds * 1000); // start-up is not idling
-    std::printf("Idle station (not signed in):\n\n| round | window | bare pipeline | idle station | ratio |\n"
-                "|---|---|---|---|---|\n");
-    double worst = 0;
-    for (int round = 1; round <= rounds; ++round) {
-        const Window window = measure(station, bare, seconds, {});
-        worst = std::max(worst, window.ratio());
-        printRow(round, seconds, window);
-    }
-    stop(station);
-    stop(bare);
-    std::printf("idle ratio: at most %.2f × (target <= %.2f ×)\n\n", worst, idleTarget);
-    return worst;
-}
-
 int liveFrames(const StationServiceProcess& service)
 {
     const QJsonArray stations = service.state().value(QStringLiteral("stations")).toArray();
@@ -212,9 +223,12 @@ int liveFrames(const StationServiceProcess& service)
                               : stations.first().toObject().value("live").toObject().value("frames").toInt();
 }
 
-// The worst ratio over the rounds, or a negative value when the station did not broadcast.
-double broadcastingCase(int seconds, int rounds)
+enum class Case { Idle, Broadcasting, Seen };
+
+// The worst ratio over the rounds, or a negative value when the station could not be measured.
+double measureCase(Case kind, int seconds, int rounds)
 {
+    const bool broadcasting = kind == Case::Broadcasting;
     StationServiceProcess service;
     if (!service.start()) {
         std::fprintf(stderr, "station service: %s\n", qPrintable(service.error()));
@@ -236,10 +250,20 @@ double broadcastingCase(int seconds, int rounds)
         service.get(watch);
         sinceWatch.start();
     };
+    VirtualDisplay screen;
+    QString display;
+    if (kind == Case::Seen && (display = screen.start()).isEmpty()) {
+        std::fprintf(stderr, "cannot start Xvfb for a preview that can be seen\n");
+        return -1;
+    }
     QProcess station, bare;
-    startStation(station, directory, settings, true);
+    startStation(station, directory, settings, display);
     startBare(bare);
-    keepWatching();
+    const auto meanwhile = [&] {
+        if (broadcasting)
+            keepWatching();
+    };
+    meanwhile();
     // The first frame goes up at sign-in; the loop runs once the viewer's
     // start command has reached the station over XMPP.
     QElapsedTimer waited;
@@ -247,31 +271,37 @@ double broadcastingCase(int seconds, int rounds)
     int counted = liveFrames(service);
     for (;;) {
         runFor(1000);
-        keepWatching();
+        meanwhile();
         const int frames = liveFrames(service);
-        if (frames - counted >= 4)
+        if (frames - counted >= (broadcasting ? 4 : 1))
             break;
         counted = frames;
         if (waited.elapsed() > 30000) {
-            std::fprintf(stderr, "the station did not start broadcasting within 30 s\n");
+            std::fprintf(stderr, "the station did not %s within 30 s\n",
+                broadcasting ? "start broadcasting" : "send its first frame");
             return -1;
         }
     }
-    for (int second = 0; second < startUpSeconds; ++second) {
+    // Past the first frame's asks (and, idle, the frames that follow them).
+    for (int second = 0; second < startUpSeconds + (broadcasting ? 0 : 5); ++second) {
         runFor(1000);
-        keepWatching();
+        meanwhile();
     }
-    std::printf("Broadcasting station (live loop, main window shown%s):\n\n"
-                "| round | window | bare pipeline | broadcasting station | ratio | live frames a second |\n"
+    const char* title = kind == Case::Broadcasting
+        ? "Broadcasting station (live loop, preview unseen: window offscreen)"
+        : kind == Case::Idle ? "Idle station (signed in, nobody watching, preview unseen: window offscreen)"
+                             : "Idle station, preview seen (window on Xvfb)";
+    std::printf("%s:\n\n"
+                "| round | window | bare pipeline | station | ratio | live frames a second |\n"
                 "|---|---|---|---|---|---|\n",
-        qEnvironmentVariableIsSet("DISPLAY") ? "" : " offscreen");
+        title);
     double worst = 0;
     double slowest = 1e9;
     for (int round = 1; round <= rounds; ++round) {
         const int framesBefore = liveFrames(service);
         QElapsedTimer clock;
         clock.start();
-        const Window window = measure(station, bare, seconds, keepWatching);
+        const Window window = measure(station, bare, seconds, meanwhile);
         const double rate = (liveFrames(service) - framesBefore) / (clock.nsecsElapsed() / 1e9);
         worst = std::max(worst, window.ratio());
         slowest = std::min(slowest, rate);
@@ -279,11 +309,9 @@ double broadcastingCase(int seconds, int rounds)
     }
     stop(station);
     stop(bare);
-    std::printf(
-        "broadcasting ratio: at most %.2f × (target <= %.2f ×), at least %.2f live frames a second\n\n",
-        worst, broadcastingTarget, slowest);
+    std::printf("ratio: at most %.2f ×, at least %.2f live frames a second\n\n", worst, slowest);
     // A station that does not broadcast at the full rate is no measure of broadcasting.
-    if (slowest < 4.5) {
+    if (broadcasting && slowest < 4.5) {
         std::fprintf(stderr, "the station broadcast too slowly to be measured\n");
         return -1;
     }
@@ -311,24 +339,33 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 30;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
-    if (!only.isEmpty() && only != "idle" && only != "broadcasting") {
-        std::fprintf(stderr, "usage: bench_IdleStation [seconds per round] [rounds] [idle|broadcasting]\n");
+    if (!only.isEmpty() && only != "idle" && only != "broadcasting" && only != "seen") {
+        std::fprintf(
+            stderr, "usage: bench_IdleStation [seconds per round] [rounds] [idle|broadcasting|seen]\n");
         return 2;
     }
 
+    struct Measured {
+        const char* name;
+        Case kind;
+        const char* figure;
+        double target;
+    };
+    const Measured cases[] = {
+        { "idle", Case::Idle, "idle station, preview unseen / bare pipeline (worst round)", idleTarget },
+        { "broadcasting", Case::Broadcasting,
+            "broadcasting station, preview unseen / bare pipeline (worst round)", broadcastingTarget },
+        { "seen", Case::Seen, "idle station, preview seen on Xvfb / bare pipeline (worst round)",
+            seenTarget },
+    };
     bool met = true;
-    if (only.isEmpty() || only == "idle") {
-        const double worst = idleCase(seconds, rounds);
-        met = reportResult("idle station / bare pipeline (worst round)", worst, "<=", idleTarget, "%.2f ×",
-                  worst <= idleTarget)
-            && met;
-    }
-    if (only.isEmpty() || only == "broadcasting") {
-        const double worst = broadcastingCase(seconds, rounds);
+    for (const Measured& measured : cases) {
+        if (!only.isEmpty() && only != measured.name)
+            continue;
+        const double worst = measureCase(measured.kind, seconds, rounds);
         if (worst < 0)
             return 2;
-        met = reportResult("broadcasting station / bare pipeline (worst round)", worst,
-                  "<=", broadcastingTarget, "%.2f ×", worst <= broadcastingTarget)
+        met = reportResult(measured.figure, worst, "<=", measured.target, "%.2f ×", worst <= measured.target)
             && met;
     }
     std::printf("frame handler swap: %.1f ns\n", swapNanoseconds());

@@ -6,6 +6,7 @@
 // head while an ordinary client asks for "/test.cgi".
 #include "BenchResult.h"
 #include "LoadPeers.h"
+#include "ServedClients.h"
 
 #include "app/Defaults.h"
 #include "capture/CurrentFrame.h"
@@ -39,6 +40,8 @@ constexpr int slowClients = 1000;
 constexpr int probes = 20;
 const QStringList keepAliveLoad { "-t4", "-c32", "-d10s" };
 const QStringList crowdLoad { "-t4", "-c1000", "-d8s" };
+constexpr int crowdClients = 1000;
+constexpr int crowdMs = 8000;
 
 // Noisy camera-like frames; each tick wraps one in a new frame object, which
 // the frame source sees as a frame it has not encoded yet.
@@ -115,6 +118,9 @@ struct Worst {
     double rssGrowthMb = 0;
     double rssAfterMb = 0;
     double probeMs = 0;
+    int servedClients = 1 << 30;
+    int nginxServedClients = 1 << 30;
+    int deepestQueue = 0;
 };
 
 bool keepAliveRun(const Station& station, StaticNginx& nginx, Worst& worst)
@@ -158,6 +164,28 @@ bool crowdRun(const Station& station, StaticNginx& nginx, Worst& worst)
     worst.rssAfterMb = std::max(worst.rssAfterMb, after - before);
     return ratio >= crowdTarget && peak - before <= rssGrowthTargetMb
         && after - before <= rssSettleToleranceMb;
+}
+
+// Beside the answers a second: how many of the 1000 clients got an answer at
+// all, and how deep the listen queue grew (clients the server had not taken).
+void servedRun(const Station& station, StaticNginx& nginx, Worst& worst)
+{
+    const auto served = [](quint16 port, const QByteArray& target) {
+        return ServedClients::run(port, target, crowdClients, crowdMs, [](int ms) { serveFor(ms); });
+    };
+    const ServedClients::Figures ours = served(station.server.port(), "/");
+    const ServedClients::Figures theirs = served(nginx.listenPort(), "/frame.jpg");
+    for (int waited = 0; waited < 5000 && station.server.embeddedServer().connectionCount() > 0;
+         waited += 100)
+        serveFor(100);
+    std::printf(
+        "1000 clients, each asking again once answered, %d s: station served %d of them (%lld answers, "
+        "listen queue at most %d), nginx %d (%lld answers, listen queue at most %d)\n",
+        crowdMs / 1000, ours.served, ours.answers, ours.deepestQueue, theirs.served, theirs.answers,
+        theirs.deepestQueue);
+    worst.servedClients = std::min(worst.servedClients, ours.served);
+    worst.nginxServedClients = std::min(worst.nginxServedClients, theirs.served);
+    worst.deepestQueue = std::max(worst.deepestQueue, ours.deepestQueue);
 }
 
 bool slowCrowdRun(const Station& station, Worst& worst)
@@ -241,12 +269,19 @@ int main(int argc, char** argv)
         std::printf("run %d\n", run + 1);
         met = keepAliveRun(station, nginx, worst) && met;
         met = crowdRun(station, nginx, worst) && met;
+        servedRun(station, nginx, worst);
         met = slowCrowdRun(station, worst) && met;
     }
     reportResult("local server, 32 keep-alive clients / nginx", worst.keepAliveRatio, ">=", keepAliveTarget,
         "%.2f ×", worst.keepAliveRatio >= keepAliveTarget);
     reportResult("local server, 1000 clients' good answers / nginx", worst.crowdRatio, ">=", crowdTarget,
         "%.2f ×", worst.crowdRatio >= crowdTarget);
+    // Told beside the answers a second: no target of their own.
+    std::printf(
+        "result: local server, 1000 clients served at all (station / nginx) | %d / %d | (told) | met\n",
+        worst.servedClients, worst.nginxServedClients);
+    std::printf(
+        "result: local server, listen queue at most, 1000 clients | %d | (told) | met\n", worst.deepestQueue);
     reportResult("local server, memory growth under 1000 clients", worst.rssGrowthMb, "<=", rssGrowthTargetMb,
         "%.1f MB", worst.rssGrowthMb <= rssGrowthTargetMb);
     reportResult("local server, memory kept after them", worst.rssAfterMb, "<=", rssSettleToleranceMb,

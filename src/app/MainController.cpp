@@ -58,6 +58,8 @@ MainController::MainController(Environment environment)
 
 MainController::~MainController()
 {
+    env.view.setPreviewSeenHandler(nullptr);
+    frames->setPictureWantedHandler(nullptr);
     bus.removeObserver(this);
     clearTimer();
     env.view.setEvents(nullptr);
@@ -109,6 +111,10 @@ void MainController::setUpCapture()
     // Streaming thread: the preview shows each frame through the source's display hook.
     capture->setPreviewHandler(
         [this](FramePtr frame) { env.view.setPreviewImage(frames->previewImage(frame)); });
+    // A preview nobody sees needs only the frames the grabs take.
+    env.view.setPreviewSeenHandler([this](bool seen) { capture->setPreviewSeen(seen); });
+    frames->setPictureWantedHandler(
+        [this](std::chrono::milliseconds within) { capture->pictureWanted(within); });
 }
 
 void MainController::closeCamera()

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // What the window tells its controller. The controller registers itself.
@@ -56,6 +58,9 @@ public:
     // picture it shows. setPreviewImage may be called from any thread.
     virtual QRect captureViewFrame() const = 0;
     virtual void setPreviewImage(const QImage& image) = 0;
+    // Told, on the main thread, each time the preview starts or stops being
+    // seen; a view with no preview on a screen never calls it (never seen).
+    virtual void setPreviewSeenHandler(std::function<void(bool seen)> handler) { (void)handler; }
     // The window that carries error sheets; null when there is no real one.
     virtual QWidget* sheetWindow() const { return nullptr; }
 };

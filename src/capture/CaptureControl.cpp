@@ -44,6 +44,10 @@ CaptureControl::CaptureControl(
     watch = std::make_unique<CameraWatch>(platform.bus, platform.scheduler, devices, std::move(actions));
     captureSession->setFrameHandler([this](FramePtr frame) { captureOutput(std::move(frame)); });
     captureSession->setFailureHandler([this](const QString& reason) { watch->failed(reason); });
+    // The watchdog is not fooled: a paced camera still delivers a frame a
+    // second or more, a stalled one none.
+    pacing = std::make_unique<FramePacing>(
+        platform.scheduler, [this](std::chrono::milliseconds gap) { captureSession->setFramePacing(gap); });
 }
 
 CaptureControl::~CaptureControl()
@@ -204,6 +208,16 @@ void CaptureControl::setPreviewHandler(CaptureSession::FrameHandler handler)
 {
     previewHandler = handler;
     captureSession->setPreviewHandler(std::move(handler));
+}
+
+void CaptureControl::setPreviewSeen(bool seen)
+{
+    pacing->setPreviewSeen(seen);
+}
+
+void CaptureControl::pictureWanted(std::chrono::milliseconds within)
+{
+    pacing->pictureWanted(within);
 }
 
 bool CaptureControl::isRunning() const

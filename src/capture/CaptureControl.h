@@ -7,6 +7,7 @@
 #pragma once
 
 #include "capture/CameraWatch.h"
+#include "capture/FramePacing.h"
 #include "platform/Platform.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/DeviceMoniker.h"
@@ -57,6 +58,13 @@ public:
     // The main window's preview feed, called on the streaming thread (and on
     // the main thread for the unavailable picture).
     void setPreviewHandler(CaptureSession::FrameHandler handler);
+    // Whether the preview can be seen: then every camera frame is made into a
+    // picture; else only as many as the pictures asked for need (FramePacing).
+    // Unseen until told otherwise (headless, or a window not yet shown).
+    void setPreviewSeen(bool seen);
+    // A picture was asked for (a grab, the local server, the stream), its
+    // frame no older than `within`.
+    void pictureWanted(std::chrono::milliseconds within);
     bool isRunning() const;
     void stopRunning();
     // Paused: the camera is closed (its light goes off) and stays closed,
@@ -89,6 +97,7 @@ private:
     // The camera chosen last, opened again when a pause ends.
     std::optional<DeviceMoniker> chosen;
     bool paused = false;
+    std::unique_ptr<FramePacing> pacing;
 
     void openAt(int index);
     void cameraLost(const QString& reason);

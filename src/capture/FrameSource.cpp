@@ -68,6 +68,8 @@ QImage FrameSource::wrap(const FramePtr& frame)
 FrameRequest FrameSource::requestJpeg(Consumer consumer, JpegHandler handler)
 {
     const unsigned ticket = ++lastTicket;
+    if (pictureWanted)
+        pictureWanted(grabDelay);
     if (consumer == Consumer::Archive) {
         Log::verbose(QStringLiteral("MainController: archiveImageRequest: archive image requested"));
         const auto waiting = std::find_if(
@@ -232,6 +234,8 @@ QByteArray FrameSource::encodeFrame(const FramePtr& current, const PrivacyMaskLi
 
 std::optional<QByteArray> FrameSource::currentJpeg()
 {
+    if (pictureWanted)
+        pictureWanted(grabDelay);
     if (pausing)
         return pausedUpload();
     const FramePtr current = frame.take();
@@ -249,8 +253,10 @@ std::optional<QByteArray> FrameSource::currentJpeg()
     return jpeg;
 }
 
-std::optional<QByteArray> FrameSource::streamJpeg()
+std::optional<QByteArray> FrameSource::streamJpeg(std::chrono::milliseconds step)
 {
+    if (pictureWanted)
+        pictureWanted(std::min<std::chrono::milliseconds>(step, grabDelay));
     if (pausing)
         return pausedUpload();
     const FramePtr current = frame.take();

@@ -74,7 +74,9 @@ public:
     // so the stamp, the masks and the pause apply to it as to the others. The
     // upload's or the server's JPEG of the same frame with the same stamp and
     // masks is handed out again rather than encoded a second time.
-    std::optional<QByteArray> streamJpeg();
+    // `step` is the stream's time between pictures: the camera is asked for a
+    // frame at least that often.
+    std::optional<QByteArray> streamJpeg(std::chrono::milliseconds step = grabDelay);
     // What the preview shows for a camera frame: masked as viewers see it,
     // each mask outlined, stamped when stamping is on.
     QImage previewImage(const FramePtr& frame);
@@ -89,6 +91,13 @@ public:
     QImage pausedImage();
 
     CurrentFrame& currentFrame() { return frame; }
+    // Told each time a picture is asked for (a grab, the local server, the
+    // stream), with how fresh the frame must be, so the camera delivers what
+    // is needed; none by default.
+    void setPictureWantedHandler(std::function<void(std::chrono::milliseconds within)> handler)
+    {
+        pictureWanted = std::move(handler);
+    }
     // Grabs waiting for their delay, cancelled ones not counted.
     int pendingGrabs() const { return static_cast<int>(grabs.size()); }
 
@@ -139,6 +148,7 @@ private:
     QString pausedName;
     QImage pausedPicture;
     QByteArray pausedJpeg;
+    std::function<void(std::chrono::milliseconds)> pictureWanted;
 
     void schedule(FrameRequest::Grab& grab);
     void grabFired(FrameRequest::Grab* grab);

@@ -107,7 +107,7 @@ void LiveStream::tick()
 
 void LiveStream::takePicture()
 {
-    const std::optional<QByteArray> jpeg = frames.streamJpeg();
+    const std::optional<QByteArray> jpeg = frames.streamJpeg(std::chrono::milliseconds(1000 / clockRate));
     // No frame yet, or still the same picture (the camera is slower than the
     // stream, or shows a still): nothing new to send.
     if (jpeg && *jpeg != picture) {

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/ControlPalette.h"
+#include "ui/PreviewView.h"
 #include "ui/WindowLook.h"
 #include "ui_MainWindow.h"
 
@@ -22,6 +23,10 @@ MainWindow::MainWindow()
             events->cameraSelectionChanged(index);
     });
     mainWindow->installEventFilter(this);
+    connect(ui->captureView, &PreviewView::seenChanged, this, [this](bool seen) {
+        if (previewSeen)
+            previewSeen(seen);
+    });
 }
 
 MainWindow::~MainWindow()
@@ -128,6 +133,14 @@ QRect MainWindow::captureViewFrame() const
 void MainWindow::setPreviewImage(const QImage& image)
 {
     ui->captureView->setImage(image);
+}
+
+void MainWindow::setPreviewSeenHandler(std::function<void(bool seen)> handler)
+{
+    previewSeen = std::move(handler);
+    // Told at once where it stands now.
+    if (previewSeen)
+        previewSeen(ui->captureView->canBeSeen());
 }
 
 QWidget* MainWindow::sheetWindow() const

@@ -41,12 +41,14 @@ public:
     void selectCamera(int index) override;
     QRect captureViewFrame() const override;
     void setPreviewImage(const QImage& image) override;
+    void setPreviewSeenHandler(std::function<void(bool seen)> handler) override;
     QWidget* sheetWindow() const override;
 
 private:
     std::unique_ptr<QMainWindow> mainWindow;
     std::unique_ptr<Ui::MainWindow> ui;
     MainWindowEvents* events = nullptr;
+    std::function<void(bool seen)> previewSeen;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -71,13 +71,21 @@ bool PreviewView::canBeSeen() const
     return handle && handle->isExposed();
 }
 
+bool PreviewView::setSeen(bool now)
+{
+    if (seen.exchange(now) == now)
+        return false;
+    emit seenChanged(now);
+    return true;
+}
+
 void PreviewView::lookAgain()
 {
     const bool now = canBeSeen();
     // What the window shows was painted before it was hidden or minimised, or
     // not at all: frames that came meanwhile (or the last one there will be,
     // as the camera's unavailable picture) are only in `latest`.
-    if (!seen.exchange(now) && now)
+    if (setSeen(now) && now)
         update();
 }
 
@@ -120,7 +128,7 @@ void PreviewView::showEvent(QShowEvent* event)
 void PreviewView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    seen = false;
+    setSeen(false);
 }
 
 bool PreviewView::eventFilter(QObject* watched, QEvent* event)
@@ -170,7 +178,12 @@ void PreviewView::repaintPicture()
 
 QRect PreviewView::pictureArea(const QSize& picture) const
 {
-    QRect area(QPoint(0, 0), picture.scaled(size(), Qt::KeepAspectRatio));
+    // At its own size where it fits: a plain copy of the frame's rows, where
+    // scaling it up cost more than all the rest of the station.
+    const QSize shown = picture.width() <= width() && picture.height() <= height()
+        ? picture
+        : picture.scaled(size(), Qt::KeepAspectRatio);
+    QRect area(QPoint(0, 0), shown);
     area.moveCenter(rect().center());
     return area;
 }
@@ -180,7 +193,7 @@ void PreviewView::paintEvent(QPaintEvent* event)
     ++paints;
     sinceLastPaint.restart();
     // Painted whole already: what it shows is the latest picture.
-    seen = canBeSeen();
+    setSeen(canBeSeen());
     QPainter painter(this);
     const QImage shown = image();
     paintedSize = shown.size();
@@ -196,6 +209,10 @@ void PreviewView::paintEvent(QPaintEvent* event)
     // resized, uncovered); a new frame repaints the picture's area alone.
     for (const QRect& bar : event->region().subtracted(area))
         painter.fillRect(bar, Qt::black);
-    // Plain scaling: smooth scaling every frame would double the idle station's CPU.
-    painter.drawImage(area, opaqueView(shown));
+    // Plain scaling where it must shrink: smooth scaling every frame would
+    // double the idle station's CPU.
+    if (area.size() == shown.size())
+        painter.drawImage(area.topLeft(), opaqueView(shown));
+    else
+        painter.drawImage(area, opaqueView(shown));
 }

@@ -1,5 +1,6 @@
-// The live camera preview of the main window: shows the latest picture
-// scaled into its area with black bars, or a hint while there is none. It
+// The live camera preview of the main window: shows the latest picture at its
+// own size where it fits (else shrunk into its area) with black bars around,
+// or a hint while there is none. It
 // paints only when it can be seen (not hidden, minimised, unexposed, or on a
 // platform without a screen) and no faster than its screen refreshes; a new
 // frame repaints the picture's area only, never the bars. Seen again, it
@@ -33,6 +34,11 @@ public:
     // Paint events so far (for tests and benchmarks).
     int paintCount() const { return paints; }
 
+signals:
+    // Whether it can be seen changed (it starts unseen): what the camera
+    // needs to deliver follows it.
+    void seenChanged(bool seen);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -64,6 +70,8 @@ private:
     // Looks whether it can be seen; seen again, it repaints whole.
     void lookAgain();
     void lookAgainSoon();
+    // Records whether it can be seen; true when that changed.
+    bool setSeen(bool now);
     void repaintPicture();
     QRect pictureArea(const QSize& picture) const;
 };

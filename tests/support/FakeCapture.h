@@ -40,7 +40,10 @@ public:
     void setFrameHandler(FrameHandler handler) override { frameHandler = std::move(handler); }
     void setPreviewHandler(FrameHandler handler) override { previewHandler = std::move(handler); }
     void setFailureHandler(FailureHandler handler) override { failureHandler = std::move(handler); }
+    void setFramePacing(std::chrono::milliseconds gap) override { pacing = gap; }
 
+    // The pacing last asked for (zero: every frame).
+    std::chrono::milliseconds framePacing() const { return pacing; }
     // As the streaming thread would: the preview first, then the frame output.
     void deliver(const FramePtr& frame);
     // As a camera failing while it runs: the session stops, then tells why.
@@ -56,6 +59,7 @@ private:
     FrameHandler frameHandler;
     FrameHandler previewHandler;
     FailureHandler failureHandler;
+    std::chrono::milliseconds pacing { 0 };
 };
 
 class FakeCaptureDevices : public CaptureDevices {

@@ -34,7 +34,14 @@ public:
         return preview;
     }
 
+    // What the controller asked to be told when the preview is seen or not.
+    std::function<void(bool seen)> previewSeen;
+
     void setEvents(MainWindowEvents* receiver) override { events = receiver; }
+    void setPreviewSeenHandler(std::function<void(bool seen)> handler) override
+    {
+        previewSeen = std::move(handler);
+    }
     void centre() override { centred = true; }
     void applyWindowBackground() override { background = true; }
     void show() override { shown = true; }

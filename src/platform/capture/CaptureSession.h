@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class CaptureDevice;
@@ -38,4 +39,10 @@ public:
     virtual void setFrameHandler(FrameHandler handler) = 0;
     virtual void setPreviewHandler(FrameHandler handler) = 0;
     virtual void setFailureHandler(FailureHandler handler) = 0;
+    // How many of the camera's frames are wanted. Zero: every one (a preview
+    // is seen). Otherwise only so many that the frame delivered last is never
+    // older than `gap`; the others are dropped before they are decoded, scaled
+    // or converted. The first frame of a run is always delivered. Takes effect
+    // from the next frame.
+    virtual void setFramePacing(std::chrono::milliseconds gap) = 0;
 };

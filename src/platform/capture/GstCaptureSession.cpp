@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/capture/GstCaptureDevice.h"
+#include "platform/capture/GstSourceBins.h"
 
 namespace {
 constexpr const char* frameCaps = "video/x-raw,format=BGRA,width=320,height=240,pixel-aspect-ratio=1/1";
@@ -29,6 +30,17 @@ struct MappedSample {
     MappedSample& operator=(const MappedSample&) = delete;
 };
 
+// Raw pictures and JPEGs can be dropped one by one; a compressed stream's
+// frames depend on those before them, so they are dropped once decoded.
+bool framesStandAlone(GstCaps* caps)
+{
+    if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps))
+        return false;
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    return gst_structure_has_name(structure, "video/x-raw")
+        || gst_structure_has_name(structure, "image/jpeg");
+}
+
 GstElement* addElement(GstElement* pipeline, const char* factory)
 {
     GstElement* element = gst_element_factory_make(factory, nullptr);
@@ -51,6 +63,9 @@ GstCaptureSession::GstCaptureSession()
     g_object_set(sink, "caps", caps.get(), "max-buffers", 1, "drop", TRUE, "sync", FALSE, "emit-signals",
         FALSE, "enable-last-sample", FALSE, nullptr);
     gst_element_link_many(head, convert, sink, nullptr);
+    GstHandle<GstPad> scalerInput(gst_element_get_static_pad(head, "sink"));
+    gst_pad_add_probe(
+        scalerInput.get(), GST_PAD_PROBE_TYPE_BUFFER, &GstCaptureSession::beforeScaler, this, nullptr);
     GstAppSinkCallbacks callbacks {};
     callbacks.new_sample = &GstCaptureSession::onNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
@@ -90,6 +105,8 @@ bool GstCaptureSession::addInput(CaptureDevice& device, QString* error)
         return false;
     }
     input = bin;
+    probeSources(bin);
+    GstSourceBins::limitRate(bin, gate.pacingGap());
     return true;
 }
 
@@ -98,6 +115,7 @@ void GstCaptureSession::removeInput()
     if (!input)
         return;
     stopRunning();
+    unprobeSources();
     gst_element_unlink(input, head);
     // The pipeline's reference goes; the device keeps its own.
     gst_bin_remove(GST_BIN(pipeline.get()), input);
@@ -110,6 +128,8 @@ void GstCaptureSession::startRunning()
         return;
     ++runNumber;
     running = true;
+    // No streaming thread runs yet.
+    gate.restart();
     if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
         return;
     if (!failureHandler)
@@ -137,6 +157,81 @@ void GstCaptureSession::setPreviewHandler(FrameHandler handler)
 {
     std::lock_guard<std::mutex> lock(handlerMutex);
     previewHandler = std::move(handler);
+}
+
+void GstCaptureSession::setFramePacing(std::chrono::milliseconds gap)
+{
+    gate.setPacing(gap);
+    // A source that makes its pictures itself makes only those wanted.
+    if (input)
+        GstSourceBins::limitRate(input, gap);
+}
+
+void GstCaptureSession::probeSources(GstElement* bin)
+{
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (!GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE)) {
+            if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
+                const gulong id = gst_pad_add_probe(pad,
+                    static_cast<GstPadProbeType>(
+                        GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                    &GstCaptureSession::atSource, this, nullptr);
+                sourceProbes.emplace_back(GstHandle<GstPad>(pad), id);
+            }
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+}
+
+void GstCaptureSession::unprobeSources()
+{
+    for (const auto& [pad, id] : sourceProbes)
+        gst_pad_remove_probe(pad.get(), id);
+    sourceProbes.clear();
+    gatedAtSource = false;
+}
+
+GstPadProbeReturn GstCaptureSession::atSource(GstPad*, GstPadProbeInfo* info, gpointer self)
+{
+    auto* session = static_cast<GstCaptureSession*>(self);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            session->gatedAtSource = framesStandAlone(caps);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    if (!session->gatedAtSource)
+        return GST_PAD_PROBE_OK;
+    return session->wanted(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+}
+
+GstPadProbeReturn GstCaptureSession::beforeScaler(GstPad*, GstPadProbeInfo* info, gpointer self)
+{
+    auto* session = static_cast<GstCaptureSession*>(self);
+    if (session->gatedAtSource)
+        return GST_PAD_PROBE_OK;
+    return session->wanted(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+}
+
+bool GstCaptureSession::wanted(GstBuffer* buffer)
+{
+    if (!buffer)
+        return true;
+    const GstClockTime stamp = GST_BUFFER_PTS(buffer);
+    const std::chrono::nanoseconds time = GST_CLOCK_TIME_IS_VALID(stamp)
+        ? std::chrono::nanoseconds(stamp)
+        : std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    return gate.pass(time, std::chrono::nanoseconds(GST_CLOCK_TIME_IS_VALID(duration) ? duration : 0));
 }
 
 GstFlowReturn GstCaptureSession::onNewSample(GstAppSink* appSink, gpointer self)

@@ -1,10 +1,14 @@
 // The capture session over a GStreamer pipeline: [camera bin] ! videoscale !
 // videoconvert ! appsink (320 x 240 BGRA, latest frame only, never waiting).
+// Paced, the frames not wanted are dropped where the camera's source hands
+// them over when each stands alone (raw or JPEG), else once decoded, before
+// the scaler.
 // Calls on the main thread; frames arrive on the streaming thread; pipeline
 // errors are carried to the main thread. Owned by the capture control.
 #pragma once
 
 #include "platform/capture/CaptureSession.h"
+#include "platform/capture/FrameGate.h"
 #include "platform/capture/GstHandles.h"
 
 #include <QObject>
@@ -14,6 +18,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class GstCaptureDevice;
 
@@ -31,6 +37,7 @@ public:
     void setFrameHandler(FrameHandler handler) override;
     void setPreviewHandler(FrameHandler handler) override;
     void setFailureHandler(FailureHandler handler) override { failureHandler = std::move(handler); }
+    void setFramePacing(std::chrono::milliseconds gap) override;
 
 private:
     GstHandle<GstElement> pipeline;
@@ -46,10 +53,22 @@ private:
     FrameHandler previewHandler;
     FailureHandler failureHandler; // main thread only
 
+    FrameGate gate;
+    // Whether the camera's source hands over frames that each stand alone, so
+    // they are dropped there; else they are dropped before the scaler.
+    std::atomic<bool> gatedAtSource { false };
+    // The probes on the camera's source pads while it is linked.
+    std::vector<std::pair<GstHandle<GstPad>, gulong>> sourceProbes;
+
     // Streaming thread only; the format of the frames being delivered.
     GstCaps* cachedCaps = nullptr;
     GstVideoInfo cachedInfo {};
 
+    static GstPadProbeReturn atSource(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static GstPadProbeReturn beforeScaler(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    bool wanted(GstBuffer* buffer);
+    void probeSources(GstElement* bin);
+    void unprobeSources();
     static GstFlowReturn onNewSample(GstAppSink* appSink, gpointer self);
     static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     void deliver(GstSample* sample);

@@ -3,6 +3,7 @@
 #include "platform/capture/GstCameraModes.h"
 #include "platform/capture/GstHandles.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -10,6 +11,7 @@ namespace {
 // The pattern's own format, so no conversion or scaling is needed downstream.
 constexpr const char* testPatternCaps
     = "video/x-raw,format=BGRA,width=320,height=240,framerate=30/1,pixel-aspect-ratio=1/1";
+constexpr int testPatternRate = 30;
 
 GstElement* makeElement(const char* factory, const char* name)
 {
@@ -170,4 +172,25 @@ GstElement* GstSourceBins::forDevice(GstDevice* device)
     gst_element_add_pad(bin, output);
     g_signal_connect(decode, "pad-added", G_CALLBACK(onDecodedPad), output);
     return bin;
+}
+
+void GstSourceBins::limitRate(GstElement* bin, std::chrono::milliseconds gap)
+{
+    if (!GST_IS_BIN(bin) || g_strcmp0(GST_OBJECT_NAME(bin), "test-pattern") != 0)
+        return;
+    GstHandle<GstElement> filter(gst_bin_get_by_name(GST_BIN(bin), "format"));
+    if (!filter)
+        return;
+    // Whole frames a second, never fewer than one every `gap`.
+    const int rate = gap.count() > 0
+        ? std::max(1, std::min<int>(testPatternRate, static_cast<int>((999 + gap.count()) / gap.count())))
+        : testPatternRate;
+    GstCapsHandle caps(gst_caps_from_string(testPatternCaps));
+    gst_caps_set_simple(caps.get(), "framerate", GST_TYPE_FRACTION, rate, 1, nullptr);
+    GstCaps* current = nullptr;
+    g_object_get(filter.get(), "caps", &current, nullptr);
+    const GstCapsHandle held(current);
+    // The same caps again would still make the pattern negotiate anew.
+    if (!held || !gst_caps_is_equal(held.get(), caps.get()))
+        g_object_set(filter.get(), "caps", caps.get(), nullptr);
 }

@@ -4,6 +4,8 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
+
 namespace GstSourceBins {
 // The built-in camera: a live moving test pattern with the time of day
 // drawn on it, at 320 x 240 BGRA and 30 frames a second.
@@ -13,4 +15,8 @@ GstElement* testPattern();
 // decoded to raw video whatever it delivers (raw, JPEG, a multiplexed
 // stream). Null when the device cannot make its element.
 GstElement* forDevice(GstDevice* device);
+// Asks a source bin that draws its pictures itself (the test pattern) for no
+// more frames than one every `gap` (zero: its full rate); a camera's bin is
+// left alone. Any state; takes effect from the next frame.
+void limitRate(GstElement* bin, std::chrono::milliseconds gap);
 } // namespace GstSourceBins

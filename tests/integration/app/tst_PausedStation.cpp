@@ -96,6 +96,10 @@ struct Station {
         controller = std::make_unique<MainController>(
             MainController::Environment { platform, state, view, *services, portMapper });
         controller->awakeFromNib();
+        // Every camera frame, as with the preview seen: frames paced in the
+        // camera's real time would look stalled on this test's faster clock.
+        if (view.previewSeen)
+            view.previewSeen(true);
         bus.post(QString::fromLatin1(Keys::NOTIF_VERIFIED));
         bus.post(QString::fromLatin1(Keys::NOTIF_LAUNCHED));
     }

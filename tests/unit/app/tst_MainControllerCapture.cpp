@@ -4,6 +4,7 @@
 #include "ControllerHarness.h"
 
 #include "capture/CameraData.h"
+#include "capture/FramePacing.h"
 #include "platform/Keys.h"
 
 #include <QtTest>
@@ -92,6 +93,32 @@ private slots:
         h.start();
         QCOMPARE(h.capture.journal, (QStringList { "open Garden Cam", "add Garden Cam", "start" }));
         QVERIFY(h.test.alerts.shown.empty());
+    }
+
+    // The window's preview being seen, and the pictures asked of the frame
+    // source, decide how many of the camera's frames the session delivers.
+    void theSeenPreviewAndThePicturesAskedForPaceTheCamera()
+    {
+        ControllerHarness h;
+        prepare(h);
+        h.start();
+        QVERIFY(h.view.previewSeen);
+        FakeCaptureSession& session = *h.capture.session;
+        QCOMPARE(session.framePacing(), FramePacing::unaskedGap);
+        h.view.previewSeen(true);
+        QCOMPARE(session.framePacing(), std::chrono::milliseconds::zero());
+        h.view.previewSeen(false);
+        QCOMPARE(session.framePacing(), FramePacing::unaskedGap);
+        FrameRequest grab = h.controller->frameSource().requestJpeg(FrameSource::Consumer::LiveImage, {});
+        QCOMPARE(session.framePacing(), std::chrono::milliseconds(FrameSource::grabDelay));
+        grab.cancel();
+        h.test.scheduler.advance(FramePacing::demandLinger);
+        QCOMPARE(session.framePacing(), FramePacing::unaskedGap);
+        // The local server's picture is asked for too.
+        (void)h.controller->frameSource().currentJpeg();
+        QCOMPARE(session.framePacing(), std::chrono::milliseconds(FrameSource::grabDelay));
+        h.controller.reset();
+        QVERIFY(!h.view.previewSeen);
     }
 
     void thePopUpChoosesTheCamera()

@@ -381,6 +381,51 @@ private slots:
         QCOMPARE(test->alerts.shown.size(), std::size_t(1));
     }
 
+    void thePreviewBeingSeenAndPicturesAskedForSetThePacing()
+    {
+        QCOMPARE(session().framePacing(), FramePacing::unaskedGap);
+        control->setPreviewSeen(true);
+        QCOMPARE(session().framePacing(), 0ms);
+        control->setPreviewSeen(false);
+        control->pictureWanted(FrameSource::grabDelay);
+        QCOMPARE(session().framePacing(), std::chrono::milliseconds(FrameSource::grabDelay));
+        test->scheduler.advance(FramePacing::demandLinger);
+        QCOMPARE(session().framePacing(), FramePacing::unaskedGap);
+    }
+
+    // The watchdog takes neither the paced camera's sparser frames for a
+    // stall, nor a stalled camera's silence for pacing.
+    void aPacedCameraStaysLiveAndAStalledOneIsStillCaught_data()
+    {
+        QTest::addColumn<bool>("seen");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("seen") << true << false;
+        QTest::newRow("unseen, pictures asked for") << false << true;
+        QTest::newRow("unseen, nobody asking") << false << false;
+    }
+    void aPacedCameraStaysLiveAndAStalledOneIsStillCaught()
+    {
+        QFETCH(bool, seen);
+        QFETCH(bool, asked);
+        listed->list({ front });
+        control->setSelectedDevice(0);
+        control->setPreviewSeen(seen);
+        // As the session delivers a paced camera's frames: one per gap.
+        for (auto elapsed = 0ms; elapsed < 60s;) {
+            if (asked)
+                control->pictureWanted(FrameSource::grabDelay);
+            const std::chrono::milliseconds gap = session().framePacing();
+            const std::chrono::milliseconds step = gap > 0ms ? gap : 33ms;
+            session().deliver(makeFrame());
+            test->scheduler.advance(step);
+            elapsed += step;
+        }
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Live);
+        test->scheduler.advance(CameraWatch::shortestStall + CameraWatch::watchdogInterval);
+        QCOMPARE(control->cameraStatus().state, CameraStatus::State::Unavailable);
+        QVERIFY(control->cameraStatus().reason.startsWith(QStringLiteral("no frames for ")));
+    }
+
     void destructionClosesTheCamera()
     {
         listed->list({ front });

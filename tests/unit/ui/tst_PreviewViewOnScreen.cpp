@@ -84,6 +84,48 @@ private slots:
         QTRY_VERIFY(view->paintCount() > before);
     }
 
+    // Where the picture fits it is shown at its own size, unscaled, with
+    // black bars around; where it does not, it is shrunk to fit.
+    void thePictureIsShownAtItsOwnSizeWhereItFits_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<int>("shownWidth");
+        QTest::newRow("larger view") << QSize(480, 400) << 320;
+        QTest::newRow("smaller view") << QSize(240, 180) << 240;
+    }
+    void thePictureIsShownAtItsOwnSizeWhereItFits()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(int, shownWidth);
+        view->resize(viewSize);
+        view->setImage(solid(Qt::red));
+        const auto rowOnScreen = [this] {
+            const QImage shown = view->screen()->grabWindow(view->winId()).toImage();
+            int red = 0;
+            for (int x = 0; x < shown.width(); ++x)
+                red += shown.pixelColor(x, shown.height() / 2) == QColor(Qt::red) ? 1 : 0;
+            return red;
+        };
+        QTRY_COMPARE(rowOnScreen(), shownWidth);
+    }
+
+    // What the camera delivers follows it: told once each way.
+    void itTellsWhenItStartsAndStopsBeingSeen_data() { aHiddenOrMinimisedPreviewPaintsNothing_data(); }
+    void itTellsWhenItStartsAndStopsBeingSeen()
+    {
+        QFETCH(bool, minimise);
+        QSignalSpy told(view.get(), &PreviewView::seenChanged);
+        minimise ? view->showMinimized() : view->hide();
+        QTRY_COMPARE(told.count(), 1);
+        QCOMPARE(told.at(0).at(0).toBool(), false);
+        view->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_COMPARE(told.count(), 2);
+        QCOMPARE(told.at(1).at(0).toBool(), true);
+        settledPaints();
+        QCOMPARE(told.count(), 2);
+    }
+
     // The last frame may be the last for a while (the camera's unavailable
     // picture): a preview seen again shows it without waiting for another.
     void seenAgainItShowsTheLatestPicture_data() { aHiddenOrMinimisedPreviewPaintsNothing_data(); }
