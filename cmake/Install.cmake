@@ -67,4 +67,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zelvanor.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-urw-base35, fonts-dejavu-core")
+# Cameras are shared with other programs through PipeWire where it runs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-pipewire")
 include(CPack)

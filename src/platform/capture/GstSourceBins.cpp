@@ -92,6 +92,23 @@ GstElement* modeFilter(GstDevice* device)
     return filter;
 }
 
+bool isPipeWire(GstElement* source)
+{
+    GstElementFactory* factory = gst_element_get_factory(source);
+    return factory && g_str_equal(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "pipewiresrc");
+}
+
+// A PipeWire stream that may take anything is not taken for a video stream,
+// and is linked to no camera node: it is told it takes video.
+GstElement* videoFilter()
+{
+    GstElement* filter = makeElement("capsfilter", "mode");
+    GstCapsHandle video(gst_caps_from_string("video/x-raw; image/jpeg"));
+    if (filter)
+        g_object_set(filter, "caps", video.get(), nullptr);
+    return filter;
+}
+
 // decodebin names its pads only once it knows the stream; the first video
 // pad becomes the bin's output (audio of a multiplexed camera stays unlinked).
 void onDecodedPad(GstElement*, GstPad* pad, gpointer ghost)
@@ -141,7 +158,16 @@ GstElement* GstSourceBins::forDevice(GstDevice* device)
     GstElement* bin = gst_bin_new("camera");
     gst_bin_add_many(GST_BIN(bin), source, decode, nullptr);
     GstElement* last = source;
-    if (GstElement* mode = modeFilter(device)) {
+    GstElement* mode = modeFilter(device);
+    if (isPipeWire(source)) {
+        // Frames copied out of PipeWire's own buffers: none of them is still
+        // downstream when the stream of a lost node is torn down (which
+        // corrupts the heap at times otherwise).
+        g_object_set(source, "always-copy", TRUE, nullptr);
+        if (!mode)
+            mode = videoFilter();
+    }
+    if (mode) {
         gst_bin_add(GST_BIN(bin), mode);
         gst_element_link(source, mode);
         last = mode;
