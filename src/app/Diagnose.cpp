@@ -105,11 +105,11 @@ void Diagnose::checkCamera()
     camera = platform.capture->open(moniker, &error);
     session = camera ? platform.capture->createSession() : nullptr;
     if (!camera || !session->addInput(*camera, &error)) {
-        CameraStatus { CameraStatus::State::Unavailable, moniker.displayName, error }.post(platform.bus);
+        CameraStatus { CameraStatus::State::Unavailable, moniker.displayName, error, {} }.post(platform.bus);
         checkEnded();
         return;
     }
-    CameraStatus { CameraStatus::State::Opening, moniker.displayName, {} }.post(platform.bus);
+    CameraStatus { CameraStatus::State::Opening, moniker.displayName, {}, {} }.post(platform.bus);
     // The streaming thread: the first frame is answered on the main thread;
     // once the handler is replaced no more calls come, and queued ones die with this object.
     session->setFrameHandler([this](FramePtr) {
@@ -124,12 +124,13 @@ void Diagnose::firstFrame()
     if (!session || !camera)
         return;
     const QString name = camera->moniker().displayName;
+    const QString route = camera->route();
     session->setFrameHandler(nullptr);
     session->stopRunning();
     session.reset();
     camera->close();
     camera.reset();
-    CameraStatus { CameraStatus::State::Live, name, {} }.post(platform.bus);
+    CameraStatus { CameraStatus::State::Live, name, {}, route }.post(platform.bus);
     checkEnded();
 }
 

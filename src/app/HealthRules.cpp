@@ -1,5 +1,7 @@
 #include "app/HealthRules.h"
 
+#include "platform/capture/CaptureDevices.h"
+
 #include <QHostAddress>
 
 namespace HealthRules {
@@ -172,11 +174,25 @@ Verdict xmppError(const XmppFacts& facts)
     return { State::Fail, text };
 }
 
-Verdict camera(const QString& state, const QString& name, const QString& reason)
+namespace {
+    // " through PipeWire", " through V4L2", or nothing for the built-in pattern.
+    QString throughRoute(const QString& route)
+    {
+        if (route.isEmpty() || route == QLatin1String(CaptureDevices::builtInRoute))
+            return {};
+        if (route == QLatin1String(CaptureDevices::pipeWireRoute))
+            return QStringLiteral(" through PipeWire");
+        if (route == QLatin1String(CaptureDevices::v4l2Route))
+            return QStringLiteral(" through V4L2");
+        return QStringLiteral(" through ") + route;
+    }
+} // namespace
+
+Verdict camera(const QString& state, const QString& name, const QString& reason, const QString& route)
 {
     const QString which = name.isEmpty() ? QStringLiteral("the camera") : name;
     if (state == QLatin1String("live"))
-        return { State::Ok, QStringLiteral("%1 is delivering frames").arg(which) };
+        return { State::Ok, QStringLiteral("%1 is delivering frames%2").arg(which, throughRoute(route)) };
     if (state == QLatin1String("closed"))
         return { State::Fail, QStringLiteral("no camera is chosen: choose one in the preferences") };
     if (state == QLatin1String("opening"))

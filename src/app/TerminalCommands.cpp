@@ -11,19 +11,29 @@
 #include <cstdio>
 
 namespace {
-DeviceMonikerList presentCameras(bool testCamera)
+struct PresentCamera {
+    DeviceMoniker moniker;
+    QString route; // how the station opens it
+};
+using PresentCameras = QList<PresentCamera>;
+
+PresentCameras presentCameras(bool testCamera)
 {
     NotificationBus bus;
     GstCaptureDevices devices(bus, testCamera);
-    return devices.inputDevices(QString::fromLatin1(CaptureDevices::videoKind))
-        + devices.inputDevices(QString::fromLatin1(CaptureDevices::muxedKind));
+    PresentCameras present;
+    for (const DeviceMoniker& camera : devices.inputDevices(QString::fromLatin1(CaptureDevices::videoKind))
+            + devices.inputDevices(QString::fromLatin1(CaptureDevices::muxedKind)))
+        present.append({ camera, devices.routeOf(camera) });
+    return present;
 }
 
-QString listing(const DeviceMonikerList& cameras)
+QString listing(const PresentCameras& cameras)
 {
     QString text;
-    for (const DeviceMoniker& camera : cameras)
-        text += camera.displayName + QLatin1Char('\t') + camera.stableId + QLatin1Char('\n');
+    for (const PresentCamera& camera : cameras)
+        text += camera.moniker.displayName + QLatin1Char('\t') + camera.moniker.stableId + QLatin1Char('\t')
+            + camera.route + QLatin1Char('\n');
     return text;
 }
 
@@ -35,7 +45,7 @@ QString settingsFileOf(const CommandLineOptions& options)
 
 int TerminalCommands::listCameras(const CommandLineOptions& options)
 {
-    const DeviceMonikerList cameras = presentCameras(options.testCamera);
+    const PresentCameras cameras = presentCameras(options.testCamera);
     if (cameras.isEmpty()) {
         std::fputs("zelvanor: no camera found\n", stderr);
         return 1;
@@ -46,9 +56,10 @@ int TerminalCommands::listCameras(const CommandLineOptions& options)
 
 int TerminalCommands::useCamera(const CommandLineOptions& options)
 {
-    const DeviceMonikerList cameras = presentCameras(options.testCamera);
-    const auto chosen = std::find_if(cameras.begin(), cameras.end(), [&](const DeviceMoniker& camera) {
-        return camera.stableId == options.useCamera || camera.displayName == options.useCamera;
+    const PresentCameras cameras = presentCameras(options.testCamera);
+    const auto chosen = std::find_if(cameras.begin(), cameras.end(), [&](const PresentCamera& camera) {
+        return camera.moniker.stableId == options.useCamera
+            || camera.moniker.displayName == options.useCamera;
     });
     if (chosen == cameras.end()) {
         std::fprintf(stderr, "zelvanor: no camera \"%s\" is present. The cameras present:\n%s",
@@ -60,8 +71,8 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
     CameraData list(settings);
     list.deviceMonikers = DeviceMonikerList();
     const QString name = options.cameraName.isEmpty() ? QStringLiteral("My Cam") : options.cameraName;
-    list.addNewDevice(
-        { { Keys::SETTS_DEV_NAME, name }, { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(*chosen) } });
+    list.addNewDevice({ { Keys::SETTS_DEV_NAME, name },
+        { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(chosen->moniker) } });
     // The camera is chosen: the first-run wizard has nothing left to ask.
     settings.setBool(Keys::SETTS_FIRST_RUN, false);
     if (!list.save()) {
@@ -69,7 +80,7 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
             stderr, "zelvanor: the settings file %s could not be written\n", qPrintable(settings.filePath()));
         return 1;
     }
-    std::printf(
-        "%s saved as the station's camera \"%s\"\n", qPrintable(chosen->displayName), qPrintable(name));
+    std::printf("%s saved as the station's camera \"%s\"\n", qPrintable(chosen->moniker.displayName),
+        qPrintable(name));
     return 0;
 }
