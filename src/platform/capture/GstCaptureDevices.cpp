@@ -63,6 +63,20 @@ DeviceMoniker monikerFor(GstDevice* device)
     return DeviceMoniker { kindOf(device), CameraIdentity::stableId(properties, displayName), displayName };
 }
 
+// PipeWire's device provider runs for the rest of the program once a device
+// list has started it: every monitor's start and stop only count on top of
+// this one. Its thread ends with a corrupted heap at times after a node went
+// and came back (gstreamer1.0-pipewire 0.3.65), which aborts the program.
+void keepPipeWireProviderRunning()
+{
+    static const bool started = [] {
+        // The provider is one per process; its reference is kept on purpose.
+        GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("pipewiredeviceprovider");
+        return provider && gst_device_provider_start(provider);
+    }();
+    (void)started;
+}
+
 // The way a device is opened: the name of the provider that lists it.
 QString routeOf(GstDevice* device)
 {
@@ -92,7 +106,7 @@ struct GstCaptureDevices::Monitor {
     // Every provider's devices, each held while listed; the listing's tokens
     // are these devices.
     std::vector<GstHandle<GstDevice>> devices;
-    // Removed PipeWire devices, kept until the monitor has stopped.
+    // Removed PipeWire devices, kept until the list goes.
     std::vector<GstHandle<GstDevice>> retired;
     CameraListing listing;
 
@@ -112,6 +126,7 @@ GstCaptureDevices::GstCaptureDevices(NotificationBus& bus, bool withTestPattern)
     gst_device_monitor_add_filter(monitor->handle.get(), "Video/Source", nullptr);
     GstHandle<GstBus> monitorBus(gst_device_monitor_get_bus(monitor->handle.get()));
     gst_bus_set_sync_handler(monitorBus.get(), &Monitor::onBusMessage, monitor.get(), nullptr);
+    keepPipeWireProviderRunning();
     if (!gst_device_monitor_start(monitor->handle.get()))
         Log::warning(QStringLiteral("GstCaptureDevices: start: No camera monitor could be started."));
     GList* found = gst_device_monitor_get_devices(monitor->handle.get());
@@ -193,8 +208,8 @@ void GstCaptureDevices::Monitor::deviceRemoved(GstDevice* device)
     post(events);
     const auto held = std::find_if(devices.begin(), devices.end(),
         [&](const GstHandle<GstDevice>& known) { return known.get() == device; });
-    // PipeWire's provider still reaches a removed node's device from its own
-    // thread; the device is let go only once the monitor has stopped.
+    // A removed PipeWire device is let go only with the list: letting it go
+    // at once corrupted the provider's heap at times (0.3.65).
     if (throughPipeWire)
         retired.push_back(std::move(*held));
     devices.erase(held);
