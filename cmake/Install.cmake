@@ -93,6 +93,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zelvanor.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-urw-base35, fonts-dejavu-core")
-# Qt's own translations (standard buttons and dialogs) beside the program's.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n")
+# Qt's own translations (standard buttons and dialogs) beside the program's;
+# cameras shared with other programs through PipeWire where it runs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n, gstreamer1.0-pipewire")
 include(CPack)

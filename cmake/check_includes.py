@@ -19,6 +19,7 @@ ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^>"]+)[>"]')
 ADAPTERS = {
     "gst/": ["platform/capture/"],
     "glib": ["platform/capture/"],
+    "libudev": ["platform/capture/UdevCameraFacts."],
     "QXmpp": ["platform/xmpp/"],
     "miniupnpc/": ["platform/portmap/"],
     "natpmp": ["platform/portmap/"],

@@ -154,8 +154,9 @@ Set-up from a terminal (each does its job and exits):
                          else asked for without echo and kept in the keyring); 0 signed
                          in, 1 refused or failed, or no keyring to keep it (then use
                          --password-file here and at every start)
-  --list-cameras         print the cameras present: display name, tab, stable id;
-                         1 when none is found
+  --list-cameras         print the cameras present: display name, tab, stable id, tab,
+                         how it is opened (pipewire, v4l2 or built-in); 1 when none
+                         is found
   --use-camera CAMERA    save CAMERA (display name or stable id) as the station&apos;s camera;
                          2 when no such camera is present
   --camera-name NAME     the camera&apos;s name in the list for --use-camera (default My Cam)
@@ -246,7 +247,8 @@ Einrichtung im Terminal (jede Option erledigt ihre Aufgabe und beendet sich):
                          Schlüsselbund zum Aufbewahren (dann hier und bei jedem
                          Start --password-file verwenden)
   --list-cameras         die vorhandenen Kameras ausgeben: Anzeigename, Tabulator,
-                         feste Kennung; 1, wenn keine gefunden wird
+                         feste Kennung, Tabulator, wie sie geöffnet wird (pipewire,
+                         v4l2 oder built-in); 1, wenn keine gefunden wird
   --use-camera CAMERA    CAMERA (Anzeigename oder feste Kennung) als Kamera der
                          Station speichern; 2, wenn keine solche Kamera vorhanden ist
   --camera-name NAME     der Name der Kamera in der Liste für --use-camera
@@ -643,6 +645,18 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     <message>
         <source>paused by the schedule until %1</source>
         <translation>vom Zeitplan angehalten bis %1</translation>
+    </message>
+    <message>
+        <source>%1 is delivering frames through PipeWire</source>
+        <translation>%1 liefert Bilder über PipeWire</translation>
+    </message>
+    <message>
+        <source>%1 is delivering frames through V4L2</source>
+        <translation>%1 liefert Bilder über V4L2</translation>
+    </message>
+    <message>
+        <source>%1 is delivering frames through %2</source>
+        <translation>%1 liefert Bilder über %2</translation>
     </message>
 </context>
 <context>

@@ -112,11 +112,11 @@ void Diagnose::checkCamera()
     camera = platform.capture->open(moniker, &error);
     session = camera ? platform.capture->createSession() : nullptr;
     if (!camera || !session->addInput(*camera, &error)) {
-        CameraStatus { CameraStatus::State::Unavailable, moniker.displayName, error }.post(platform.bus);
+        CameraStatus { CameraStatus::State::Unavailable, moniker.displayName, error, {} }.post(platform.bus);
         checkEnded();
         return;
     }
-    CameraStatus { CameraStatus::State::Opening, moniker.displayName, {} }.post(platform.bus);
+    CameraStatus { CameraStatus::State::Opening, moniker.displayName, {}, {} }.post(platform.bus);
     // The streaming thread: the first frame is answered on the main thread;
     // once the handler is replaced no more calls come, and queued ones die with this object.
     session->setFrameHandler([this](FramePtr) {
@@ -143,12 +143,15 @@ void Diagnose::cameraChecked(CameraStatus::State state, const QString& reason)
         return;
     firstFrameTimer.reset();
     const QString name = camera->moniker().displayName;
+    const QString route = camera->route();
     session->setFrameHandler(nullptr);
     session->stopRunning();
     session.reset();
     camera->close();
     camera.reset();
-    CameraStatus { state, name, reason }.post(platform.bus);
+    // Which way it was opened is told only of a camera that delivered.
+    CameraStatus { state, name, reason, state == CameraStatus::State::Live ? route : QString() }.post(
+        platform.bus);
     checkEnded();
 }
 

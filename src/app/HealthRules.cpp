@@ -1,6 +1,8 @@
 #include "app/HealthRules.h"
 
+#include "platform/capture/CaptureDevices.h"
 #include <QCoreApplication>
+
 #include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
@@ -208,12 +210,28 @@ Verdict xmppError(const XmppFacts& facts)
     return { State::Fail, text };
 }
 
-Verdict camera(const QString& state, const QString& name, const QString& reason)
+namespace {
+    // " through PipeWire", " through V4L2", or nothing for the built-in pattern.
+    QString deliveringThrough(const QString& which, const QString& route)
+    {
+        if (route == QLatin1String(CaptureDevices::pipeWireRoute))
+            return QCoreApplication::translate("HealthRules", "%1 is delivering frames through PipeWire")
+                .arg(which);
+        if (route == QLatin1String(CaptureDevices::v4l2Route))
+            return QCoreApplication::translate("HealthRules", "%1 is delivering frames through V4L2")
+                .arg(which);
+        if (!route.isEmpty() && route != QLatin1String(CaptureDevices::builtInRoute))
+            return QCoreApplication::translate("HealthRules", "%1 is delivering frames through %2")
+                .arg(which, route);
+        return QCoreApplication::translate("HealthRules", "%1 is delivering frames").arg(which);
+    }
+} // namespace
+
+Verdict camera(const QString& state, const QString& name, const QString& reason, const QString& route)
 {
     const QString which = name.isEmpty() ? QCoreApplication::translate("HealthRules", "the camera") : name;
     if (state == QLatin1String("live"))
-        return { State::Ok,
-            QCoreApplication::translate("HealthRules", "%1 is delivering frames").arg(which) };
+        return { State::Ok, deliveringThrough(which, route) };
     if (state == QLatin1String("closed"))
         return { State::Fail,
             QCoreApplication::translate(

@@ -74,7 +74,9 @@ struct XmppFacts {
     QDateTime at;
 };
 Verdict xmppError(const XmppFacts& facts);
-Verdict camera(const QString& state, const QString& name, const QString& reason);
+// `route` is how the live camera is opened (CaptureDevices::pipeWireRoute...);
+// the text names it for a real camera.
+Verdict camera(const QString& state, const QString& name, const QString& reason, const QString& route = {});
 Verdict localServer(int port, const QString& error);
 struct ReachabilityFacts {
     bool reachable = false;

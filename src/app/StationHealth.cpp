@@ -239,7 +239,8 @@ void StationHealth::cameraStatus(const Notification& notification)
 {
     const auto status = notification.object.value<CameraStatus>();
     set(Area::Camera,
-        HealthRules::camera(CameraStatus::stateName(status.state), status.camera, status.reason));
+        HealthRules::camera(
+            CameraStatus::stateName(status.state), status.camera, status.reason, status.route));
 }
 
 void StationHealth::cameraDisconnected(const Notification& notification)

@@ -18,19 +18,29 @@ void complain(const QString& text)
     std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
 }
 
-DeviceMonikerList presentCameras(bool testCamera)
+struct PresentCamera {
+    DeviceMoniker moniker;
+    QString route; // how the station opens it
+};
+using PresentCameras = QList<PresentCamera>;
+
+PresentCameras presentCameras(bool testCamera)
 {
     NotificationBus bus;
     GstCaptureDevices devices(bus, testCamera);
-    return devices.inputDevices(QString::fromLatin1(CaptureDevices::videoKind))
-        + devices.inputDevices(QString::fromLatin1(CaptureDevices::muxedKind));
+    PresentCameras present;
+    for (const DeviceMoniker& camera : devices.inputDevices(QString::fromLatin1(CaptureDevices::videoKind))
+            + devices.inputDevices(QString::fromLatin1(CaptureDevices::muxedKind)))
+        present.append({ camera, devices.routeOf(camera) });
+    return present;
 }
 
-QString listing(const DeviceMonikerList& cameras)
+QString listing(const PresentCameras& cameras)
 {
     QString text;
-    for (const DeviceMoniker& camera : cameras)
-        text += camera.displayName + QLatin1Char('\t') + camera.stableId + QLatin1Char('\n');
+    for (const PresentCamera& camera : cameras)
+        text += camera.moniker.displayName + QLatin1Char('\t') + camera.moniker.stableId + QLatin1Char('\t')
+            + camera.route + QLatin1Char('\n');
     return text;
 }
 
@@ -42,7 +52,7 @@ QString settingsFileOf(const CommandLineOptions& options)
 
 int TerminalCommands::listCameras(const CommandLineOptions& options)
 {
-    const DeviceMonikerList cameras = presentCameras(options.testCamera);
+    const PresentCameras cameras = presentCameras(options.testCamera);
     if (cameras.isEmpty()) {
         complain(QCoreApplication::translate("TerminalCommands", "no camera found"));
         return 1;
@@ -53,9 +63,10 @@ int TerminalCommands::listCameras(const CommandLineOptions& options)
 
 int TerminalCommands::useCamera(const CommandLineOptions& options)
 {
-    const DeviceMonikerList cameras = presentCameras(options.testCamera);
-    const auto chosen = std::find_if(cameras.begin(), cameras.end(), [&](const DeviceMoniker& camera) {
-        return camera.stableId == options.useCamera || camera.displayName == options.useCamera;
+    const PresentCameras cameras = presentCameras(options.testCamera);
+    const auto chosen = std::find_if(cameras.begin(), cameras.end(), [&](const PresentCamera& camera) {
+        return camera.moniker.stableId == options.useCamera
+            || camera.moniker.displayName == options.useCamera;
     });
     if (chosen == cameras.end()) {
         complain(QCoreApplication::translate(
@@ -71,8 +82,8 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
     CameraData list(settings);
     list.deviceMonikers = DeviceMonikerList();
     const QString name = options.cameraName.isEmpty() ? QStringLiteral("My Cam") : options.cameraName;
-    list.addNewDevice(
-        { { Keys::SETTS_DEV_NAME, name }, { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(*chosen) } });
+    list.addNewDevice({ { Keys::SETTS_DEV_NAME, name },
+        { Keys::SETTS_DEV_MONIKER, QVariant::fromValue(chosen->moniker) } });
     // The camera is chosen: the first-run wizard has nothing left to ask.
     settings.setBool(Keys::SETTS_FIRST_RUN, false);
     if (!list.save()) {
@@ -82,7 +93,7 @@ int TerminalCommands::useCamera(const CommandLineOptions& options)
     }
     std::fputs(qPrintable(QCoreApplication::translate(
                    "TerminalCommands", "%1 saved as the station's camera \"%2\"\n")
-                              .arg(chosen->displayName, name)),
+                              .arg(chosen->moniker.displayName, name)),
         stdout);
     return 0;
 }

@@ -17,10 +17,14 @@ struct CameraStatus {
     State state = State::Closed;
     QString camera; // the camera's display name; empty when closed
     QString reason; // why it is unavailable; empty otherwise
+    // How the live camera is opened (CaptureDevices::pipeWireRoute...);
+    // empty when not known or not live.
+    QString route;
 
     bool operator==(const CameraStatus& other) const
     {
-        return state == other.state && camera == other.camera && reason == other.reason;
+        return state == other.state && camera == other.camera && reason == other.reason
+            && route == other.route;
     }
 
     // "closed", "opening", "live" or "unavailable", as reports word it.

@@ -167,7 +167,9 @@ void CameraWatch::deviceDisconnected(const DeviceMoniker& device)
 
 void CameraWatch::change(State state, const QString& reason)
 {
-    CameraStatus next { state, chosen ? chosen->displayName : QString(), reason };
+    const bool live = state == State::Live && actions.route;
+    CameraStatus next { state, chosen ? chosen->displayName : QString(), reason,
+        live ? actions.route() : QString() };
     if (next == current)
         return;
     current = std::move(next);

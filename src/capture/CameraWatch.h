@@ -51,6 +51,8 @@ public:
         std::function<void(const CameraStatus& status)> changed;
         // What has been delivered so far; none: frames are not watched.
         std::function<Delivery()> delivered;
+        // How the open camera was opened, for the live status; none: not told.
+        std::function<QString()> route;
     };
 
     // Follows the hot-plug events that `devices` posts on `bus`.

@@ -41,6 +41,7 @@ CaptureControl::CaptureControl(
         return CameraWatch::Delivery { framesDelivered.load(),
             std::chrono::nanoseconds(frameIntervalNs.load()) };
     };
+    actions.route = [this] { return videoDeviceInput ? videoDeviceInput->route() : QString(); };
     watch = std::make_unique<CameraWatch>(platform.bus, platform.scheduler, devices, std::move(actions));
     captureSession->setFrameHandler([this](FramePtr frame) { captureOutput(std::move(frame)); });
     captureSession->setFailureHandler([this](const QString& reason) { watch->failed(reason); });
@@ -89,7 +90,7 @@ void CaptureControl::openAt(int index)
 void CaptureControl::cameraLost(const QString& reason)
 {
     Log::error(QStringLiteral("MainController: setSelectedDevice: Error opening device - %1").arg(reason));
-    CameraStatus { CameraStatus::State::Unavailable, {}, reason }.post(platform.bus);
+    CameraStatus { CameraStatus::State::Unavailable, {}, reason, {} }.post(platform.bus);
     CameraData& cameras = links.cameras;
     if (links.listLost)
         links.listLost();

@@ -4,11 +4,15 @@
 
 #include "platform/capture/DeviceMoniker.h"
 
+#include <QString>
+
 class CaptureDevice {
 public:
     // Closes the camera if it is still open.
     virtual ~CaptureDevice() = default;
     virtual const DeviceMoniker& moniker() const = 0;
+    // How it was opened (CaptureDevices::pipeWireRoute...); empty when not told.
+    virtual QString route() const { return {}; }
     // Releases the camera; closing twice is harmless.
     virtual void close() = 0;
 };

@@ -16,7 +16,7 @@ QString firstError(GstBus* bus)
 } // namespace
 
 std::unique_ptr<GstCaptureDevice> GstCaptureDevice::open(
-    const DeviceMoniker& moniker, GstElement* source, QString* error)
+    const DeviceMoniker& moniker, const QString& route, GstElement* source, QString* error)
 {
     if (!source) {
         if (error)
@@ -38,11 +38,12 @@ std::unique_ptr<GstCaptureDevice> GstCaptureDevice::open(
                 = QStringLiteral("The camera “%1” could not be opened: %2").arg(moniker.displayName, reason);
         return nullptr;
     }
-    return std::unique_ptr<GstCaptureDevice>(new GstCaptureDevice(moniker, std::move(bin)));
+    return std::unique_ptr<GstCaptureDevice>(new GstCaptureDevice(moniker, route, std::move(bin)));
 }
 
-GstCaptureDevice::GstCaptureDevice(DeviceMoniker moniker, GstHandle<GstElement> bin)
+GstCaptureDevice::GstCaptureDevice(DeviceMoniker moniker, QString route, GstHandle<GstElement> bin)
     : identity(std::move(moniker))
+    , way(std::move(route))
     , bin(std::move(bin))
 {
 }

@@ -1,5 +1,7 @@
-// The cameras GStreamer's device monitor finds ("Video/Source"), plus the
-// built-in "Test Pattern" camera when asked for. Hot-plug messages arrive on
+// The cameras GStreamer's device monitor finds ("Video/Source": V4L2, and
+// PipeWire's camera nodes when a PipeWire daemon runs), one entry per camera
+// (CameraListing), plus the built-in "Test Pattern" camera when asked for.
+// Hot-plug messages arrive on
 // a provider's thread and are handled on the main thread. Main thread; owned
 // by the application, outlives every session and wizard.
 #pragma once
@@ -21,6 +23,7 @@ public:
     ~GstCaptureDevices() override;
 
     DeviceMonikerList inputDevices(const QString& kind) const override;
+    QString routeOf(const DeviceMoniker& moniker) const override;
     std::unique_ptr<CaptureDevice> open(const DeviceMoniker& moniker, QString* error) override;
     std::unique_ptr<CaptureSession> createSession() override;
 

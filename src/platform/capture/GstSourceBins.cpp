@@ -101,6 +101,23 @@ bool allNamed(const GstCaps* caps, const char* name)
     return true;
 }
 
+bool isPipeWire(GstElement* source)
+{
+    GstElementFactory* factory = gst_element_get_factory(source);
+    return factory && g_str_equal(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "pipewiresrc");
+}
+
+// A PipeWire stream that may take anything is not taken for a video stream,
+// and is linked to no camera node: it is told it takes video.
+GstElement* videoFilter()
+{
+    GstElement* filter = makeElement("capsfilter", "mode");
+    GstCapsHandle video(gst_caps_from_string("video/x-raw; image/jpeg"));
+    if (filter)
+        g_object_set(filter, "caps", video.get(), nullptr);
+    return filter;
+}
+
 // decodebin names its pads only once it knows the stream; the first video
 // pad becomes the bin's output (audio of a multiplexed camera stays unlinked).
 void onDecodedPad(GstElement*, GstPad* pad, gpointer ghost)
@@ -146,18 +163,28 @@ GstElement* GstSourceBins::forDevice(GstDevice* device)
     GstElement* last = source;
     GstCapsHandle offered(gst_device_get_caps(device));
     GstCapsHandle chosen(GstCameraModes::choose(offered.get()));
-    if (chosen) {
-        if (GstElement* mode = modeFilter(chosen.get())) {
-            gst_bin_add(GST_BIN(bin), mode);
-            gst_element_link(source, mode);
-            last = mode;
-        }
+    GstElement* mode = chosen ? modeFilter(chosen.get()) : nullptr;
+    const bool pipeWire = isPipeWire(source);
+    if (pipeWire) {
+        // Frames copied out of PipeWire's own buffers: none of them is still
+        // downstream when the stream of a lost node is torn down (which
+        // corrupts the heap at times otherwise).
+        g_object_set(source, "always-copy", TRUE, nullptr);
+        if (!mode)
+            mode = videoFilter();
+    }
+    if (mode) {
+        gst_bin_add(GST_BIN(bin), mode);
+        gst_element_link(source, mode);
+        last = mode;
     }
     // Only a stream that is not raw video goes through decodebin: in a live
     // pipeline it now and then loses its state change under load, and the
     // pipeline then waits for good for a preroll a live camera never gives.
-    const GstCaps* delivered = chosen ? chosen.get() : offered.get();
-    if (allNamed(delivered, "video/x-raw")) {
+    // (A PipeWire node that lists no mode may send JPEG as well.)
+    const bool raw = chosen ? allNamed(chosen.get(), "video/x-raw")
+                            : !pipeWire && allNamed(offered.get(), "video/x-raw");
+    if (raw) {
         exposeSource(bin, last);
         return bin;
     }

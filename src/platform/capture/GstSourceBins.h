@@ -13,7 +13,8 @@ GstElement* testPattern();
 // A real camera from the device monitor, asked for the mode that suits a
 // 320 x 240 picture best (GstCameraModes) when it lists its modes, and
 // decoded to raw video whatever it delivers (raw, JPEG, a multiplexed
-// stream). Null when the device cannot make its element.
+// stream). A PipeWire camera node (pipewiresrc) that lists no mode is asked
+// for video all the same. Null when the device cannot make its element.
 GstElement* forDevice(GstDevice* device);
 // Asks a source bin that draws its pictures itself (the test pattern) for no
 // more frames than one every `gap` (zero: its full rate); a camera's bin is

@@ -116,7 +116,8 @@ private slots:
     {
         const Run listed = run({ "--list-cameras", "--test-camera" });
         QCOMPARE(listed.status, 0);
-        QVERIFY2(listed.out.split('\n').contains(QStringLiteral("Test Pattern\tzelvanor:test-pattern")),
+        QVERIFY2(
+            listed.out.split('\n').contains(QStringLiteral("Test Pattern\tzelvanor:test-pattern\tbuilt-in")),
             qPrintable(listed.out));
     }
 

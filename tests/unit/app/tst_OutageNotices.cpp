@@ -31,7 +31,7 @@ struct Fixture {
     void online(bool value) { test.bus.post(NOTIF_XMPP_STAT, value); }
     void camera(CameraStatus::State state, const char* reason = "")
     {
-        CameraStatus { state, QStringLiteral("Desk Cam"), QString::fromLatin1(reason) }.post(test.bus);
+        CameraStatus { state, QStringLiteral("Desk Cam"), QString::fromLatin1(reason), {} }.post(test.bus);
     }
 };
 } // namespace

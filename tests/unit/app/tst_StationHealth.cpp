@@ -54,10 +54,11 @@ Steps mapping(PortMapping::Status status, int local, int external, const QString
     };
 }
 
-Steps camera(CameraStatus::State state, const char* name, const char* reason = "")
+Steps camera(CameraStatus::State state, const char* name, const char* reason = "", const char* route = "")
 {
     return post(CAMERA_STATE_DID_CHANGE,
-        QVariant::fromValue(CameraStatus { state, QString::fromLatin1(name), QString::fromLatin1(reason) }));
+        QVariant::fromValue(CameraStatus {
+            state, QString::fromLatin1(name), QString::fromLatin1(reason), QString::fromLatin1(route) }));
 }
 
 Steps xmppError(const char* error, int retrySeconds, const char* reason = "network", bool backingOff = false)
@@ -216,6 +217,13 @@ void tst_StationHealth::areaVerdicts_data()
         then(camera(CameraStatus::State::Opening, "Test Pattern"),
             camera(CameraStatus::State::Live, "Test Pattern")),
         Area::Camera, State::Ok, "Test Pattern is delivering frames");
+    row("camera live through PipeWire", camera(CameraStatus::State::Live, "Cam", "", "pipewire"),
+        Area::Camera, State::Ok, "Cam is delivering frames through PipeWire");
+    row("camera live through V4L2", camera(CameraStatus::State::Live, "Cam", "", "v4l2"), Area::Camera,
+        State::Ok, "Cam is delivering frames through V4L2");
+    row("the built-in pattern names no way",
+        camera(CameraStatus::State::Live, "Test Pattern", "", "built-in"), Area::Camera, State::Ok,
+        "Test Pattern is delivering frames");
     row("camera opening", camera(CameraStatus::State::Opening, "Cam"), Area::Camera, State::Unknown,
         "Cam is open; waiting for its first frame");
     row("camera unavailable", camera(CameraStatus::State::Unavailable, "Cam", "not connected"), Area::Camera,

@@ -28,6 +28,8 @@ struct Harness {
     QList<CameraStatus> posted;
     // What the camera has delivered, as the capture control counts it.
     CameraWatch::Delivery delivery;
+    // How the open camera was opened, as the capture control tells it.
+    QString route;
 
     // `watchFrames`: the watch is told what is delivered, as the capture
     // control tells it.
@@ -37,6 +39,7 @@ struct Harness {
         if (watchFrames)
             actions.delivered = [this] { return delivery; };
         actions.release = [this] { ++releases; };
+        actions.route = [this] { return route; };
         actions.reopen = [this](const DeviceMoniker&) {
             reopenedAt << test.scheduler.now();
             if (reopenFails)
@@ -75,7 +78,7 @@ private slots:
         QCOMPARE(h.releases, 1);
         QCOMPARE(h.watch->status(),
             (CameraStatus {
-                State::Unavailable, QStringLiteral("Desk Cam"), "Could not read from resource." }));
+                State::Unavailable, QStringLiteral("Desk Cam"), "Could not read from resource.", {} }));
         h.test.scheduler.advance(10min);
         const QList<std::chrono::milliseconds> expected { 2s, 6s, 14s, 30s, 62s, 122s, 182s, 242s, 302s, 362s,
             422s, 482s, 542s };
@@ -271,7 +274,8 @@ private slots:
         QCOMPARE(h.watch->status().state, State::Opening);
         h.test.scheduler.advance(1s);
         QCOMPARE(h.watch->status(),
-            (CameraStatus { State::Unavailable, QStringLiteral("Desk Cam"), "no first frame within 10 s" }));
+            (CameraStatus {
+                State::Unavailable, QStringLiteral("Desk Cam"), "no first frame within 10 s", {} }));
         QCOMPARE(h.releases, 1);
         h.test.scheduler.advance(CameraWatch::firstRetryDelay);
         QCOMPARE(h.reopenedAt, (QList<std::chrono::milliseconds> { 12s }));
@@ -287,6 +291,25 @@ private slots:
         h.watch->failed(QStringLiteral("The camera “Desk Cam” is not connected."));
         QCOMPARE(h.watch->status().state, State::Unavailable);
         QCOMPARE(h.test.scheduler.nextDue(), 2s);
+    }
+
+    // Only a live status names the way the camera is opened, as it was opened
+    // that time: a PipeWire camera that comes back directly says so.
+    void theLiveStatusSaysWhichWayTheCameraIsOpened()
+    {
+        Harness h;
+        h.reopenFails = false;
+        h.route = QStringLiteral("pipewire");
+        h.watch->opening(desk);
+        QCOMPARE(h.watch->status().route, QString());
+        h.watch->frameArrived();
+        QCOMPARE(h.watch->status().route, QStringLiteral("pipewire"));
+        h.watch->failed(QStringLiteral("gone"));
+        QCOMPARE(h.watch->status().route, QString());
+        h.route = QStringLiteral("v4l2");
+        h.test.scheduler.advance(2s);
+        h.watch->frameArrived();
+        QCOMPARE(h.watch->status(), (CameraStatus { State::Live, QStringLiteral("Desk Cam"), {}, "v4l2" }));
     }
 };
 
