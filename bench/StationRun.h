@@ -6,11 +6,15 @@
 
 #include "StationServiceProcess.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -50,7 +54,7 @@ inline bool writeSettings(
             "--user-id", account.value(1), "--folder", account.value(2), "--camera-id", account.value(3),
             "--test-camera", "--xmpp-port", QString::number(service.ports().xmpp), "--xmpp-ca",
             service.caFile() });
-    return script.waitForFinished(30000) && script.exitCode() == 0;
+    return script.waitForFinished(60000) && script.exitCode() == 0;
 }
 
 // Starts the program on `settings` with the test camera, offscreen, its
@@ -66,5 +70,55 @@ inline void start(QProcess& station, const QString& settings, const QString& log
     station.setStandardErrorFile(QProcess::nullDevice());
     station.start(QStringLiteral(ZELVANOR_PROGRAM),
         QStringList { "--settings", settings, "--log-dir", logDirectory, "--test-camera" } + extraArguments);
+}
+
+// A viewer on the station's page: watching keeps the station broadcasting.
+// Each call asks again once 5 s have passed since the last ask.
+class Watching {
+public:
+    Watching(const StationServiceProcess& service, const QString& cameraId)
+        : service(service)
+        , watch(QStringLiteral("/api/watch?cam=%1").arg(cameraId))
+    {
+    }
+    void operator()()
+    {
+        if (sinceWatch.isValid() && sinceWatch.elapsed() < 5000)
+            return;
+        service.get(watch);
+        sinceWatch.start();
+    }
+
+private:
+    const StationServiceProcess& service;
+    const QString watch;
+    QElapsedTimer sinceWatch;
+};
+
+// utime + stime of a process, in seconds; -1 when it cannot be read.
+inline double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The resident memory of a process, in MB; -1 when it cannot be read.
+inline double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
 }
 } // namespace StationRun

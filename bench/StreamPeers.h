@@ -6,6 +6,8 @@
 // client whose socket still holds part of the last one. Header-only.
 #pragma once
 
+#include "LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -25,21 +27,7 @@
 
 namespace StreamPeers {
 
-inline int connectTo(quint16 port, int receiveBuffer = 0)
-{
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
+using LoopbackSocket::connectTo;
 
 inline double threadCpuSeconds()
 {

@@ -15,6 +15,7 @@
 // preview paints every frame. Both processes run at once and their
 // user+system CPU is read from /proc over the same window.
 #include "BenchResult.h"
+#include "StationRun.h"
 #include "StationServiceProcess.h"
 
 #include "capture/CurrentFrame.h"
@@ -22,7 +23,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -43,44 +43,12 @@ constexpr double broadcastingTarget = 0.6;
 constexpr double seenTarget = 2.0;
 constexpr int startUpSeconds = 3;
 
-// utime + stime of a process, in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
 // Runs the event loop for `ms`, so the service's output is read meanwhile.
 void runFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// A station signed in to `service` with the test camera, as a user leaves it.
-QString signedInSettings(
-    const QTemporaryDir& directory, const StationServiceProcess& service, const QStringList& account)
-{
-    const QString file = directory.filePath(QStringLiteral("Zelvanor.conf"));
-    QProcess script;
-    script.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
-        { "--out", file, "--service-host", service.serviceHost(), "--user", "bench", "--password", "pw42",
-            "--user-id", account.value(1), "--folder", account.value(2), "--camera-id", account.value(3),
-            "--test-camera", "--xmpp-port", QString::number(service.ports().xmpp), "--xmpp-ca",
-            service.caFile() });
-    if (!script.waitForFinished(60000) || script.exitCode() != 0) {
-        std::fprintf(stderr, "cannot write the station's settings\n");
-        std::exit(2);
-    }
-    return file;
 }
 
 void start(QProcess& process, const QString& program, const QStringList& arguments)
@@ -195,8 +163,8 @@ struct Window {
 Window measure(
     const QProcess& station, const QProcess& bare, int seconds, const std::function<void()>& meanwhile)
 {
-    const double stationBefore = cpuSeconds(station.processId());
-    const double bareBefore = cpuSeconds(bare.processId());
+    const double stationBefore = StationRun::cpuSeconds(station.processId());
+    const double bareBefore = StationRun::cpuSeconds(bare.processId());
     QElapsedTimer clock;
     clock.start();
     for (int second = 1; second <= seconds; ++second) {
@@ -205,8 +173,8 @@ Window measure(
             meanwhile();
     }
     const double elapsed = clock.nsecsElapsed() / 1e9;
-    return Window { (cpuSeconds(bare.processId()) - bareBefore) / elapsed * 100,
-        (cpuSeconds(station.processId()) - stationBefore) / elapsed * 100 };
+    return Window { (StationRun::cpuSeconds(bare.processId()) - bareBefore) / elapsed * 100,
+        (StationRun::cpuSeconds(station.processId()) - stationBefore) / elapsed * 100 };
 }
 
 void printRow(int round, int seconds, const Window& window, const QString& extra = {})
@@ -230,26 +198,16 @@ double measureCase(Case kind, int seconds, int rounds)
 {
     const bool broadcasting = kind == Case::Broadcasting;
     StationServiceProcess service;
-    if (!service.start()) {
-        std::fprintf(stderr, "station service: %s\n", qPrintable(service.error()));
+    const QStringList account = StationRun::signedInAccount(service);
+    if (account.isEmpty())
         return -1;
-    }
-    const QStringList account = service.registerAndSignIn(QStringLiteral("bench"), QStringLiteral("pw42"));
-    if (account.size() != 4) {
-        std::fprintf(stderr, "cannot sign in at the station service\n");
-        return -1;
-    }
     QTemporaryDir directory;
-    const QString settings = signedInSettings(directory, service, account);
-    // A viewer on the station's page: watching keeps the station broadcasting.
-    const QString watch = QStringLiteral("/api/watch?cam=%1").arg(account.value(3));
-    QElapsedTimer sinceWatch;
-    const auto keepWatching = [&] {
-        if (sinceWatch.isValid() && sinceWatch.elapsed() < 5000)
-            return;
-        service.get(watch);
-        sinceWatch.start();
-    };
+    const QString settings = directory.filePath(QStringLiteral("Zelvanor.conf"));
+    if (!StationRun::writeSettings(settings, service, account)) {
+        std::fprintf(stderr, "cannot write the station's settings\n");
+        return -1;
+    }
+    StationRun::Watching keepWatching(service, account.value(3));
     VirtualDisplay screen;
     QString display;
     if (kind == Case::Seen && (display = screen.start()).isEmpty()) {

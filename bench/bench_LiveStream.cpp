@@ -21,7 +21,6 @@
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -39,30 +38,6 @@ constexpr double rssGrowthTargetMb = 20;
 constexpr double firstPictureTarget = 0.3;
 constexpr int warmUpMs = 2000;
 constexpr int firstPictureTries = 5;
-
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-double residentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
 
 quint16 freePort()
 {
@@ -121,7 +96,7 @@ Window watch(quint16 port, int viewers, int throttled, int seconds, Cpu cpu, qin
     while (monotonicSeconds() - start < seconds) {
         QThread::msleep(250);
         if (pid > 0)
-            figures.peakRssMb = std::max(figures.peakRssMb, residentMb(pid));
+            figures.peakRssMb = std::max(figures.peakRssMb, StationRun::residentMb(pid));
     }
     const std::vector<long> after = watching.counts();
     const double elapsed = monotonicSeconds() - start;
@@ -206,7 +181,7 @@ int main(int argc, char** argv)
     std::printf("station pid %lld, port %u; pictures of about %zu bytes; windows of %d s after %d ms\n", pid,
         port, jpegBytes / jpegs.size(), seconds, warmUpMs);
 
-    const auto stationCpu = [pid] { return cpuSeconds(pid); };
+    const auto stationCpu = [pid] { return StationRun::cpuSeconds(pid); };
     const double firstPicture = firstPictureLongest(port);
     std::printf("first picture to a lone new viewer: %.3f s at most over %d tries\n", firstPicture,
         firstPictureTries);
@@ -216,7 +191,7 @@ int main(int argc, char** argv)
     std::printf(
         "10 viewers: slowest %.2f pictures/s, station CPU %.1f %%\n", ten.slowestRate, ten.cpuShare * 100);
     QThread::msleep(1000);
-    const double rssBefore = residentMb(pid);
+    const double rssBefore = StationRun::residentMb(pid);
     const Window hundred = watch(port, 100, 0, seconds, stationCpu, pid);
     const double rssGrowth = hundred.peakRssMb - rssBefore;
     std::printf("100 viewers: slowest %.2f pictures/s, station CPU %.1f %%, RSS %.1f MB before, %.1f MB at "

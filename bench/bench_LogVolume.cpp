@@ -46,15 +46,7 @@ Measure measure(const StationServiceProcess& service, const QStringList& account
     const QString logs = directory.filePath(QStringLiteral("logs"));
     if (!StationRun::writeSettings(settings, service, account))
         return {};
-    // A viewer on the station's page: watching keeps the station broadcasting.
-    const QString watch = QStringLiteral("/api/watch?cam=%1").arg(account.value(3));
-    QElapsedTimer sinceWatch;
-    const auto keepWatching = [&] {
-        if (sinceWatch.isValid() && sinceWatch.elapsed() < 5000)
-            return;
-        service.get(watch);
-        sinceWatch.start();
-    };
+    StationRun::Watching keepWatching(service, account.value(3));
     QProcess station;
     StationRun::start(station, settings, logs, extraArguments);
     keepWatching();

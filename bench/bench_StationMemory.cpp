@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,18 +26,6 @@ constexpr double headlessTargetMb = 45;
 constexpr double growthTargetMb = 2;
 constexpr int settleSeconds = 30;
 constexpr int sampleSeconds = 10;
-
-double residentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return -1;
-}
 
 void runFor(int ms)
 {
@@ -79,7 +66,7 @@ Memory measure(StationServiceProcess& service, const QStringList& account, bool 
         if (second % 5 == 0)
             service.get(watch);
         if (second % sampleSeconds == 0) {
-            const double rss = residentMb(station.processId());
+            const double rss = StationRun::residentMb(station.processId());
             if (rss < 0)
                 return { -1, -1, -1 };
             const int frames = StationRun::liveFrames(service) - before;

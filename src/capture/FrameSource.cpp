@@ -238,19 +238,7 @@ std::optional<QByteArray> FrameSource::currentJpeg()
         pictureWanted(grabDelay);
     if (pausing)
         return pausedUpload();
-    const FramePtr current = frame.take();
-    if (!current)
-        return std::nullopt;
-    const std::optional<QString> text = stampText();
-    const PrivacyMaskList hidden = currentMasks();
-    // The same frame with the same stamp and masks encodes to the same bytes: reuse them.
-    if (holds(serverCache, current, text, hidden))
-        return serverCache->jpeg;
-    const QByteArray jpeg = encodeFrame(current, hidden, serverMasked, serverStamper, text);
-    if (jpeg.isEmpty())
-        return std::nullopt;
-    serverCache = CachedJpeg { current, text, hidden, jpeg };
-    return jpeg;
+    return cachedJpeg({ &serverCache }, serverCache, serverMasked, serverStamper);
 }
 
 std::optional<QByteArray> FrameSource::streamJpeg(std::chrono::milliseconds step)
@@ -259,19 +247,27 @@ std::optional<QByteArray> FrameSource::streamJpeg(std::chrono::milliseconds step
         pictureWanted(std::min<std::chrono::milliseconds>(step, grabDelay));
     if (pausing)
         return pausedUpload();
+    return cachedJpeg({ &streamCache, &uploadCache, &serverCache }, streamCache, streamMasked, streamStamper);
+}
+
+std::optional<QByteArray> FrameSource::cachedJpeg(
+    std::initializer_list<const std::optional<CachedJpeg>*> reused, std::optional<CachedJpeg>& cache,
+    QImage& masked, TimeStamper& stamper)
+{
     const FramePtr current = frame.take();
     if (!current)
         return std::nullopt;
     const std::optional<QString> text = stampText();
     const PrivacyMaskList hidden = currentMasks();
-    for (const std::optional<CachedJpeg>* cache : { &streamCache, &uploadCache, &serverCache }) {
-        if (holds(*cache, current, text, hidden))
-            return (*cache)->jpeg;
+    // The same frame with the same stamp and masks encodes to the same bytes: reuse them.
+    for (const std::optional<CachedJpeg>* held : reused) {
+        if (holds(*held, current, text, hidden))
+            return (*held)->jpeg;
     }
-    const QByteArray jpeg = encodeFrame(current, hidden, streamMasked, streamStamper, text);
+    const QByteArray jpeg = encodeFrame(current, hidden, masked, stamper, text);
     if (jpeg.isEmpty())
         return std::nullopt;
-    streamCache = CachedJpeg { current, text, hidden, jpeg };
+    cache = CachedJpeg { current, text, hidden, jpeg };
     return jpeg;
 }
 

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -163,6 +164,12 @@ private:
     std::optional<QString> stampText() const;
     // The chosen camera's masks as now stored.
     PrivacyMaskList currentMasks() const;
+    // The current frame as JPEG for one road: the bytes of the first of `reused`
+    // that holds it with the same stamp and masks, else encoded with the road's
+    // own copy and stamper and kept in `cache`; none while no frame has come or
+    // when it cannot be encoded.
+    std::optional<QByteArray> cachedJpeg(std::initializer_list<const std::optional<CachedJpeg>*> reused,
+        std::optional<CachedJpeg>& cache, QImage& masked, TimeStamper& stamper);
     // The frame as JPEG: masked, stamped when `text` is given, at the picture
     // size; empty when it cannot be wrapped or encoded.
     QByteArray encodeFrame(const FramePtr& frame, const PrivacyMaskList& masks, QImage& masked,

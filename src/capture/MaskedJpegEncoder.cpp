@@ -2,11 +2,8 @@
 
 #include "capture/JpegEncoder.h"
 #include "capture/PrivacyMasks.h"
+#include "capture/TurboCompressor.h"
 #include "platform/Log.h"
-
-#include <QSysInfo>
-
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstring>
@@ -47,26 +44,17 @@ void fillArea(unsigned char* plane, int stride, int left, int top, int right, in
 }
 } // namespace
 
-struct MaskedJpegEncoder::Handle {
-    tjhandle compressor = tjInitCompress();
+struct MaskedJpegEncoder::Handle : TurboCompressor {
     std::vector<unsigned char> planes[planeCount];
     int strides[planeCount] {};
     int heights[planeCount] {};
     QSize planned;
-    // Reused between pictures of the same size, so encoding allocates nothing.
-    unsigned char* buffer = nullptr;
-    unsigned long capacity = 0;
 
-    ~Handle()
-    {
-        tjFree(buffer);
-        if (compressor)
-            tjDestroy(compressor);
-    }
     bool reserve(const QSize& size)
     {
         if (size == planned)
             return true;
+        planned = QSize();
         for (int component = 0; component < planeCount; ++component) {
             strides[component] = tjPlaneWidth(component, size.width(), TJSAMP_420);
             heights[component] = tjPlaneHeight(component, size.height(), TJSAMP_420);
@@ -74,18 +62,11 @@ struct MaskedJpegEncoder::Handle {
                 return false;
             planes[component].resize(static_cast<size_t>(strides[component]) * heights[component]);
         }
-        const unsigned long needed = tjBufSize(size.width(), size.height(), TJSAMP_420);
-        if (needed == static_cast<unsigned long>(-1))
+        if (!TurboCompressor::reserve(size.width(), size.height()))
             return false;
-        if (needed > capacity) {
-            tjFree(buffer);
-            buffer = tjAlloc(static_cast<int>(needed));
-            capacity = buffer ? needed : 0;
-        }
-        planned = buffer ? size : QSize();
-        return buffer != nullptr;
+        planned = size;
+        return true;
     }
-    QString error() const { return QString::fromLocal8Bit(tjGetErrorStr2(compressor)); }
 };
 
 MaskedJpegEncoder::MaskedJpegEncoder()
@@ -97,19 +78,15 @@ MaskedJpegEncoder::~MaskedJpegEncoder() = default;
 
 QByteArray MaskedJpegEncoder::encode(const QImage& image, const PrivacyMaskList& masks)
 {
-    constexpr int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
-    QImage source = image;
-    if (source.format() != QImage::Format_ARGB32_Premultiplied && source.format() != QImage::Format_ARGB32
-        && source.format() != QImage::Format_RGB32)
-        source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = TurboCompressor::readable(image);
     if (!handle->compressor || source.isNull() || !handle->reserve(source.size()))
         return {};
     unsigned char* planes[planeCount];
     for (int component = 0; component < planeCount; ++component)
         planes[component] = handle->planes[component].data();
     if (tjEncodeYUVPlanes(handle->compressor, source.constBits(), source.width(),
-            static_cast<int>(source.bytesPerLine()), source.height(), pixelFormat, planes, handle->strides,
-            TJSAMP_420, 0)
+            static_cast<int>(source.bytesPerLine()), source.height(), TurboCompressor::pixelFormat, planes,
+            handle->strides, TJSAMP_420, 0)
         != 0) {
         Log::error(
             QStringLiteral("MainController: sendImage: JPEG encoding failed - %1").arg(handle->error()));

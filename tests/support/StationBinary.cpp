@@ -27,6 +27,27 @@ QString StationBinary::binaryPath()
     return binaryDirectory + QStringLiteral("/zelvanor");
 }
 
+StationBinary::Run StationBinary::runToEnd(const QStringList& arguments, int timeoutMs,
+    const QProcessEnvironment& environment, const QByteArray& input)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(binaryPath(), arguments);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    Run result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
 QProcessEnvironment StationBinary::noDesktop()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

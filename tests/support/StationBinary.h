@@ -5,6 +5,7 @@
 // (--log-level debug) for the tests to read. Main thread; owned by the test.
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,18 @@ public:
     int exitCode() const;
     // Everything the program wrote to standard output and error so far.
     QString output() const { return outputText; }
+
+    // One run of the program to its end: its exit status (-1 when it crashed, or
+    // was still running after the time given and was killed) and its output.
+    struct Run {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    // Runs the program with `arguments` until it ends, `input` written to it
+    // before its standard input is closed.
+    static Run runToEnd(const QStringList& arguments, int timeoutMs = 20000,
+        const QProcessEnvironment& environment = noDesktop(), const QByteArray& input = {});
 
     static QString binaryPath();
     // This machine's environment without its desktop: no display, and D-Bus

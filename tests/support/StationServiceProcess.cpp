@@ -27,6 +27,31 @@ StationServiceProcess::~StationServiceProcess()
     stop();
 }
 
+QString StationServiceProcess::writeStationFiles(const QString& settingsFile, const QString& passwordFile,
+    const QString& user, const QString& password, const QStringList& account) const
+{
+    QFile secret(passwordFile);
+    if (!secret.open(QIODevice::WriteOnly) || secret.write(password.toUtf8() + '\n') < 0)
+        return QStringLiteral("cannot write %1").arg(passwordFile);
+    secret.close();
+    if (!secret.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return QStringLiteral("cannot restrict %1").arg(passwordFile);
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(ZELVANOR_BINARY_DIR));
+    writer.setProcessEnvironment(environment);
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
+        { "--out", settingsFile, "--service-host", serviceHost(), "--user", user, "--password", password,
+            "--user-id", account.value(1), "--folder", account.value(2), "--camera-id", account.value(3),
+            "--test-camera", "--xmpp-port", QString::number(bound.xmpp), "--xmpp-ca", caFile() });
+    if (!writer.waitForFinished(60000))
+        return QStringLiteral("scripts/station-settings did not end");
+    if (writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
+        return QString::fromUtf8(writer.readAll());
+    return {};
+}
+
 QString StationServiceProcess::binaryPath()
 {
     QString binaryDirectory = qEnvironmentVariable("ZELVANOR_BINARY_DIR");

@@ -65,6 +65,12 @@ public:
     QJsonObject state() const;
     // Registers and returns the "OK;user id;folder;camera id" fields, or empty.
     QStringList registerAndSignIn(const QString& user, const QString& password) const;
+    // Writes, for the real program, a settings file (by scripts/station-settings)
+    // signed in to this service as `user` with the `account` registerAndSignIn()
+    // gave and the test camera, and `password` alone in a file only its owner
+    // reads. Empty when written, else what went wrong.
+    QString writeStationFiles(const QString& settingsFile, const QString& passwordFile, const QString& user,
+        const QString& password, const QStringList& account) const;
 
     static QString binaryPath();
 

@@ -19,27 +19,11 @@
 #include <csignal>
 
 namespace {
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = StationBinary::Run;
 
 Run diagnose(const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessEnvironment(StationBinary::noDesktop());
-    process.start(StationBinary::binaryPath(), QStringList { "--diagnose" } + arguments);
-    Run result;
-    if (!process.waitForFinished(50000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return StationBinary::runToEnd(QStringList { "--diagnose" } + arguments, 50000);
 }
 
 QString lineOf(const QString& report, const QString& area)

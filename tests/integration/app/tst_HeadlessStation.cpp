@@ -19,37 +19,12 @@
 #include <csignal>
 
 namespace {
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 QString program()
 {
     return StationBinary::binaryPath();
 }
 
-Run run(const QStringList& arguments, int timeoutMs = 20000,
-    const QProcessEnvironment& environment = StationBinary::noDesktop(), const QByteArray& input = {})
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program(), arguments);
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    Run result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
+using Run = StationBinary::Run;
 
 bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions permissions)
 {
@@ -114,7 +89,7 @@ class TestHeadlessStation : public QObject {
 private slots:
     void listsTheCameras()
     {
-        const Run listed = run({ "--list-cameras", "--test-camera" });
+        const Run listed = StationBinary::runToEnd({ "--list-cameras", "--test-camera" });
         QCOMPARE(listed.status, 0);
         QVERIFY2(
             listed.out.split('\n').contains(QStringLiteral("Test Pattern\tzelvanor:test-pattern\tbuilt-in")),
@@ -130,7 +105,7 @@ private slots:
         environment.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), noPlugins.path());
         environment.insert(
             QStringLiteral("GST_REGISTRY_1_0"), noPlugins.filePath(QStringLiteral("registry.bin")));
-        const Run listed = run({ "--list-cameras" }, 20000, environment);
+        const Run listed = StationBinary::runToEnd({ "--list-cameras" }, 20000, environment);
         QCOMPARE(listed.status, 1);
         QCOMPARE(listed.out, QString());
         QVERIFY2(listed.err.contains(QStringLiteral("no camera found")), qPrintable(listed.err));
@@ -152,7 +127,7 @@ private slots:
         QStringList arguments = common() << "--use-camera" << camera;
         if (!name.isEmpty())
             arguments << "--camera-name" << name;
-        const Run used = run(arguments);
+        const Run used = StationBinary::runToEnd(arguments);
         QCOMPARE(used.status, 0);
         SettingsStore stored(settingsFile());
         QCOMPARE(stored.list(Keys::SETTS_DEVICES), QStringList { name.isEmpty() ? "My Cam" : name });
@@ -162,8 +137,8 @@ private slots:
 
     void refusesAnUnknownCameraListingThePresentOnes()
     {
-        const Run used = run(common() << "--use-camera"
-                                      << "Garden");
+        const Run used = StationBinary::runToEnd(common() << "--use-camera"
+                                                          << "Garden");
         QCOMPARE(used.status, 2);
         QVERIFY2(used.err.contains("Garden") && used.err.contains("Test Pattern\tzelvanor:test-pattern"),
             qPrintable(used.err));
@@ -184,7 +159,7 @@ private slots:
         const QString path = directory.filePath(file);
         if (permissions)
             QVERIFY(writeFile(path, "pw42\n", QFile::Permissions(permissions)));
-        const Run started = run(common() << "--password-file" << path);
+        const Run started = StationBinary::runToEnd(common() << "--password-file" << path);
         QCOMPARE(started.status, 2);
         QVERIFY2(started.err.contains(path), qPrintable(started.err));
     }
@@ -192,7 +167,7 @@ private slots:
     void aStationNotSignedInSaysWhatToRun()
     {
         QFile::remove(settingsFile());
-        const Run started = run(common());
+        const Run started = StationBinary::runToEnd(common());
         QCOMPARE(started.status, 1);
         QVERIFY2(started.err.contains("not signed in: run zelvanor --sign-in USER"), qPrintable(started.err));
         QVERIFY(started.err.contains("running headless"));
@@ -211,8 +186,8 @@ private slots:
         PrivateDbus privateBus;
         const QProcessEnvironment environment = withoutKeyring(bus, privateBus);
         QVERIFY2(!environment.isEmpty(), qPrintable(privateBus.error()));
-        const Run signIn = run(common() << "--sign-in"
-                                        << "nokeyring",
+        const Run signIn = StationBinary::runToEnd(common() << "--sign-in"
+                                                            << "nokeyring",
             30000, environment, password.toUtf8() + "\n");
         QCOMPARE(signIn.status, 1);
         QVERIFY2(signIn.err.contains(QStringLiteral("no keyring is available"))
@@ -243,14 +218,14 @@ private slots:
             fixture.setValue(Keys::SETTS_CAM_ID, account.value(3));
             QVERIFY(fixture.flush());
         }
-        QCOMPARE(run(common() << "--use-camera"
-                              << "Test Pattern")
+        QCOMPARE(StationBinary::runToEnd(common() << "--use-camera"
+                                                  << "Test Pattern")
                      .status,
             0);
         PrivateDbus privateBus;
         const QProcessEnvironment environment = withoutKeyring(bus, privateBus);
         QVERIFY2(!environment.isEmpty(), qPrintable(privateBus.error()));
-        const Run started = run(common(), 30000, environment);
+        const Run started = StationBinary::runToEnd(common(), 30000, environment);
         QCOMPARE(started.status, 1);
         QVERIFY2(started.err.contains(QStringLiteral("no password: no keyring is available"))
                 && started.err.contains(QStringLiteral("--password-file FILE")),
@@ -279,16 +254,16 @@ private slots:
         QVERIFY(writeFile(passwordFile, password.toUtf8() + "\n", ownerOnly));
         QVERIFY(writeFile(wrongFile, "notThePassword\n", ownerOnly));
 
-        const Run refused = run(common() << "--sign-in"
-                                         << "cupboard"
-                                         << "--password-file" << wrongFile);
+        const Run refused = StationBinary::runToEnd(common() << "--sign-in"
+                                                             << "cupboard"
+                                                             << "--password-file" << wrongFile);
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.contains("The username or the password is wrong."), qPrintable(refused.err));
         QVERIFY(!SettingsStore(settingsFile()).boolValue(Keys::SETTS_VERIFIED));
 
-        const Run signedIn = run(common() << "--sign-in"
-                                          << "cupboard"
-                                          << "--password-file" << passwordFile);
+        const Run signedIn = StationBinary::runToEnd(common() << "--sign-in"
+                                                              << "cupboard"
+                                                              << "--password-file" << passwordFile);
         QCOMPARE(signedIn.status, 0);
         {
             SettingsStore stored(settingsFile());
@@ -298,8 +273,8 @@ private slots:
             // The discovery that follows a sign-in.
             QVERIFY(!stored.text(Keys::SETTS_ARCHIVE_SERVER).isEmpty());
         }
-        QCOMPARE(run(common() << "--use-camera"
-                              << "Test Pattern")
+        QCOMPARE(StationBinary::runToEnd(common() << "--use-camera"
+                                                  << "Test Pattern")
                      .status,
             0);
 

@@ -9,40 +9,16 @@
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 
 namespace {
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(StationBinary::noDesktop());
-    process.start(StationBinary::binaryPath(), arguments);
-    process.closeWriteChannel();
-    Run result;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
+using Run = StationBinary::Run;
 
 bool isPausedPicture(const QByteArray& jpeg)
 {
@@ -89,23 +65,9 @@ private slots:
         QVERIFY2(service.start(), qPrintable(service.error()));
         account = service.registerAndSignIn(QStringLiteral("terminal"), QStringLiteral("pwterm42"));
         QCOMPARE(account.size(), 4);
-        QFile password(passwordFile());
-        QVERIFY(password.open(QIODevice::WriteOnly));
-        password.write("pwterm42\n");
-        password.close();
-        QVERIFY(password.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QProcess writer;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(ZELVANOR_BINARY_DIR));
-        writer.setProcessEnvironment(environment);
-        writer.setProcessChannelMode(QProcess::MergedChannels);
-        writer.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
-            { "--out", settingsFile(), "--service-host", service.serviceHost(), "--user", "terminal",
-                "--password", "pwterm42", "--user-id", account.value(1), "--folder", account.value(2),
-                "--camera-id", account.value(3), "--test-camera", "--xmpp-port",
-                QString::number(service.ports().xmpp), "--xmpp-ca", service.caFile() });
-        QVERIFY(writer.waitForFinished(60000));
-        QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
+        const QString written = service.writeStationFiles(
+            settingsFile(), passwordFile(), QStringLiteral("terminal"), QStringLiteral("pwterm42"), account);
+        QVERIFY2(written.isEmpty(), qPrintable(written));
     }
 
     void withoutARunningStationTheySaySo_data()
@@ -117,7 +79,7 @@ private slots:
     void withoutARunningStationTheySaySo()
     {
         QFETCH(QString, verb);
-        const Run answer = run(settingsOption() << verb);
+        const Run answer = StationBinary::runToEnd(settingsOption() << verb);
         QCOMPARE(answer.status, 1);
         QVERIFY2(answer.err.contains(QStringLiteral("no station is running with the settings file")),
             qPrintable(answer.err));
@@ -131,7 +93,7 @@ private slots:
             QVERIFY2(startStation(station), qPrintable(station.output()));
             QVERIFY(!isPausedPicture(frameForAStartCommand()));
 
-            const Run paused = run(settingsOption() << "--pause");
+            const Run paused = StationBinary::runToEnd(settingsOption() << "--pause");
             QCOMPARE(paused.status, 0);
             QVERIFY2(
                 paused.out.startsWith(QStringLiteral("paused since ")), qPrintable(paused.out + paused.err));
@@ -140,7 +102,7 @@ private slots:
                 qPrintable(station.output()));
             QVERIFY(isPausedPicture(frameForAStartCommand()));
 
-            const Run resumed = run(settingsOption() << "--resume");
+            const Run resumed = StationBinary::runToEnd(settingsOption() << "--resume");
             QCOMPARE(resumed.status, 0);
             QCOMPARE(resumed.out, QStringLiteral("not paused\n"));
             QVERIFY(
@@ -148,7 +110,7 @@ private slots:
             QVERIFY(station.waitForLine(QStringLiteral("PauseSwitch: not paused")));
             QTRY_VERIFY_WITH_TIMEOUT(!isPausedPicture(frameForAStartCommand()), 20000);
 
-            QCOMPARE(run(settingsOption() << "--pause").status, 0);
+            QCOMPARE(StationBinary::runToEnd(settingsOption() << "--pause").status, 0);
             station.signal(SIGTERM);
             QVERIFY(station.waitForFinished());
             QCOMPARE(station.exitCode(), 0);
@@ -158,7 +120,7 @@ private slots:
         QVERIFY2(startStation(again), qPrintable(again.output()));
         QVERIFY(again.output().contains(QStringLiteral("PauseSwitch: paused by the owner")));
         QVERIFY(isPausedPicture(frameForAStartCommand()));
-        const Run resumed = run(settingsOption() << "--resume");
+        const Run resumed = StationBinary::runToEnd(settingsOption() << "--resume");
         QCOMPARE(resumed.status, 0);
         again.signal(SIGTERM);
         QVERIFY(again.waitForFinished());

@@ -11,6 +11,7 @@
 #include "NoRouterPortMapper.h"
 #include "RawHttpClient.h"
 #include "ScaledScheduler.h"
+#include "SignedInSettings.h"
 #include "StationServiceProcess.h"
 #include "TestFrames.h"
 
@@ -63,21 +64,12 @@ struct Station {
     {
         settings.setSecretStore(&secrets, QString::fromLatin1(Keys::SETTS_PASSWORD));
         settings.registerDefaults(Defaults::registered());
-        config.serviceHost = service.serviceHost();
-        config.xmppPort = service.ports().xmpp;
-        config.xmppCaFile = service.caFile();
+        SignedInSettings::write(
+            settings, config, service, QStringLiteral("pauser"), QStringLiteral("pw42"), account);
         using namespace Keys;
-        settings.setBool(SETTS_VERIFIED, true);
-        settings.setBool(SETTS_FIRST_RUN, false);
-        settings.setBool(SETTS_UPNP, false);
         settings.setBool(SETTS_ARCHIVE, true);
         settings.setValue(SETTS_ARCHIVE_RATE, 1);
         settings.setValue(SETTS_CAM_NAME, QStringLiteral("Hall Cam"));
-        settings.setValue(SETTS_USERNAME, QStringLiteral("pauser"));
-        settings.setValue(SETTS_PASSWORD, QStringLiteral("pw42"));
-        settings.setValue(SETTS_USER_ID, account.value(1));
-        settings.setValue(SETTS_FOLDER, account.value(2));
-        settings.setValue(SETTS_CAM_ID, account.value(3));
         settings.setValue(SETTS_HTTP_PORT, 0);
     }
     ~Station() { controller.reset(); }

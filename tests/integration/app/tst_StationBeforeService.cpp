@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "NoRouterPortMapper.h"
 #include "ScaledScheduler.h"
+#include "SignedInSettings.h"
 #include "StationServiceProcess.h"
 
 #include "app/Defaults.h"
@@ -51,18 +52,9 @@ struct Station {
     {
         settings.setSecretStore(&secrets, QString::fromLatin1(Keys::SETTS_PASSWORD));
         settings.registerDefaults(Defaults::registered());
-        config.serviceHost = service.serviceHost();
-        config.xmppPort = service.ports().xmpp;
-        config.xmppCaFile = service.caFile();
+        SignedInSettings::write(
+            settings, config, service, QStringLiteral("early"), QStringLiteral("pw42"), account);
         using namespace Keys;
-        settings.setBool(SETTS_VERIFIED, true);
-        settings.setBool(SETTS_FIRST_RUN, false);
-        settings.setBool(SETTS_UPNP, false);
-        settings.setValue(SETTS_USERNAME, QStringLiteral("early"));
-        settings.setValue(SETTS_PASSWORD, QStringLiteral("pw42"));
-        settings.setValue(SETTS_USER_ID, account.value(1));
-        settings.setValue(SETTS_FOLDER, account.value(2));
-        settings.setValue(SETTS_CAM_ID, account.value(3));
         settings.setValue(SETTS_DEVICES, QStringList { QStringLiteral("Test Pattern") });
         settings.setValue(SETTS_DEVICE_STATES, QStringList { QStringLiteral("0") });
     }

@@ -48,23 +48,9 @@ private slots:
         QTemporaryDir directory;
         const QString settingsFile = directory.filePath(QStringLiteral("station.conf"));
         const QString passwordFile = directory.filePath(QStringLiteral("password"));
-        QFile password(passwordFile);
-        QVERIFY(password.open(QIODevice::WriteOnly));
-        password.write("pwstop42\n");
-        password.close();
-        QVERIFY(password.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QProcess writer;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(ZELVANOR_BINARY_DIR));
-        writer.setProcessEnvironment(environment);
-        writer.setProcessChannelMode(QProcess::MergedChannels);
-        writer.start(QStringLiteral(ZELVANOR_SOURCE_DIR "/scripts/station-settings"),
-            { "--out", settingsFile, "--service-host", service.serviceHost(), "--user", "stopper",
-                "--password", "pwstop42", "--user-id", account.value(1), "--folder", account.value(2),
-                "--camera-id", account.value(3), "--test-camera", "--xmpp-port",
-                QString::number(service.ports().xmpp), "--xmpp-ca", service.caFile() });
-        QVERIFY(writer.waitForFinished(60000));
-        QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
+        const QString written = service.writeStationFiles(
+            settingsFile, passwordFile, QStringLiteral("stopper"), QStringLiteral("pwstop42"), account);
+        QVERIFY2(written.isEmpty(), qPrintable(written));
         StationBinary station(settingsFile, directory.filePath(QStringLiteral("logs")));
         station.setPortMapping(true);
         QVERIFY(station.start({ "--test-camera", "--service-host", service.serviceHost(), "--xmpp-port",

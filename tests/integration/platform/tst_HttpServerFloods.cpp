@@ -6,6 +6,7 @@
 #include "platform/http/HttpServer.h"
 #include "platform/http/HttpStream.h"
 
+#include "LoopbackSocket.h"
 #include "ManualScheduler.h"
 #include "RawHttpClient.h"
 
@@ -41,18 +42,15 @@ class RawPeer {
 public:
     // A small receive buffer keeps what the kernel takes from the server small.
     explicit RawPeer(quint16 port, int receiveBufferBytes = 0)
-        : descriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : descriptor(LoopbackSocket::connectTo(port, receiveBufferBytes))
+        , connected(descriptor >= 0)
     {
-        if (receiveBufferBytes > 0)
-            ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // The kernel completes it from the listening queue, taken or not.
-        connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    ~RawPeer() { ::close(descriptor); }
+    ~RawPeer()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
 

@@ -2,6 +2,7 @@
 // what a viewer of "/stream" and "/live" sees on the wire, with the stream's
 // clock and the server's time-outs on the test's scheduler.
 #include "LogCapture.h"
+#include "LoopbackSocket.h"
 #include "MultipartParts.h"
 #include "StreamViewer.h"
 #include "TestFrameSource.h"
@@ -42,14 +43,8 @@ class StalledViewer {
 public:
     explicit StalledViewer(quint16 port)
     {
-        descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-        int small = 4096;
-        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        descriptor = LoopbackSocket::connectTo(port, 4096);
+        connected = descriptor >= 0;
         const QByteArray request = "GET /stream HTTP/1.1\r\nHost: station\r\n\r\n";
         connected = connected && ::send(descriptor, request.constData(), request.size(), 0) == request.size();
     }

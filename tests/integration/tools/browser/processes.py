@@ -2,16 +2,48 @@
 service on free loopback ports with a throwaway CA for its XMPP server and a
 demo account; the station with the test camera, signed in by a settings file,
 without port mapping and without a session bus (so no real keyring)."""
+import asyncio
 import json
 import os
 import re
 import subprocess
+import tempfile
 import time
 import urllib.parse
 import urllib.request
 
 READY = re.compile(r"station-service: ready web=(\d+) image=(\d+) archive=(\d+) xmpp=(\d+)")
 NO_BUS = "unix:path=/nonexistent/zelvanor-test-bus"
+
+
+SKIPPED = 77
+
+
+def print_logs(directory, lines=40):
+    """The last lines of each log in directory, for a failure's report."""
+    for name in sorted(os.listdir(directory)):
+        if name.endswith(".log"):
+            with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as log:
+                print("--- last lines of %s" % name)
+                print("".join(log.readlines()[-lines:]))
+
+
+def run_page_test(prefix, run, passed):
+    """Runs the coroutine run(directory) in a throwaway directory and returns the exit
+    status: SKIPPED without chromium, the logs shown when it fails."""
+    from devtools import find_chromium
+
+    if not find_chromium():
+        print("SKIP: no chromium on PATH (the Debian package chromium)")
+        return SKIPPED
+    with tempfile.TemporaryDirectory(prefix=prefix) as directory:
+        try:
+            asyncio.run(run(directory))
+        except Exception:
+            print_logs(directory)
+            raise
+    print("PASS: " + passed)
+    return 0
 
 
 def make_certificates(directory):

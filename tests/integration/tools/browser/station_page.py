@@ -11,14 +11,12 @@ import json
 import os
 import re
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from devtools import Browser, Page, find_chromium  # noqa: E402
-from processes import Station, StationService  # noqa: E402
+from processes import Station, StationService, run_page_test  # noqa: E402
 
-SKIPPED = 77
 CARD = "#stations .station"
 
 
@@ -204,21 +202,7 @@ async def run(directory):
 
 
 def main():
-    if not find_chromium():
-        print("SKIP: no chromium on PATH (the Debian package chromium)")
-        return SKIPPED
-    with tempfile.TemporaryDirectory(prefix="station-page-") as directory:
-        try:
-            asyncio.run(run(directory))
-        except Exception:
-            for name in sorted(os.listdir(directory)):
-                if name.endswith(".log"):
-                    with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as log:
-                        print("--- last lines of %s" % name)
-                        print("".join(log.readlines()[-40:]))
-            raise
-    print("PASS: the station page in headless Chromium")
-    return 0
+    return run_page_test("station-page-", run, "the station page in headless Chromium")
 
 
 if __name__ == "__main__":
