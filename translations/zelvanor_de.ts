@@ -891,6 +891,22 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
         <source>Save</source>
         <translation>Speichern</translation>
     </message>
+    <message>
+        <source>Live stream: pictures a second</source>
+        <translation>Livestream: Bilder pro Sekunde</translation>
+    </message>
+    <message>
+        <source>Live stream pictures a second</source>
+        <translation>Livestream-Bilder pro Sekunde</translation>
+    </message>
+    <message>
+        <source>Live stream: viewers at most (0: none)</source>
+        <translation>Livestream: höchstens Zuschauer (0: keine)</translation>
+    </message>
+    <message>
+        <source>Live stream viewers at most</source>
+        <translation>Livestream-Zuschauer höchstens</translation>
+    </message>
 </context>
 <context>
     <name>OutageNotices</name>

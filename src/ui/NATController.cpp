@@ -6,16 +6,21 @@
 #include "platform/LogSafe.h"
 #include "platform/NotificationBus.h"
 #include "platform/SettingsStore.h"
+#include "remote/LiveStream.h"
 #include "ui/WindowLook.h"
 #include "ui_NATWindow.h"
 
 #include <QEvent>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Keys;
 
 namespace {
 constexpr std::size_t keptChecks = 8;
+// The server takes any number of viewers; the box stops at a generous one.
+constexpr int mostViewersOffered = 1000;
 
 // The port typed, or nothing when it is not a whole number from 0 to 65535.
 std::optional<int> parsePort(const QString& text)
@@ -40,6 +45,8 @@ NATController::NATController(
     , ui(std::make_unique<Ui::NATWindow>())
 {
     ui->setupUi(window.get());
+    ui->spinStreamRate->setRange(1, LiveStream::highestRate);
+    ui->spinStreamViewers->setRange(0, mostViewersOffered);
     connect(ui->butSave, &QPushButton::clicked, this, &NATController::save);
     connect(ui->butCancel, &QPushButton::clicked, this, &NATController::cancel);
     window->installEventFilter(this);
@@ -70,6 +77,8 @@ void NATController::windowDidBecomeKey()
 {
     ui->txtPort->setText(QString::number(platform.settings.intValue(SETTS_HTTP_PORT)));
     ui->chkUPnP->setChecked(platform.settings.intValue(SETTS_UPNP) == 1);
+    ui->spinStreamRate->setValue(LiveStream::rate(platform.settings));
+    ui->spinStreamViewers->setValue(LiveStream::viewerLimit(platform.settings));
     if (!running)
         testRemoteConn();
 }
@@ -113,6 +122,8 @@ void NATController::save()
         return;
     }
     platform.settings.setBool(SETTS_UPNP, ui->chkUPnP->isChecked());
+    saveStreamSetting(SETTS_STREAM_RATE, ui->spinStreamRate);
+    saveStreamSetting(SETTS_STREAM_VIEWERS, ui->spinStreamViewers);
     if (changed) {
         Log::verbose(QStringLiteral("NATController: save: New HTTP Port = %1").arg(newText));
         platform.settings.setValue(SETTS_HTTP_PORT, *port);
@@ -121,6 +132,17 @@ void NATController::save()
     }
     window->close();
     running = false;
+}
+
+void NATController::saveStreamSetting(const char* key, const QSpinBox* box)
+{
+    // Written only when changed, so a stored value beyond the box's range
+    // stays as it is unless the box is touched.
+    const int shown = std::clamp(platform.settings.intValue(key), box->minimum(), box->maximum());
+    if (box->value() == shown)
+        return;
+    Log::verbose(QStringLiteral("NATController: save: %1 = %2").arg(QLatin1String(key)).arg(box->value()));
+    platform.settings.setValue(key, box->value());
 }
 
 void NATController::cancel()

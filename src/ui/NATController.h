@@ -1,5 +1,6 @@
-// The direct-access window: reachability, the local server's port and the
-// router-mapping choice. Main thread; one instance for the whole run.
+// The direct-access window: reachability, the local server's port, the
+// router-mapping choice and the live stream's rate and viewer limit. Main thread; one instance for the whole
+// run.
 #pragma once
 
 #include "platform/Platform.h"
@@ -13,6 +14,7 @@
 namespace Ui {
 class NATWindow;
 }
+class QSpinBox;
 class QWidget;
 
 class NATController : public QObject {
@@ -44,5 +46,6 @@ private:
     std::vector<std::unique_ptr<RemoteCheckApi>> checks;
     bool running = false;
 
+    void saveStreamSetting(const char* key, const QSpinBox* box);
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

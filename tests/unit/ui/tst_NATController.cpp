@@ -115,6 +115,82 @@ private slots:
         QCOMPARE(f.controller->natWindow()->isVisible(), refused);
         QCOMPARE(f.test.settings->boolValue(SETTS_UPNP), refused ? true : upnp);
     }
+
+    void streamBoxesShowTheStoredValues_data()
+    {
+        QTest::addColumn<int>("storedRate");
+        QTest::addColumn<int>("storedViewers");
+        QTest::addColumn<int>("shownRate");
+        QTest::addColumn<int>("shownViewers");
+        QTest::newRow("defaults") << 10 << 20 << 10 << 20;
+        QTest::newRow("edges") << 1 << 0 << 1 << 0;
+        QTest::newRow("out of range") << 99 << -4 << 30 << 0;
+    }
+    void streamBoxesShowTheStoredValues()
+    {
+        QFETCH(int, storedRate);
+        QFETCH(int, storedViewers);
+        QFETCH(int, shownRate);
+        QFETCH(int, shownViewers);
+        Fixture f;
+        f.test.settings->setValue(SETTS_STREAM_RATE, storedRate);
+        f.test.settings->setValue(SETTS_STREAM_VIEWERS, storedViewers);
+        f.controller->windowDidBecomeKey();
+        QCOMPARE(f.ui().spinStreamRate->value(), shownRate);
+        QCOMPARE(f.ui().spinStreamViewers->value(), shownViewers);
+    }
+
+    void savingStoresTheStreamSettings_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("viewers");
+        QTest::addColumn<int>("storedRate");
+        QTest::addColumn<int>("storedViewers");
+        QTest::newRow("within range") << 25 << 3 << 25 << 3;
+        QTest::newRow("none may watch") << 1 << 0 << 1 << 0;
+        QTest::newRow("too many pictures") << 45 << 20 << 30 << 20;
+        QTest::newRow("no pictures, fewer than none") << 0 << -3 << 1 << 0;
+    }
+    void savingStoresTheStreamSettings()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, viewers);
+        QFETCH(int, storedRate);
+        QFETCH(int, storedViewers);
+        Fixture f;
+        f.test.settings->setValue(SETTS_STREAM_RATE, 10);
+        f.test.settings->setValue(SETTS_STREAM_VIEWERS, 20);
+        f.controller->natWindow()->show();
+        f.controller->windowDidBecomeKey();
+        f.ui().spinStreamRate->setValue(rate);
+        f.ui().spinStreamViewers->setValue(viewers);
+        f.controller->save();
+        QCOMPARE(f.test.settings->intValue(SETTS_STREAM_RATE), storedRate);
+        QCOMPARE(f.test.settings->intValue(SETTS_STREAM_VIEWERS), storedViewers);
+        QCOMPARE(f.posted, QStringList());
+        QVERIFY(!f.controller->natWindow()->isVisible());
+    }
+
+    void typedDigitsAreStored()
+    {
+        Fixture f;
+        f.controller->natWindow()->show();
+        f.controller->windowDidBecomeKey();
+        QSpinBox* box = f.ui().spinStreamViewers;
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("7"));
+        f.controller->save();
+        QCOMPARE(f.test.settings->intValue(SETTS_STREAM_VIEWERS), 7);
+    }
+
+    void anUntouchedBoxLeavesAnOutOfRangeValueAlone()
+    {
+        Fixture f;
+        f.test.settings->setValue(SETTS_STREAM_VIEWERS, 5000);
+        f.controller->windowDidBecomeKey();
+        f.controller->save();
+        QCOMPARE(f.test.settings->intValue(SETTS_STREAM_VIEWERS), 5000);
+    }
 };
 
 QTEST_MAIN(TestNATController)
