@@ -20,8 +20,10 @@ foreach(size ${ZELVANOR_ICON_SIZES})
 endforeach()
 
 # The man page is the program's own --help and --version, so the two never
-# disagree; zelvanor.h2m only gives its NAME line the command's name and adds the live stream's section. The help names the default paths under $HOME; HOME=~ writes them
-# as a reader expects instead of as the build machine's home.
+# disagree; zelvanor.h2m gives its NAME line the command's name and adds the
+# sections --help has no room for (masks, pause and schedule, the live stream,
+# files, cameras, environment). The help names the default paths under $HOME;
+# HOME=~ writes them as a reader expects instead of as the build machine's home.
 # Installed gzip-compressed, as Debian wants its manual pages and changelogs:
 # at the highest level, without a time stamp (-n), so a rebuild gives the same bytes.
 find_program(HELP2MAN_EXECUTABLE help2man REQUIRED)
