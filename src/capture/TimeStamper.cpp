@@ -1,10 +1,10 @@
 #include "capture/TimeStamper.h"
 
+#include "capture/ScratchCopy.h"
 #include "platform/Log.h"
 
 #include <QPainter>
 
-#include <cstring>
 #include <exception>
 
 // Its log lines begin "MainController: ", the name the station has always logged
@@ -55,17 +55,7 @@ QImage TimeStamper::composite(const QImage& frame, const QImage& overlay)
 // A copy of its own to draw on: the camera's pixels are shared and stay untouched.
 QImage& TimeStamper::copyOf(const QImage& frame)
 {
-    const auto format = QImage::Format_ARGB32_Premultiplied;
-    if (frame.format() != format) {
-        scratch = frame.convertToFormat(format);
-    } else if (scratch.size() == frame.size() && scratch.format() == format && scratch.isDetached()
-        && scratch.constBits() != frame.constBits()) {
-        const auto rowBytes = static_cast<size_t>(frame.width()) * 4;
-        for (int y = 0; y < frame.height(); ++y)
-            std::memcpy(scratch.scanLine(y), frame.constScanLine(y), rowBytes);
-    } else {
-        scratch = frame.copy();
-    }
+    ScratchCopy::into(frame, scratch);
     return scratch;
 }
 
