@@ -287,13 +287,17 @@ QImage FrameSource::previewImage(const FramePtr& shown)
     }
     QImage image = wrap(shown);
     // The picture of an absent camera is no camera's picture.
-    if (!UnavailablePicture::isIt(shown)) {
-        const PrivacyMaskList hidden = currentMasks();
-        image = PrivacyMasks::fill(image, hidden);
-        PrivacyMasks::outline(image, hidden);
-    }
+    const PrivacyMaskList hidden = UnavailablePicture::isIt(shown) ? PrivacyMaskList() : currentMasks();
+    image = PrivacyMasks::fill(image, hidden);
+    PrivacyMasks::outline(image, hidden);
     const std::optional<QString> text = stampText();
-    return text ? previewStamper.stamp(image, text) : image;
+    if (!text)
+        return image;
+    if (hidden.isEmpty())
+        return previewStamper.stamp(image, text);
+    // Masked, the picture is a copy of its own already: stamped where it is.
+    previewStamper.stampInPlace(image, text);
+    return image;
 }
 
 PrivacyMaskList FrameSource::currentMasks() const
@@ -320,9 +324,15 @@ QImage FrameSource::prepare(const FramePtr& frame, const PrivacyMaskList& hidden
     QImage picture = PrivacyMasks::fill(wrap(frame), hidden, &masked);
     if (picture.isNull())
         return picture;
-    if (text)
-        picture = stamper.stamp(picture, text);
-    return toPictureSize(picture);
+    if (!text)
+        return toPictureSize(picture);
+    if (hidden.isEmpty())
+        return toPictureSize(stamper.stamp(picture, text));
+    // Masked, the picture is this road's own copy already: stamped where it
+    // is (once `picture` lets go of it) rather than copied a second time.
+    picture = QImage();
+    stamper.stampInPlace(masked, text);
+    return toPictureSize(masked);
 }
 
 QImage FrameSource::toPictureSize(const QImage& image)

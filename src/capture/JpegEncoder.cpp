@@ -1,10 +1,6 @@
 #include "capture/JpegEncoder.h"
 
 #include "capture/TurboCompressor.h"
-#include "platform/Log.h"
-
-// Its log lines begin "MainController: ", the name the station has always logged
-// them under; the texts are kept for whoever reads or greps the logs.
 
 struct JpegEncoder::Handle : TurboCompressor { };
 
@@ -26,8 +22,7 @@ QByteArray JpegEncoder::encode(const QImage& image)
         static_cast<int>(source.bytesPerLine()), source.height(), TurboCompressor::pixelFormat, &output,
         &size, TJSAMP_420, quality, TJFLAG_NOREALLOC);
     if (result != 0) {
-        Log::error(
-            QStringLiteral("MainController: sendImage: JPEG encoding failed - %1").arg(handle->error()));
+        handle->logFailure();
         return {};
     }
     return QByteArray(reinterpret_cast<const char*>(output), static_cast<int>(size));

@@ -3,14 +3,10 @@
 #include "capture/JpegEncoder.h"
 #include "capture/PrivacyMasks.h"
 #include "capture/TurboCompressor.h"
-#include "platform/Log.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-// Its log lines begin "MainController: ", the name the station has always logged
-// them under; the texts are kept for whoever reads or greps the logs.
 
 namespace {
 constexpr int planeCount = 3;
@@ -88,8 +84,7 @@ QByteArray MaskedJpegEncoder::encode(const QImage& image, const PrivacyMaskList&
             static_cast<int>(source.bytesPerLine()), source.height(), TurboCompressor::pixelFormat, planes,
             handle->strides, TJSAMP_420, 0)
         != 0) {
-        Log::error(
-            QStringLiteral("MainController: sendImage: JPEG encoding failed - %1").arg(handle->error()));
+        handle->logFailure();
         return {};
     }
     static const PlaneValues fill = fillValues();
@@ -114,8 +109,7 @@ QByteArray MaskedJpegEncoder::encode(const QImage& image, const PrivacyMaskList&
     if (tjCompressFromYUVPlanes(handle->compressor, filled, source.width(), handle->strides, source.height(),
             TJSAMP_420, &output, &size, JpegEncoder::quality, TJFLAG_NOREALLOC)
         != 0) {
-        Log::error(
-            QStringLiteral("MainController: sendImage: JPEG encoding failed - %1").arg(handle->error()));
+        handle->logFailure();
         return {};
     }
     return QByteArray(reinterpret_cast<const char*>(output), static_cast<int>(size));

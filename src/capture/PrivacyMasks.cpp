@@ -1,5 +1,6 @@
 #include "capture/PrivacyMasks.h"
 
+#include "capture/ScratchCopy.h"
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 
@@ -51,36 +52,13 @@ PrivacyMaskList PrivacyMasks::stored(const QByteArray& list, const DeviceMoniker
     return masks;
 }
 
-namespace {
-// Makes `target` a copy of `picture` of its own: the camera's pixels are
-// shared with every other consumer and stay untouched. A target no longer
-// held elsewhere is written over in place.
-bool copyInto(const QImage& picture, QImage& target)
-{
-    const auto format = QImage::Format_ARGB32_Premultiplied;
-    if (picture.format() != format) {
-        target = picture.convertToFormat(format);
-        return !target.isNull();
-    }
-    if (target.size() != picture.size() || target.format() != format || !target.isDetached()
-        || target.constBits() == picture.constBits())
-        target = QImage(picture.size(), format);
-    if (target.isNull())
-        return false;
-    const auto rowBytes = static_cast<size_t>(picture.width()) * 4;
-    for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(target.scanLine(y), picture.constScanLine(y), rowBytes);
-    return true;
-}
-} // namespace
-
 QImage PrivacyMasks::fill(const QImage& picture, const PrivacyMaskList& masks, QImage* scratch)
 {
     if (masks.isEmpty() || picture.isNull())
         return picture;
     QImage own;
     QImage& filled = scratch ? *scratch : own;
-    if (!copyInto(picture, filled))
+    if (!ScratchCopy::into(picture, filled))
         return QImage();
     uchar* bits = filled.bits();
     const qsizetype stride = filled.bytesPerLine();

@@ -1,10 +1,10 @@
 #include "capture/TimeStamper.h"
 
+#include "capture/ScratchCopy.h"
 #include "platform/Log.h"
 
 #include <QPainter>
 
-#include <cstring>
 #include <exception>
 
 // Its log lines begin "MainController: ", the name the station has always logged
@@ -18,54 +18,58 @@ TimeStamper::TimeStamper(const QRectF& targetRect, QString operationName)
 
 QImage TimeStamper::stamp(const QImage& frame, const std::optional<QString>& text)
 {
+    QImage stamped = frame;
+    withOverlay(text, [&](const QImage& overlay) {
+        QImage& copy = copyOf(frame);
+        if (draw(copy, overlay, frame.size()))
+            stamped = copy;
+    });
+    return stamped;
+}
+
+void TimeStamper::stampInPlace(QImage& picture, const std::optional<QString>& text)
+{
+    withOverlay(text, [&](const QImage& overlay) { draw(picture, overlay, picture.size()); });
+}
+
+template <typename Use> void TimeStamper::withOverlay(const std::optional<QString>& text, Use use)
+{
     try {
         if (!text)
-            return frame;
+            return;
         const QImage overlay = renderer.getImageForTime(*text);
-        if (overlay.isNull())
-            return frame;
-        return composite(frame, overlay);
+        if (!overlay.isNull())
+            use(overlay);
     } catch (const std::exception& error) {
         logFailure(QString::fromLocal8Bit(error.what()));
     } catch (...) {
         logFailure(QStringLiteral("unknown error"));
     }
-    return frame;
 }
 
 // The stamp is laid on the frame's top-left corner, so its band runs along the
 // frame's top edge whatever their heights. Only the stamp's painted rows are
 // blended: its transparent pixels leave the frame unchanged under source-atop.
-QImage TimeStamper::composite(const QImage& frame, const QImage& overlay)
+bool TimeStamper::draw(QImage& target, const QImage& overlay, const QSize& frameSize)
 {
-    QImage& result = copyOf(frame);
     QPainter painter;
-    if (result.isNull() || !painter.begin(&result)) {
-        logFailure(
-            QStringLiteral("cannot draw on a frame of %1 x %2").arg(frame.width()).arg(frame.height()));
-        return frame;
+    if (target.isNull() || !painter.begin(&target)) {
+        logFailure(QStringLiteral("cannot draw on a frame of %1 x %2")
+                       .arg(frameSize.width())
+                       .arg(frameSize.height()));
+        return false;
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     const QRect area = renderer.paintedArea();
     painter.drawImage(area, overlay, area);
     painter.end();
-    return result;
+    return true;
 }
 
 // A copy of its own to draw on: the camera's pixels are shared and stay untouched.
 QImage& TimeStamper::copyOf(const QImage& frame)
 {
-    const auto format = QImage::Format_ARGB32_Premultiplied;
-    if (frame.format() != format) {
-        scratch = frame.convertToFormat(format);
-    } else if (scratch.size() == frame.size() && scratch.format() == format && scratch.isDetached()
-        && scratch.constBits() != frame.constBits()) {
-        const auto rowBytes = static_cast<size_t>(frame.width()) * 4;
-        for (int y = 0; y < frame.height(); ++y)
-            std::memcpy(scratch.scanLine(y), frame.constScanLine(y), rowBytes);
-    } else {
-        scratch = frame.copy();
-    }
+    ScratchCopy::into(frame, scratch);
     return scratch;
 }
 

@@ -1,5 +1,10 @@
 #include "capture/TurboCompressor.h"
 
+#include "platform/Log.h"
+
+// Its log lines begin "MainController: ", the name the station has always logged
+// them under; the texts are kept for whoever reads or greps the logs.
+
 TurboCompressor::~TurboCompressor()
 {
     tjFree(buffer);
@@ -20,9 +25,10 @@ bool TurboCompressor::reserve(int width, int height)
     return buffer != nullptr;
 }
 
-QString TurboCompressor::error() const
+void TurboCompressor::logFailure() const
 {
-    return QString::fromLocal8Bit(tjGetErrorStr2(compressor));
+    Log::error(QStringLiteral("MainController: sendImage: JPEG encoding failed - %1")
+                   .arg(QString::fromLocal8Bit(tjGetErrorStr2(compressor))));
 }
 
 QImage TurboCompressor::readable(const QImage& image)

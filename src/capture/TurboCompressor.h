@@ -23,8 +23,8 @@ struct TurboCompressor {
 
     // Room in the buffer for a 4:2:0 JPEG of the size; false when there is none.
     bool reserve(int width, int height);
-    // The compressor's last error, for the log.
-    QString error() const;
+    // Logs the compressor's last error as an encoding failure.
+    void logFailure() const;
     // The image in a 32-bit format the compressor reads as it lies in memory.
     static QImage readable(const QImage& image);
 };
