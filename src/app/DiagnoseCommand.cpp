@@ -1,5 +1,6 @@
 #include "app/DiagnoseCommand.h"
 
+#include "app/Complain.h"
 #include "app/Diagnose.h"
 #include "app/HealthProbes.h"
 #include "app/StationHealth.h"
@@ -19,11 +20,6 @@
 #include <cstdio>
 
 namespace {
-void complain(const QString& text)
-{
-    std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
-}
-
 // The running station holds the XMPP address and the local server's port:
 // checks of our own would knock it offline and find its port taken.
 int reportOfRunningStation(const QString& settingsFile, qint64 pid)

@@ -1,18 +1,12 @@
 #include "app/PauseCommand.h"
 
+#include "app/Complain.h"
 #include "platform/StationDoorbell.h"
 #include "platform/StationLock.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-
-namespace {
-void complain(const QString& text)
-{
-    std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
-}
-} // namespace
 
 int PauseCommand::run(const CommandLineOptions& options, bool pause)
 {

@@ -1,5 +1,6 @@
 #include "app/TerminalCommands.h"
 
+#include "app/Complain.h"
 #include "app/Defaults.h"
 #include "capture/CameraData.h"
 #include "platform/Keys.h"
@@ -13,11 +14,6 @@
 #include <cstdio>
 
 namespace {
-void complain(const QString& text)
-{
-    std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
-}
-
 struct PresentCamera {
     DeviceMoniker moniker;
     QString route; // how the station opens it

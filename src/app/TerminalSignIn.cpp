@@ -1,5 +1,6 @@
 #include "app/TerminalSignIn.h"
 
+#include "app/Complain.h"
 #include "app/StationPlatform.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/Keys.h"
@@ -22,11 +23,6 @@
 #include <unistd.h>
 
 namespace {
-void complain(const QString& text)
-{
-    std::fprintf(stderr, "zelvanor: %s\n", qPrintable(text));
-}
-
 // A line from the terminal with its echo off; a line of standard input when
 // that is no terminal (a pipe from a script).
 std::optional<QString> askPassword(const QString& user)

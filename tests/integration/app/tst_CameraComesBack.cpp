@@ -5,57 +5,26 @@
 // controller runs over the real capture layer with a fake device provider,
 // the real live-image client uploads to a loopback peer, and the real local
 // server answers "/". Virtual time moves only when a test moves it.
-#include "ControllerHarness.h"
+#include "CapturedStation.h"
 #include "FakeGstDeviceProvider.h"
 #include "LogCapture.h"
-#include "LoopbackHttpServer.h"
 #include "RawHttpClient.h"
 
 #include "capture/CameraData.h"
 #include "capture/CameraStatus.h"
 #include "platform/Keys.h"
-#include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/StationHttpClient.h"
 #include "remote/DirectAccess.h"
 #include "remote/MyHTTPServer.h"
-#include "service/LiveImage.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <functional>
-
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int waitMs = 15000;
 const QString noImage = QStringLiteral("MainController: captureFrame: no image so starting timer again");
 
-struct Station {
-    ControllerHarness h;
-    StationHttpClient http;
-    LoopbackHttpServer reflector;
-    std::unique_ptr<GstCaptureDevices> devices;
-
-    Station()
-    {
-        devices = std::make_unique<GstCaptureDevices>(h.test.bus, false);
-        h.withCapture = true;
-        h.cameras = devices.get();
-        reflector.listen();
-        reflector.setResponder(
-            [](const LoopbackHttpServer::Received&) { return LoopbackHttpServer::response(200, "OK"); });
-        h.services.liveImageMaker = [this](FrameSource& frames) {
-            return std::make_unique<LiveImage>(Platform { h.settings(), h.test.bus, h.test.scheduler, http,
-                                                   h.test.alerts, h.test.browser, h.test.config },
-                frames);
-        };
-        h.settings().setBool(Keys::SETTS_UPNP, false);
-        h.settings().setValue(Keys::SETTS_FOLDER, QStringLiteral("cam42"));
-    }
-    // The camera goes before the capture layer it came from.
-    ~Station() { h.controller.reset(); }
-
+struct Station : CapturedStation {
     // Waits for the device monitor to list the camera; its moniker.
     DeviceMoniker listed(const QString& serial)
     {
@@ -79,37 +48,8 @@ struct Station {
         h.saveCameras({ QStringLiteral("My Cam") });
         h.settings().setValue(Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ camera }));
     }
-    // Signed in, servers found: the live-image client uploads to the loopback peer.
-    void startServices()
-    {
-        h.start();
-        h.post(Keys::NOTIF_VERIFIED);
-        h.post(Keys::NOTIF_LAUNCHED);
-        const QString loopback = QStringLiteral("127.0.0.1");
-        h.post(Keys::NOTIF_GOT_SERVERS,
-            QVariant::fromValue(ServerDetails { loopback, QString::number(reflector.port()), loopback,
-                QString::number(reflector.port()), QStringLiteral("localhost") }));
-    }
-
     bool holdsAFrame() { return h.controller->frameSource().currentFrame().take() != nullptr; }
-    int uploads() const { return int(reflector.received.size()); }
 
-    // Runs the event loop, moving virtual time `step` a round, until `done`.
-    bool pumpUntil(
-        const std::function<bool()>& done, std::chrono::milliseconds step = 0ms, int limitMs = waitMs)
-    {
-        QElapsedTimer real;
-        real.start();
-        while (!done()) {
-            if (real.elapsed() > limitMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QTest::qSleep(2);
-            if (step > 0ms)
-                h.test.scheduler.advance(step);
-        }
-        return true;
-    }
     // Moves virtual time by `duration` while the event loop runs.
     void pumpFor(std::chrono::milliseconds duration)
     {

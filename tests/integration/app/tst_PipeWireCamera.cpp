@@ -7,54 +7,29 @@
 // opened through PipeWire, and directly again when its node goes. The
 // controller runs over the real capture layer; the live-image client uploads
 // to a loopback peer. Skipped only where PipeWire is not installed.
-#include "ControllerHarness.h"
+#include "CapturedStation.h"
 #include "FakeGstDeviceProvider.h"
-#include "LoopbackHttpServer.h"
 #include "PipeWireSession.h"
 #include "StationBinary.h"
 
 #include "capture/CameraData.h"
 #include "capture/CameraStatus.h"
 #include "platform/Keys.h"
-#include "platform/capture/GstCaptureDevices.h"
-#include "platform/http/StationHttpClient.h"
-#include "service/LiveImage.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <functional>
 
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int waitMs = 15000;
 const QString nodeName = QStringLiteral("zelvanor_test_camera");
 const QString serial = QStringLiteral("ZELV-PW-0001");
 
-struct Station {
-    ControllerHarness h;
-    StationHttpClient http;
-    LoopbackHttpServer reflector;
-    std::unique_ptr<GstCaptureDevices> devices;
+struct Station : CapturedStation {
     QList<CameraStatus> statuses;
 
     Station()
     {
-        devices = std::make_unique<GstCaptureDevices>(h.test.bus, false);
-        h.withCapture = true;
-        h.cameras = devices.get();
-        reflector.listen();
-        reflector.setResponder(
-            [](const LoopbackHttpServer::Received&) { return LoopbackHttpServer::response(200, "OK"); });
-        h.services.liveImageMaker = [this](FrameSource& frames) {
-            return std::make_unique<LiveImage>(Platform { h.settings(), h.test.bus, h.test.scheduler, http,
-                                                   h.test.alerts, h.test.browser, h.test.config },
-                frames);
-        };
-        h.settings().setBool(Keys::SETTS_UPNP, false);
-        h.settings().setValue(Keys::SETTS_FOLDER, QStringLiteral("cam42"));
         h.test.bus.addObserver(this, Keys::CAMERA_STATE_DID_CHANGE,
             [this](const Notification& n) { statuses << n.object.value<CameraStatus>(); });
     }
@@ -83,35 +58,11 @@ struct Station {
     {
         h.saveCameras({ QStringLiteral("My Cam") });
         h.settings().setValue(Keys::SETTS_DEVICE_MONIKERS, CameraData::encodeMonikers({ camera }));
-        h.start();
-        h.post(Keys::NOTIF_VERIFIED);
-        h.post(Keys::NOTIF_LAUNCHED);
-        const QString loopback = QStringLiteral("127.0.0.1");
-        h.post(Keys::NOTIF_GOT_SERVERS,
-            QVariant::fromValue(ServerDetails { loopback, QString::number(reflector.port()), loopback,
-                QString::number(reflector.port()), QStringLiteral("localhost") }));
+        startServices();
         h.controller->reflector()->setStatus(true);
     }
     FramePtr frame() { return h.controller->frameSource().currentFrame().take(); }
-    int uploads() const { return int(reflector.received.size()); }
     CameraStatus status() const { return statuses.isEmpty() ? CameraStatus {} : statuses.last(); }
-
-    // Runs the event loop, moving virtual time `step` a round, until `done`.
-    bool pumpUntil(
-        const std::function<bool()>& done, std::chrono::milliseconds step = 0ms, int limitMs = waitMs)
-    {
-        QElapsedTimer real;
-        real.start();
-        while (!done()) {
-            if (real.elapsed() > limitMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QTest::qSleep(2);
-            if (step > 0ms)
-                h.test.scheduler.advance(step);
-        }
-        return true;
-    }
 };
 } // namespace
 

@@ -46,6 +46,32 @@ def run_page_test(prefix, run, passed):
     return 0
 
 
+async def run_in_browser(directory, scenario, timeout, prepare=None):
+    """The built service and station with a headless Chromium: prepare(station), when
+    given, before the station starts; then the coroutine scenario(page, service, station)
+    on a new page for at most timeout seconds; all stopped however it ends."""
+    from devtools import Browser, Page, find_chromium
+
+    binary_dir = os.environ["ZELVANOR_BINARY_DIR"]
+    source_dir = os.environ["ZELVANOR_SOURCE_DIR"]
+    service = StationService(binary_dir, directory)
+    station = Station(binary_dir, source_dir, directory, service)
+    if prepare:
+        prepare(station)
+    browser = Browser(find_chromium(), directory)
+    page = None
+    try:
+        station.start()
+        page = await Page.open(browser.debugging_port())
+        await asyncio.wait_for(scenario(page, service, station), timeout)
+    finally:
+        if page:
+            await page.close()
+        browser.close()
+        station.stop()
+        service.stop()
+
+
 def make_certificates(directory):
     """A CA and a certificate for "localhost" signed by it; returns (ca, cert, key)."""
     os.makedirs(directory)

@@ -3,7 +3,6 @@
 with the test camera: "/live" shows the station's name and the "/stream"
 picture, which changes as the camera's frames come, with no console errors.
 Exits 77 (skipped) when no chromium is installed."""
-import asyncio
 import json
 import os
 import socket
@@ -13,8 +12,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from devtools import Browser, Page, find_chromium  # noqa: E402
-from processes import Station, StationService, run_page_test  # noqa: E402
+from processes import run_in_browser, run_page_test  # noqa: E402
 
 NAME = "Pond & <Garden>"
 
@@ -76,26 +74,18 @@ async def scenario(page, port):
 
 
 async def run(directory):
-    binary_dir = os.environ["ZELVANOR_BINARY_DIR"]
-    source_dir = os.environ["ZELVANOR_SOURCE_DIR"]
-    service = StationService(binary_dir, directory)
-    station = Station(binary_dir, source_dir, directory, service)
     port = free_port()
-    station.set_setting("SETTS_HTTP_PORT", str(port))
-    station.set_setting("SETTS_CAM_NAME", NAME)
-    browser = Browser(find_chromium(), directory)
-    page = None
-    try:
-        station.start()
+
+    def prepare(station):
+        station.set_setting("SETTS_HTTP_PORT", str(port))
+        station.set_setting("SETTS_CAM_NAME", NAME)
+
+    async def live(page, service, station):
         wait_listening(station, port)
-        page = await Page.open(browser.debugging_port())
-        await asyncio.wait_for(scenario(page, port), 120)
-    finally:
-        if page:
-            await page.close()
-        browser.close()
-        station.stop()
-        service.stop()
+        await scenario(page, port)
+
+    # The scenario's own two minutes, after up to one for the server to answer.
+    await run_in_browser(directory, live, 180, prepare)
 
 
 def main():

@@ -14,8 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from devtools import Browser, Page, find_chromium  # noqa: E402
-from processes import Station, StationService, run_page_test  # noqa: E402
+from processes import run_in_browser, run_page_test  # noqa: E402
 
 CARD = "#stations .station"
 
@@ -183,22 +182,7 @@ async def scenario(page, service, station):
 
 
 async def run(directory):
-    binary_dir = os.environ["ZELVANOR_BINARY_DIR"]
-    source_dir = os.environ["ZELVANOR_SOURCE_DIR"]
-    service = StationService(binary_dir, directory)
-    station = Station(binary_dir, source_dir, directory, service)
-    browser = Browser(find_chromium(), directory)
-    page = None
-    try:
-        station.start()
-        page = await Page.open(browser.debugging_port())
-        await asyncio.wait_for(scenario(page, service, station), 240)
-    finally:
-        if page:
-            await page.close()
-        browser.close()
-        station.stop()
-        service.stop()
+    await run_in_browser(directory, scenario, 240)
 
 
 def main():
