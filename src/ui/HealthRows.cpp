@@ -54,6 +54,7 @@ HealthRows::HealthRows(StationHealth& health, QGridLayout& grid)
         auto* mark = new QLabel(QStringLiteral("\u25CF"));
         auto* name = new QLabel(areaTitle(area));
         auto* text = new QLabel;
+        name->setObjectName(QStringLiteral("title-%1").arg(StationHealth::areaName(area)));
         mark->setObjectName(QStringLiteral("mark-%1").arg(StationHealth::areaName(area)));
         text->setObjectName(QStringLiteral("text-%1").arg(StationHealth::areaName(area)));
         text->setWordWrap(true);

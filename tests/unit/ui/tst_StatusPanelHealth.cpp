@@ -19,6 +19,7 @@ private slots:
     void rowsFollowTheHealthLive();
     void copyReportPutsTheTerminalReportOnTheClipboard();
     void openLogFolderOpensTheLogDirectory();
+    void everyRowIsTitledByItsArea();
 
 private:
     NotificationBus bus;
@@ -68,6 +69,20 @@ void tst_StatusPanelHealth::openLogFolderOpensTheLogDirectory()
     QTest::mouseClick(panel.form().butOpenLogs, Qt::LeftButton);
     QCOMPARE(browser.opened.size(), size_t(1));
     QCOMPARE(browser.opened.front(), QUrl::fromLocalFile(QStringLiteral("/var/tmp/zlogs")));
+}
+
+// Untranslated, each row's title is the area's name of the terminal report.
+void tst_StatusPanelHealth::everyRowIsTitledByItsArea()
+{
+    StationHealth health(bus);
+    StatusPanel panel;
+    panel.attachHealth(health, browser, QStringLiteral("/logs"));
+    for (StationHealth::Area area : StationHealth::areas()) {
+        const QString name = StationHealth::areaName(area);
+        auto* title = panel.statusWindow()->findChild<QLabel*>(QStringLiteral("title-") + name);
+        QVERIFY2(title, qPrintable(name));
+        QCOMPARE(title->text(), name);
+    }
 }
 
 QTEST_MAIN(tst_StatusPanelHealth)
