@@ -451,6 +451,10 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
         <source>unknown</source>
         <translation>unbekannt</translation>
     </message>
+    <message>
+        <source>privacy</source>
+        <translation>Privatsphäre</translation>
+    </message>
 </context>
 <context>
     <name>HealthRules</name>

@@ -27,9 +27,12 @@ QString HealthRows::areaTitle(StationHealth::Area area)
         return tr("local-server");
     case Area::Router:
         return tr("router");
-    default:
+    case Area::Reachability:
         return tr("reachability");
+    case Area::Privacy:
+        return tr("privacy");
     }
+    return StationHealth::areaName(area);
 }
 
 QString HealthRows::stateTitle(StationHealth::State state)
