@@ -109,8 +109,9 @@ void LiveStream::takePicture()
 {
     const std::optional<QByteArray> jpeg = frames.streamJpeg(std::chrono::milliseconds(1000 / clockRate));
     // No frame yet, or still the same picture (the camera is slower than the
-    // stream, or shows a still): nothing new to send.
-    if (jpeg && *jpeg != picture) {
+    // stream, or shows a still): nothing new to send. The source hands the
+    // same buffer out again for the same frame: no need to read it through.
+    if (jpeg && jpeg->constData() != picture.constData() && *jpeg != picture) {
         picture = *jpeg;
         // Head and picture in one buffer, made once: each viewer's copy then
         // leaves in one call, cheaper at these sizes than a head and a memory

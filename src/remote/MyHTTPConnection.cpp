@@ -27,12 +27,6 @@ HttpServerResponse tooManyTries(std::chrono::seconds wait)
     return response;
 }
 
-QByteArray pathOf(const QByteArray& target)
-{
-    const int query = target.indexOf('?');
-    return query < 0 ? target : target.left(query);
-}
-
 int hexValue(char digit)
 {
     if (digit >= '0' && digit <= '9')
@@ -82,7 +76,7 @@ HttpServerResponse MyHTTPConnection::respond(const HttpServerRequest& request)
 {
     if (std::optional<HttpServerResponse> refused = refusal(request))
         return *refused;
-    return httpResponseForURI(request.target);
+    return httpResponseForURI(request);
 }
 
 void MyHTTPConnection::refusedBeforeHandling(int status, const QHostAddress& peer)
@@ -136,8 +130,9 @@ bool MyHTTPConnection::credentialsPass(const std::optional<BasicCredentials>& cr
     return (isAccount | isViewer) & passwordMatches;
 }
 
-HttpServerResponse MyHTTPConnection::httpResponseForURI(const QByteArray& target)
+HttpServerResponse MyHTTPConnection::httpResponseForURI(const HttpServerRequest& request)
 {
+    const QByteArray& target = request.target;
     if (target == probeTarget)
         return HttpServerResponse::data(QByteArrayLiteral("OK"));
     if (target.startsWith(commandPrefix)) {
@@ -149,7 +144,7 @@ HttpServerResponse MyHTTPConnection::httpResponseForURI(const QByteArray& target
                 "MyHTTPConnection: httpResponseForURI: command without a readable query ignored."));
         return HttpServerResponse::data(QByteArrayLiteral("OK"));
     }
-    if (pathOf(target) == livePage)
+    if (request.path() == livePage)
         return HttpServerResponse::text(200, LivePage::html(settings.text(Keys::SETTS_CAM_NAME)),
             QByteArrayLiteral("text/html; charset=utf-8"));
     return HttpServerResponse::data(frames.currentJpeg().value_or(QByteArray()));

@@ -41,7 +41,7 @@ public:
     bool isPasswordProtected(const QByteArray& target) const;
     // Whether the credentials name an accepted user with the right password.
     bool credentialsPass(const std::optional<BasicCredentials>& credentials) const;
-    HttpServerResponse httpResponseForURI(const QByteArray& target);
+    HttpServerResponse httpResponseForURI(const HttpServerRequest& request);
 
     // The command text of a "/command.cgi" target: the piece between its
     // first and second "?", percent-decoded as Latin-1 with "+" kept.
