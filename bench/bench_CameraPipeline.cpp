@@ -11,6 +11,12 @@
 // time over the round. The fake camera makes its own pictures, which costs
 // what a camera's driver would not: that cost alone (the source at the mode
 // each form gets, into a fakesink) is measured too and taken off.
+//
+// The unseen figure compares three small differences, so its three pipelines
+// (the camera alone, the station's form seen and unseen) run at once, each in
+// a process of its own started with `--one KIND SECONDS`, over the same
+// window: measured one after the other, the machine's load moved the camera's
+// own cost between the windows by more than the difference itself.
 #include "BenchResult.h"
 #include "FakeGstDeviceProvider.h"
 
@@ -24,6 +30,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 
 #include <gst/app/gstappsink.h>
@@ -34,6 +41,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr const char* cameraModes
@@ -81,10 +90,46 @@ void runFor(int ms)
     loop.exec();
 }
 
+// Set in a `--one` child: it says "ready" once its pipeline runs and waits
+// for a line on its input, so that its siblings measure the same window.
+bool waitForTheOthers = false;
+
+// The fake camera draws a moving ball, which costs about 5 % of a core at
+// 640 x 480: more than the difference the unseen figure looks for, and it
+// moves with the machine's load by about as much. A camera's driver draws
+// nothing, so the `--one` children's camera sends black pictures, made
+// almost for free; scaling and conversion cost the same whatever the pixels.
+void quieten(GstElement* source)
+{
+    if (!waitForTheOthers || !source)
+        return;
+    if (!GST_IS_BIN(source)) {
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "pattern"))
+            g_object_set(source, "pattern", 2 /* black */, nullptr);
+        return;
+    }
+    // The fake camera is a bin around its picture maker when it lists modes.
+    GstIterator* children = gst_bin_iterate_recurse(GST_BIN(source));
+    GValue child = G_VALUE_INIT;
+    while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+        quieten(GST_ELEMENT(g_value_get_object(&child)));
+        g_value_reset(&child);
+    }
+    g_value_unset(&child);
+    gst_iterator_free(children);
+}
+
 // The pipeline's CPU over `seconds` after a second of start-up.
 Round measure(int seconds, const std::atomic<int>& frames)
 {
     runFor(1000);
+    if (waitForTheOthers) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            std::exit(2);
+    }
     const int framesBefore = frames;
     const double before = processCpuSeconds();
     QElapsedTimer clock;
@@ -109,10 +154,11 @@ Round stationForm(GstCaptureDevices& devices, const DeviceMoniker& camera, int s
         std::fprintf(stderr, "cannot open the camera: %s\n", qPrintable(error));
         std::exit(2);
     }
-    session->startRunning();
-    Round round = measure(seconds, frames);
     GstHandle<GstElement> source(gst_bin_get_by_name(
         GST_BIN(static_cast<const GstCaptureDevice*>(device.get())->element()), "source"));
+    quieten(source.get());
+    session->startRunning();
+    Round round = measure(seconds, frames);
     round.cameraMode = source ? negotiated(source.get()) : QStringLiteral("?");
     session->stopRunning();
     session->removeInput();
@@ -141,6 +187,7 @@ Round ownPipeline(GstDevice* camera, int seconds, const std::function<void(GstEl
 {
     GstHandle<GstElement> pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("bench"))));
     GstElement* source = gst_device_create_element(camera, "source");
+    quieten(source);
     gst_bin_add(GST_BIN(pipeline.get()), source);
     build(pipeline.get(), source);
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
@@ -204,12 +251,67 @@ std::function<void(GstElement*, GstElement*)> sourceAlone(const char* mode)
         gst_element_link_many(source, filter, sink, nullptr);
     };
 }
+constexpr const char* large = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
+constexpr const char* small = "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
+
+// One pipeline of the unseen figure, in a `--one` child: prints its CPU.
+int runOne(GstCaptureDevices& devices, const DeviceMoniker& moniker, GstDevice* camera,
+    const QByteArray& kind, int seconds)
+{
+    waitForTheOthers = true;
+    Round round;
+    if (kind == "alone")
+        round = ownPipeline(camera, seconds, sourceAlone(small));
+    else if (kind == "seen")
+        round = stationForm(devices, moniker, seconds);
+    else if (kind == "unseen") // a frame every grab delay
+        round = stationForm(devices, moniker, seconds, std::chrono::milliseconds(200));
+    else
+        return 2;
+    std::printf("%.4f %.2f\n", round.cpuPercent, round.framesPerSecond);
+    return 0;
+}
+
+struct Unseen {
+    Round alone;
+    Round seen;
+    Round unseen;
+    bool ok = false;
+};
+
+// The camera alone, the station's form seen and unseen, in three processes
+// measuring the same window.
+Unseen measureUnseenAtOnce(const QString& program, int seconds)
+{
+    const QList<QByteArray> kinds { "alone", "seen", "unseen" };
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const QByteArray& kind : kinds) {
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        children.back()->start(program, { "--one", QString::fromLatin1(kind), QString::number(seconds) });
+    }
+    for (auto& child : children) {
+        if (!child->waitForReadyRead(30000) || !child->readLine().startsWith("ready"))
+            return {};
+    }
+    for (auto& child : children)
+        child->write("go\n");
+    std::vector<Round> rounds;
+    for (auto& child : children) {
+        if (!child->waitForFinished((seconds + 30) * 1000) || child->exitCode() != 0)
+            return {};
+        const QList<QByteArray> figures = child->readAll().trimmed().split(' ');
+        rounds.push_back(Round { figures.value(0).toDouble(), figures.value(1).toDouble(), {} });
+    }
+    return { rounds[0], rounds[1], rounds[2], true };
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 10;
+    const bool one = argc > 3 && QByteArray(argv[1]) == "--one";
+    const int seconds = one ? std::max(3, atoi(argv[3])) : argc > 1 ? std::max(3, atoi(argv[1])) : 10;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
     FakeGstDeviceProvider::registerOnce();
@@ -226,14 +328,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const DeviceMoniker moniker = devices.inputDevices(QStringLiteral("video")).front();
-
-    constexpr const char* large = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
-    constexpr const char* small = "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
+    if (one)
+        return runOne(devices, moniker, camera, argv[2], seconds);
     std::printf(
         "| round | form before | camera alone, 1280 × 720 | form before at 640 × 480 | station's form | "
-        "camera alone, 640 × 480 | ratio | without the camera | order alone | station's form, unseen | "
+        "camera alone, 640 × 480 | ratio | without the camera | order alone | at once: camera alone, "
+        "640 × 480 | at once: station's form | at once: station's form, unseen | "
         "unseen / seen, without the camera |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     double worst = 0;
     double worstUnseen = 0;
     for (int round = 1; round <= rounds; ++round) {
@@ -242,10 +344,14 @@ int main(int argc, char** argv)
         const Round beforeSmall = ownPipeline(camera, seconds, formBefore(small));
         const Round now = stationForm(devices, moniker, seconds);
         const Round smallAlone = ownPipeline(camera, seconds, sourceAlone(small));
-        // Unseen while the grabs ask for pictures: a frame every grab delay.
-        const Round unseen = stationForm(devices, moniker, seconds, std::chrono::milliseconds(200));
-        const double unseenShare = std::max(0.0, unseen.cpuPercent - smallAlone.cpuPercent)
-            / (now.cpuPercent - smallAlone.cpuPercent);
+        // Unseen while the grabs ask for pictures, against seen, over one window.
+        const Unseen atOnce = measureUnseenAtOnce(QCoreApplication::applicationFilePath(), seconds);
+        if (!atOnce.ok) {
+            std::fprintf(stderr, "the unseen figure's pipelines did not run\n");
+            return 2;
+        }
+        const double unseenShare = std::max(0.0, atOnce.unseen.cpuPercent - atOnce.alone.cpuPercent)
+            / (atOnce.seen.cpuPercent - atOnce.alone.cpuPercent);
         worstUnseen = std::max(worstUnseen, unseenShare);
         const double ratio = now.cpuPercent / before.cpuPercent;
         const double processing
@@ -258,10 +364,11 @@ int main(int argc, char** argv)
                 qPrintable(before.cameraMode), qPrintable(now.cameraMode));
         std::printf("| %d | %.2f %% (%.1f fps) | %.2f %% | %.2f %% | %.2f %% (%.1f fps) | %.2f %% | %.2f × | "
                     "%.2f × | "
-                    "%.2f × | %.2f %% (%.1f fps) | %.2f × |\n",
+                    "%.2f × | %.2f %% | %.2f %% (%.1f fps) | %.2f %% (%.1f fps) | %.2f × |\n",
             round, before.cpuPercent, before.framesPerSecond, largeAlone.cpuPercent, beforeSmall.cpuPercent,
             now.cpuPercent, now.framesPerSecond, smallAlone.cpuPercent, ratio, processing, order,
-            unseen.cpuPercent, unseen.framesPerSecond, unseenShare);
+            atOnce.alone.cpuPercent, atOnce.seen.cpuPercent, atOnce.seen.framesPerSecond,
+            atOnce.unseen.cpuPercent, atOnce.unseen.framesPerSecond, unseenShare);
         std::fflush(stdout);
     }
     FakeGstDeviceProvider::unplug(camera);
