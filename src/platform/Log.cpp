@@ -18,7 +18,10 @@
 #include <vector>
 
 namespace {
-constexpr std::size_t queueLength = 8192;
+// Each queued line takes a slot of about 400 bytes, all of them made up front
+// (8192 were 3.3 MB of a headless station's memory); the writing thread keeps
+// up with far more lines than a station writes, and a full queue waits.
+constexpr std::size_t queueLength = 1024;
 constexpr std::size_t earlyLinesKept = 200;
 constexpr auto flushWaitLimit = std::chrono::seconds(5);
 

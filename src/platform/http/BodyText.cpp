@@ -19,13 +19,27 @@ QByteArray charsetOf(const QByteArray& contentType)
     }
     return {};
 }
+
+// Finding a codec by name goes through the conversion library's alias tables,
+// which cost more than decoding a short answer; every answer of a service
+// names the same one. Codecs live as long as the program.
+QTextCodec* codecNamed(const QByteArray& charset)
+{
+    thread_local QByteArray lastName;
+    thread_local QTextCodec* lastCodec = nullptr;
+    if (charset != lastName) {
+        lastCodec = QTextCodec::codecForName(charset);
+        lastName = charset;
+    }
+    return lastCodec;
+}
 } // namespace
 
 QString BodyText::decode(const QByteArray& body, const QByteArray& contentType)
 {
     const QByteArray charset = charsetOf(contentType);
     if (!charset.isEmpty()) {
-        if (QTextCodec* codec = QTextCodec::codecForName(charset))
+        if (QTextCodec* codec = codecNamed(charset))
             return codec->toUnicode(body);
     }
     return QString::fromLatin1(body);

@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+
 namespace {
 const QString timedOutDescription = QStringLiteral("The request timed out");
 // Qt's own buffer for the reply, drained on every readyRead: memory stays
@@ -85,7 +87,9 @@ void QtHttpRequest::headersArrived()
 
 bool QtHttpRequest::readBody()
 {
-    body += reply->read(maxBodyBytes + 1 - body.size());
+    // Only what has come: read(n) sets aside n bytes first, here the whole
+    // limit for every piece of every answer.
+    body += reply->read(std::min<qint64>(reply->bytesAvailable(), maxBodyBytes + 1 - body.size()));
     if (body.size() <= maxBodyBytes)
         return true;
     tooLarge();
