@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,9 +96,17 @@ private:
     QElapsedTimer sinceWatch;
 };
 
-// utime + stime of a process, in seconds; -1 when it cannot be read.
+// The CPU time of a process (all its threads, those ended too), in seconds;
+// -1 when it cannot be read. The scheduler's own clock counts nanoseconds:
+// /proc's utime + stime are whole 10 ms ticks, which for a process at 0.5 %
+// of a core over 30 s is 15 of them, and the ratios of two such figures
+// moved by a tenth from the rounding alone.
 inline double cpuSeconds(qint64 pid)
 {
+    clockid_t clock {};
+    timespec used {};
+    if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) == 0 && clock_gettime(clock, &used) == 0)
+        return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
