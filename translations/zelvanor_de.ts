@@ -1436,6 +1436,10 @@ Support: %3</translation>
         <source>Sign in again</source>
         <translation>Erneut anmelden</translation>
     </message>
+    <message>
+        <source>Zelvanor: paused, no picture leaves</source>
+        <translation>Zelvanor: angehalten, kein Bild verlässt die Station</translation>
+    </message>
 </context>
 <context>
     <name>StatusPanel</name>

@@ -124,7 +124,7 @@ void Application::createMainWindow(const WindowSetFactory& makeWindows)
             &windowSet->appWindows(), &windowSet->launchWindows() });
     controller->awakeFromNib();
     desktop = std::make_unique<DesktopPresence>(
-        platform, windowSet->appWindows(), [this] { return state.broadcasting; });
+        platform, windowSet->appWindows(), [this] { return state.broadcasting; }, state.paused);
     windowSet->attach(
         WindowSetLinks { state, *services, portMapper.get(), &desktop->presence(), health.get() });
     windowSet->mainWindow().show();

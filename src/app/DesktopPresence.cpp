@@ -12,8 +12,8 @@
 #include <QGuiApplication>
 
 DesktopPresence::DesktopPresence(
-    const Platform& platform, const AppWindows& windows, std::function<bool()> broadcasting)
-    : state(std::make_unique<StationPresence>(platform.bus, std::move(broadcasting)))
+    const Platform& platform, const AppWindows& windows, std::function<bool()> broadcasting, bool paused)
+    : state(std::make_unique<StationPresence>(platform.bus, std::move(broadcasting), paused))
     , inhibitor(std::make_unique<LogindInhibitor>(QDBusConnection::systemBus()))
     , sleepGuard(std::make_unique<SleepGuard>(*state, *inhibitor, platform.settings))
     , notifications(std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus()))

@@ -17,7 +17,9 @@ struct Platform;
 
 class DesktopPresence {
 public:
-    DesktopPresence(const Platform& platform, const AppWindows& windows, std::function<bool()> broadcasting);
+    // `paused`: the pause switch's state now; its changes come on the bus.
+    DesktopPresence(
+        const Platform& platform, const AppWindows& windows, std::function<bool()> broadcasting, bool paused);
     ~DesktopPresence();
 
     StationPresence& presence() const { return *state; }

@@ -4,9 +4,10 @@
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
 
-StationPresence::StationPresence(NotificationBus& bus, std::function<bool()> broadcasting)
+StationPresence::StationPresence(NotificationBus& bus, std::function<bool()> broadcasting, bool paused)
     : bus(bus)
     , readBroadcasting(std::move(broadcasting))
+    , paused_(paused)
 {
     bus.addObserver(this, Keys::NOTIF_VERIFIED, [this](const Notification&) { set(signedIn_, true); });
     bus.addObserver(this, Keys::NOTIF_NOT_VERIFIED, [this](const Notification&) { set(signedIn_, false); });
@@ -24,6 +25,9 @@ StationPresence::StationPresence(NotificationBus& bus, std::function<bool()> bro
         const auto status = n.object.value<CameraStatus>();
         if (status.state != CameraStatus::State::Opening)
             setCameraAvailable(status.state != CameraStatus::State::Unavailable);
+    });
+    bus.addObserver(this, Keys::PAUSE_DID_CHANGE, [this](const Notification& n) {
+        set(paused_, n.object.toMap().value(QStringLiteral("paused")).toBool());
     });
     // The command is carried out by another observer of the same post; the
     // flag is read once that post is over, whatever the observers' order.

@@ -13,7 +13,7 @@ namespace {
 QIcon drawPicture(StationTray::State state)
 {
     static const QColor colours[] = { QColor(0x2e, 0xa0, 0x43), QColor(0x35, 0x84, 0xe4),
-        QColor(0x9a, 0x99, 0x96), QColor(0xe0, 0x1b, 0x24) };
+        QColor(0x9a, 0x99, 0x96), QColor(0xe0, 0x1b, 0x24), QColor(0xe5, 0xa5, 0x0a) };
     QPixmap pixmap = QApplication::windowIcon().pixmap(64, 64);
     if (pixmap.isNull()) {
         pixmap = QPixmap(64, 64);
@@ -64,8 +64,12 @@ StationTray::~StationTray() = default;
 
 StationTray::State StationTray::stateOf(const StationPresence& presence)
 {
+    // A fault is told before the owner's own choice; paused, the camera is
+    // closed on purpose, so it is not told as unavailable.
     if (!presence.online())
         return State::Offline;
+    if (presence.paused())
+        return State::Paused;
     if (!presence.cameraAvailable())
         return State::CameraUnavailable;
     return presence.broadcasting() ? State::Broadcasting : State::Online;
@@ -82,6 +86,8 @@ QString StationTray::toolTip() const
         return tr("Zelvanor: offline");
     case State::CameraUnavailable:
         return tr("Zelvanor: camera unavailable");
+    case State::Paused:
+        return tr("Zelvanor: paused, no picture leaves");
     }
     return {};
 }

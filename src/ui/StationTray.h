@@ -1,5 +1,5 @@
 // The status icon: its picture and tooltip show the station's state (online
-// and broadcasting, online, offline, camera unavailable) and its menu offers
+// and broadcasting, online, paused, offline, camera unavailable) and its menu offers
 // Show the station window, Preferences and Quit (the window set adds the pause
 // switch), and Sign in again while another client holds the station's address.
 // The state, tooltip and menu exist without a tray; the icon itself only where
@@ -22,7 +22,7 @@ class StationPresence;
 class StationTray : public QObject {
     Q_OBJECT
 public:
-    enum class State { Broadcasting, Online, Offline, CameraUnavailable };
+    enum class State { Broadcasting, Online, Offline, CameraUnavailable, Paused };
     struct Actions {
         std::function<void()> showWindow;
         std::function<void()> preferences;

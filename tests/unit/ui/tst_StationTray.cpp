@@ -35,18 +35,24 @@ private slots:
         QTest::addColumn<bool>("online");
         QTest::addColumn<bool>("broadcasting");
         QTest::addColumn<bool>("camera");
+        QTest::addColumn<bool>("paused");
         QTest::addColumn<QString>("toolTip");
-        QTest::newRow("broadcasting") << true << true << true << "Zelvanor: online and broadcasting";
-        QTest::newRow("online") << true << false << true << "Zelvanor: online";
-        QTest::newRow("offline") << false << true << true << "Zelvanor: offline";
-        QTest::newRow("offline, no camera") << false << false << false << "Zelvanor: offline";
-        QTest::newRow("camera unavailable") << true << true << false << "Zelvanor: camera unavailable";
+        QTest::newRow("broadcasting") << true << true << true << false << "Zelvanor: online and broadcasting";
+        QTest::newRow("online") << true << false << true << false << "Zelvanor: online";
+        QTest::newRow("offline") << false << true << true << false << "Zelvanor: offline";
+        QTest::newRow("offline, no camera") << false << false << false << false << "Zelvanor: offline";
+        QTest::newRow("camera unavailable")
+            << true << true << false << false << "Zelvanor: camera unavailable";
+        // Paused, the camera is closed on purpose.
+        QTest::newRow("paused") << true << true << false << true << "Zelvanor: paused, no picture leaves";
+        QTest::newRow("paused, offline") << false << false << false << true << "Zelvanor: offline";
     }
     void tooltipFollowsTheState()
     {
         QFETCH(bool, online);
         QFETCH(bool, broadcasting);
         QFETCH(bool, camera);
+        QFETCH(bool, paused);
         QFETCH(QString, toolTip);
         TestPlatform test;
         StationPresence presence(test.bus, [&] { return broadcasting; });
@@ -55,7 +61,22 @@ private slots:
         test.bus.post(NOTIF_XMPP_STAT, online);
         test.bus.post(NOTIF_XMPP_MSG, QStringLiteral("a command"));
         presence.setCameraAvailable(camera);
+        test.bus.post(PAUSE_DID_CHANGE, QVariantMap { { "paused", paused } });
         QTRY_COMPARE(tray.toolTip(), toolTip);
+    }
+
+    // A station started paused shows it at once; resuming shows the state under it.
+    void pausedFromTheStartUntilResumed()
+    {
+        TestPlatform test;
+        StationPresence presence(test.bus, {}, true);
+        StationTray tray(presence, {}, false);
+        test.bus.post(NOTIF_XMPP_STAT, true);
+        QCOMPARE(tray.state(), StationTray::State::Paused);
+        const QImage paused = tray.picture().pixmap(64, 64).toImage();
+        test.bus.post(PAUSE_DID_CHANGE, QVariantMap { { "paused", false } });
+        QCOMPARE(tray.state(), StationTray::State::Online);
+        QVERIFY(tray.picture().pixmap(64, 64).toImage() != paused);
     }
 
     void pictureDiffersByState()
