@@ -74,16 +74,29 @@ void PauseSwitch::set(bool paused)
         const std::optional<QDateTime> change = storedSchedule().nextChange(at);
         until = (change ? *change : at.addYears(overrideYears)).toString(Qt::ISODate);
     }
+    // A pause already under way (the schedule's, or the owner's again) keeps
+    // its start; kept for the next run, which would otherwise say it began then.
+    QString since;
+    if (paused)
+        since = (current.paused && current.since.isValid() ? current.since : now()).toString(Qt::ISODate);
     settings.setBool(Keys::SETTS_PAUSED, paused);
     settings.setValue(Keys::SETTS_PAUSED_UNTIL, until);
+    settings.setValue(Keys::SETTS_PAUSED_SINCE, since);
     evaluate();
+}
+
+void PauseSwitch::endOwnersPause()
+{
+    settings.setBool(Keys::SETTS_PAUSED, false);
+    settings.setValue(Keys::SETTS_PAUSED_UNTIL, QString());
+    settings.setValue(Keys::SETTS_PAUSED_SINCE, QString());
 }
 
 void PauseSwitch::scheduleChanged()
 {
     // A new schedule ends the owner's override of the old one.
     if (settings.boolValue(Keys::SETTS_SCHEDULE_BROADCAST))
-        settings.setBool(Keys::SETTS_PAUSED, false);
+        endOwnersPause();
     settings.setValue(Keys::SETTS_PAUSED_UNTIL, QString());
     watchSchedule();
     evaluate();
@@ -105,8 +118,7 @@ void PauseSwitch::evaluate()
         const QDateTime until = QDateTime::fromString(settings.text(Keys::SETTS_PAUSED_UNTIL), Qt::ISODate);
         if (until.isValid() && at >= until) {
             // The override is over: the schedule decides again.
-            settings.setBool(Keys::SETTS_PAUSED, false);
-            settings.setValue(Keys::SETTS_PAUSED_UNTIL, QString());
+            endOwnersPause();
         }
         if (!until.isValid() || at >= until) {
             next.paused = !inWindow;
@@ -116,6 +128,12 @@ void PauseSwitch::evaluate()
         }
     }
     next.since = next.paused == current.paused && current.since.isValid() ? current.since : at;
+    if (next.paused && !next.bySchedule) {
+        // The owner's pause began when it was asked for, in this run or one before.
+        const QDateTime asked = QDateTime::fromString(settings.text(Keys::SETTS_PAUSED_SINCE), Qt::ISODate);
+        if (asked.isValid() && asked <= at)
+            next.since = asked;
+    }
     apply(next);
     changeTimer.reset();
     if ((broadcastKept || archiveKept) && change) {

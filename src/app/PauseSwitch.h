@@ -69,6 +69,8 @@ private:
     void evaluate();
     void apply(const State& next);
     void scheduleChanged();
+    // The switch off, with its override and its start.
+    void endOwnersPause();
     void watchSchedule();
     WeeklySchedule storedSchedule();
 };

@@ -37,9 +37,11 @@ constexpr const char* SETTS_KEEP_IN_TRAY = "SETTS_KEEP_IN_TRAY";
 // The log's level when --log-level is not given: debug, info (the default), warning or error.
 constexpr const char* SETTS_LOG_LEVEL = "SETTS_LOG_LEVEL";
 // The owner's pause switch (0/1), and until when it overrides the schedule
-// (ISO local time; empty: no schedule to override).
+// (ISO local time; empty: no schedule to override); since when the owner's
+// pause holds (ISO local time; empty while not paused by the owner).
 constexpr const char* SETTS_PAUSED = "SETTS_PAUSED";
 constexpr const char* SETTS_PAUSED_UNTIL = "SETTS_PAUSED_UNTIL";
+constexpr const char* SETTS_PAUSED_SINCE = "SETTS_PAUSED_SINCE";
 // The weekly time windows ("Mon 08:00-12:00 22:00-06:30;Tue ..."), and whether
 // broadcasting and archiving keep to them.
 constexpr const char* SETTS_SCHEDULE = "SETTS_SCHEDULE";

@@ -243,6 +243,33 @@ private slots:
         QCOMPARE(health.entry(StationHealth::Area::Privacy).text,
             QStringLiteral("paused by the schedule until 07:00"));
     }
+
+    // The owner's pause keeps its start across a restart, and across a
+    // second flip while already paused; resuming forgets it.
+    void thePauseKeepsItsStartForTheNextRun()
+    {
+        Harness h(QDateTime(QDate(2027, 1, 4), QTime(14, 2)));
+        h.make();
+        h.pause->set(true);
+        h.test.scheduler.advance(30min);
+        h.pause->set(true);
+        QCOMPARE(h.pause->state().since, h.start);
+        h.pause.reset();
+
+        Harness next(QDateTime(QDate(2027, 1, 4), QTime(16, 40)));
+        for (const char* key : { Keys::SETTS_PAUSED, Keys::SETTS_PAUSED_UNTIL, Keys::SETTS_PAUSED_SINCE })
+            next.test.settings->setValue(key, h.test.settings->value(key));
+        StationHealth health(next.test.bus, [&next] { return next.now(); });
+        next.make();
+        QCOMPARE(next.pause->state().since, h.start);
+        QCOMPARE(health.entry(StationHealth::Area::Privacy).text, QStringLiteral("paused since 14:02"));
+
+        next.pause->set(false);
+        QCOMPARE(next.test.settings->text(Keys::SETTS_PAUSED_SINCE), QString());
+        next.test.scheduler.advance(5min);
+        next.pause->set(true);
+        QCOMPARE(health.entry(StationHealth::Area::Privacy).text, QStringLiteral("paused since 16:45"));
+    }
 };
 
 QTEST_MAIN(tst_PauseSwitch)
