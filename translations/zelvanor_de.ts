@@ -849,6 +849,10 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
         <source>No picture from the camera yet</source>
         <translation>Noch kein Bild von der Kamera</translation>
     </message>
+    <message>
+        <source>Insert adds a masked area, Page Up and Page Down select one, the arrow keys move it, Shift with the arrow keys resizes it, Delete removes it</source>
+        <translation>Einfg fügt einen verdeckten Bereich hinzu, Bild auf und Bild ab wählen einen aus, die Pfeiltasten verschieben ihn, Umschalt mit den Pfeiltasten ändert seine Größe, Entf entfernt ihn</translation>
+    </message>
 </context>
 <context>
     <name>NATController</name>
@@ -1243,6 +1247,14 @@ Einstellungsdatei (die laufende Station wird gebeten, ihr Hauptfenster zu zeigen
     <message>
         <source>Remove mask</source>
         <translation>Bereich entfernen</translation>
+    </message>
+    <message>
+        <source>Add mask</source>
+        <translation>Bereich hinzufügen</translation>
+    </message>
+    <message>
+        <source>Hide the middle of the picture; move and resize it with the arrow keys and Shift</source>
+        <translation>Die Bildmitte verdecken; mit den Pfeiltasten und Umschalt verschieben und in der Größe ändern</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +23,8 @@ MaskEditor::MaskEditor(QWidget* parent)
     setMouseTracking(false);
     setAccessibleName(tr("Masked areas"));
     setToolTip(tr("Drag over the picture to hide an area; select one and press Delete to remove it"));
+    setAccessibleDescription(tr("Insert adds a masked area, Page Up and Page Down select one, the arrow "
+                                "keys move it, Shift with the arrow keys resizes it, Delete removes it"));
 }
 
 void MaskEditor::setPicture(const QImage& picture)
@@ -56,6 +59,37 @@ void MaskEditor::removeSelected()
     selected = -1;
     update();
     emit selectionChanged(selected);
+    emit masksEdited(list);
+}
+
+void MaskEditor::addMask()
+{
+    list.append(QRectF(0.375, 0.375, 0.25, 0.25));
+    selected = list.size() - 1;
+    update();
+    emit selectionChanged(selected);
+    emit masksEdited(list);
+}
+
+void MaskEditor::nudgeSelected(int dx, int dy, bool resize)
+{
+    if (selected < 0)
+        return;
+    QRectF mask = list.at(selected);
+    if (resize) {
+        mask.setWidth(std::max(keyStep, mask.width() + dx * keyStep));
+        mask.setHeight(std::max(keyStep, mask.height() + dy * keyStep));
+        mask.setWidth(std::min(mask.width(), 1.0 - mask.x()));
+        mask.setHeight(std::min(mask.height(), 1.0 - mask.y()));
+    } else {
+        mask.moveLeft(std::clamp(mask.x() + dx * keyStep, 0.0, 1.0 - mask.width()));
+        mask.moveTop(std::clamp(mask.y() + dy * keyStep, 0.0, 1.0 - mask.height()));
+    }
+    const std::optional<QRectF> kept = MaskGeometry::clamped(mask);
+    if (!kept || *kept == list.at(selected))
+        return;
+    list[selected] = *kept;
+    update();
     emit masksEdited(list);
 }
 
@@ -174,6 +208,29 @@ void MaskEditor::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape && dragStart) {
         dragStart.reset();
         update();
+        return;
+    }
+    const bool resize = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Insert:
+        addMask();
+        return;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        if (!list.isEmpty()) {
+            const int step = event->key() == Qt::Key_PageDown ? 1 : -1;
+            selectMask(selected < 0 ? (step > 0 ? 0 : list.size() - 1)
+                                    : (selected + step + list.size()) % list.size());
+        }
+        return;
+    default:
+        break;
+    }
+    // Without a selected mask the arrows are left to the window.
+    const int dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    const int dy = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+    if ((dx || dy) && selected >= 0) {
+        nudgeSelected(dx, dy, resize);
         return;
     }
     QWidget::keyPressEvent(event);

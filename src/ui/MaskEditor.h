@@ -1,7 +1,8 @@
 // The preferences' mask editor: the camera's live picture with its privacy
 // masks filled as viewers see them. A drag adds a rectangle, a click selects
-// one, Delete (or Backspace) removes the selected one. Main thread; owned by
-// its window.
+// one, Delete (or Backspace) removes the selected one. Without a mouse: Insert
+// adds one in the middle, Page Up/Down select, the arrows move the selected
+// one and Shift with the arrows resizes it. Main thread; owned by its window.
 #pragma once
 
 #include "capture/MaskGeometry.h"
@@ -17,6 +18,9 @@ class MaskEditor : public QWidget {
 public:
     // A drag shorter than this (in pixels, either way) is a click.
     static constexpr int smallestDrag = 4;
+    // What one arrow key moves or resizes a mask by, and the smallest side
+    // it shrinks to, relative to the picture.
+    static constexpr double keyStep = 0.02;
 
     explicit MaskEditor(QWidget* parent = nullptr);
 
@@ -30,6 +34,8 @@ public:
     void selectMask(int index);
     // Removes the selected mask and announces the new list.
     void removeSelected();
+    // Adds a mask over the middle of the picture, selects it and announces.
+    void addMask();
     // Where the picture is drawn, in the editor's own coordinates.
     QRect pictureArea() const;
 
@@ -61,4 +67,6 @@ private:
     // The topmost mask under `point`, or -1.
     int maskAt(const QPoint& point) const;
     void paintPicture(QPainter& painter, const QRect& area);
+    // Moves (or resizes) the selected mask by whole key steps, within the picture.
+    void nudgeSelected(int dx, int dy, bool resize);
 };

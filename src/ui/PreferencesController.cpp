@@ -100,6 +100,11 @@ void PreferencesController::connectActions()
     connect(ui->maskEditor, &MaskEditor::selectionChanged, this,
         [this](int index) { ui->butRemoveMask->setEnabled(index >= 0); });
     connect(ui->butRemoveMask, &QPushButton::clicked, this, &PreferencesController::removeSelectedMask);
+    // The editor keeps the focus, where the arrow keys move the new mask.
+    connect(ui->butAddMask, &QPushButton::clicked, this, [this] {
+        ui->maskEditor->addMask();
+        ui->maskEditor->setFocus(Qt::OtherFocusReason);
+    });
     connect(&previewTimer, &QTimer::timeout, this, &PreferencesController::refreshPreview);
 }
 
@@ -489,6 +494,7 @@ void PreferencesController::showMasks()
     const int row = maskRow();
     const bool listed = row >= 0 && row < cameraMasks.size();
     ui->maskEditor->setEnabled(listed);
+    ui->butAddMask->setEnabled(listed);
     const PrivacyMaskList masks = listed ? cameraMasks.at(row) : PrivacyMaskList();
     // The same camera's same masks keep their selection (the window came to the front again).
     if (row != maskEditorRow || masks != ui->maskEditor->masks()) {

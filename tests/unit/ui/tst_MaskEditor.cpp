@@ -109,6 +109,54 @@ private slots:
         QCOMPARE(f.editor().masks().size(), 1);
     }
 
+    // Without a mouse: Insert (or the button) adds a mask in the middle, the
+    // arrows move it and Shift with them resizes it, never past the picture;
+    // Page Up/Down select. Every change reaches the camera list.
+    void theKeyboardAddsMovesResizesAndSelects()
+    {
+        Fixture f;
+        f.editor().setFocus();
+        QTest::keyClick(&f.editor(), Qt::Key_Insert);
+        QCOMPARE(f.editor().selectedMask(), 1);
+        QVERIFY(near(f.lastMasks().at(1).toRectF(), QRectF(0.375, 0.375, 0.25, 0.25)));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&f.editor(), Qt::Key_Right);
+        QTest::keyClick(&f.editor(), Qt::Key_Up);
+        QTest::keyClick(&f.editor(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&f.editor(), Qt::Key_Left, Qt::ShiftModifier);
+        const double step = MaskEditor::keyStep;
+        QVERIFY(near(
+            f.lastMasks().at(1).toRectF(), QRectF(0.375 + 3 * step, 0.375 - step, 0.25 - step, 0.25 + step)));
+        const size_t edits = f.edits.size();
+        QCOMPARE(edits, size_t(7));
+        // Pushed against the right edge, it stops there: no change, nothing announced.
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(&f.editor(), Qt::Key_Right);
+        const QRectF atEdge = f.lastMasks().at(1).toRectF();
+        QVERIFY(std::abs(atEdge.right() - 1.0) < 1e-9);
+        QVERIFY(std::abs(atEdge.width() - (0.25 - step)) < 1e-9);
+        const size_t atEdgeEdits = f.edits.size();
+        QTest::keyClick(&f.editor(), Qt::Key_Right);
+        QTest::keyClick(&f.editor(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(f.edits.size(), atEdgeEdits);
+        // Shrunk as far as it goes, a mask keeps one step each way.
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(&f.editor(), Qt::Key_Left, Qt::ShiftModifier);
+        QVERIFY(std::abs(f.lastMasks().at(1).toRectF().width() - step) < 1e-9);
+
+        QTest::keyClick(&f.editor(), Qt::Key_PageDown);
+        QCOMPARE(f.editor().selectedMask(), 0);
+        QTest::keyClick(&f.editor(), Qt::Key_PageUp);
+        QCOMPARE(f.editor().selectedMask(), 1);
+        QTest::keyClick(&f.editor(), Qt::Key_Delete);
+        QCOMPARE(f.lastMasks().size(), 1);
+
+        QTest::mouseClick(f.ui().butAddMask, Qt::LeftButton);
+        QCOMPARE(f.lastMasks().size(), 2);
+        // The window's focus (active or not, offscreen) is on the editor, for the arrows.
+        QCOMPARE(f.editor().window()->focusWidget(), &f.editor());
+    }
+
     void removing_data()
     {
         QTest::addColumn<bool>("withKey");
