@@ -19,6 +19,7 @@
 // own cost between the windows by more than the difference itself.
 #include "BenchResult.h"
 #include "FakeGstDeviceProvider.h"
+#include "RunFor.h"
 
 #include "platform/NotificationBus.h"
 #include "platform/capture/CaptureDevice.h"
@@ -80,14 +81,6 @@ QString negotiated(GstElement* source)
         .arg(QString::fromUtf8(format ? format : gst_structure_get_name(mode)))
         .arg(width)
         .arg(height);
-}
-
-// Runs the event loop (idle but for what the pipeline sends it) for `ms`.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Set in a `--one` child: it says "ready" once its pipeline runs and waits

@@ -15,6 +15,7 @@
 // preview paints every frame. Both processes run at once and their
 // user+system CPU is read from /proc over the same window.
 #include "BenchResult.h"
+#include "RunFor.h"
 #include "StationRun.h"
 #include "StationServiceProcess.h"
 
@@ -42,14 +43,6 @@ constexpr double idleTarget = 0.3;
 constexpr double broadcastingTarget = 0.6;
 constexpr double seenTarget = 2.0;
 constexpr int startUpSeconds = 3;
-
-// Runs the event loop for `ms`, so the service's output is read meanwhile.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 void start(QProcess& process, const QString& program, const QStringList& arguments)
 {

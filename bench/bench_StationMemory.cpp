@@ -9,6 +9,7 @@
 // Targets: the headless station at most 45 MB at the end, and flat: no more
 // than 2 MB above what it used after its first 30 s.
 #include "BenchResult.h"
+#include "RunFor.h"
 #include "StationRun.h"
 #include "StationServiceProcess.h"
 
@@ -26,13 +27,6 @@ constexpr double headlessTargetMb = 45;
 constexpr double growthTargetMb = 2;
 constexpr int settleSeconds = 30;
 constexpr int sampleSeconds = 10;
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Memory {
     double settled = 0; // after the first 30 s

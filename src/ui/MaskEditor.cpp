@@ -64,7 +64,12 @@ void MaskEditor::removeSelected()
 
 void MaskEditor::addMask()
 {
-    list.append(QRectF(0.375, 0.375, 0.25, 0.25));
+    append(QRectF(0.375, 0.375, 0.25, 0.25));
+}
+
+void MaskEditor::append(const QRectF& mask)
+{
+    list.append(mask);
     selected = list.size() - 1;
     update();
     emit selectionChanged(selected);
@@ -191,12 +196,8 @@ void MaskEditor::mouseReleaseEvent(QMouseEvent* event)
     const QRect area = pictureArea();
     const QRectF dragged = QRectF(QRect(start, dragNow).normalized()).translated(-area.topLeft());
     const std::optional<QRectF> mask = MaskGeometry::fromPixels(dragged, area.size());
-    if (!mask)
-        return;
-    list.append(*mask);
-    selected = list.size() - 1;
-    emit selectionChanged(selected);
-    emit masksEdited(list);
+    if (mask)
+        append(*mask);
 }
 
 void MaskEditor::keyPressEvent(QKeyEvent* event)

@@ -67,6 +67,8 @@ private:
     // The topmost mask under `point`, or -1.
     int maskAt(const QPoint& point) const;
     void paintPicture(QPainter& painter, const QRect& area);
+    // Adds `mask` last, selected, and announces the new list.
+    void append(const QRectF& mask);
     // Moves (or resizes) the selected mask by whole key steps, within the picture.
     void nudgeSelected(int dx, int dy, bool resize);
 };
