@@ -14,6 +14,15 @@
 // seen, it is shown on an X server of the benchmark's own (Xvfb), where the
 // preview paints every frame. Both processes run at once and their
 // user+system CPU is read from /proc over the same window.
+//
+// Broadcasting, a third process runs over the same window: the work's floor,
+// the same pattern made at the 5 frames a second that go up, each encoded as
+// the station encodes it (TurboJPEG from BGRA, quality 75, 4:2:0) and written
+// with a short head over a loopback TCP connection, with nothing else around
+// it (no HTTP answers, no event loop, no clock text laid out each second).
+// Seen, the floor is a window of a few lines on the same X server: the same
+// pattern at 30 frames a second, each frame painted from its own buffer at
+// its own size, as the preview paints it, with nothing else in the program.
 #include "BenchResult.h"
 #include "RunFor.h"
 #include "StationRun.h"
@@ -21,15 +30,28 @@
 
 #include "capture/CurrentFrame.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <turbojpeg.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +159,163 @@ void startBare(QProcess& bare)
             QStringLiteral("!"), QStringLiteral("fakesink") });
 }
 
+// The floor's child: the pattern at 5 frames a second into an appsink, each
+// frame encoded and written to the benchmark on `port` until it is stopped.
+int runFloor(quint16 port)
+{
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "videotestsrc is-live=true pattern=0 horizontal-speed=1 ! "
+        "video/x-raw,format=BGRA,width=320,height=240,framerate=5/1,pixel-aspect-ratio=1/1 ! "
+        "textoverlay text=12:00:00 halignment=right valignment=top shaded-background=true "
+        "font-desc=\"Sans 10\" ! appsink name=out sync=false max-buffers=1 drop=true",
+        &error);
+    if (!pipeline) {
+        std::fprintf(stderr, "floor: %s\n", error ? error->message : "no pipeline");
+        return 2;
+    }
+    const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "floor: cannot connect to the benchmark\n");
+        return 2;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    tjhandle encoder = tjInitCompress();
+    std::vector<unsigned char> jpeg(tjBufSize(320, 240, TJSAMP_420));
+    char head[128];
+    while (GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink))) {
+        GstMapInfo map {};
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            unsigned char* out = jpeg.data();
+            unsigned long size = jpeg.size();
+            if (tjCompress2(encoder, map.data, 320, 320 * 4, 240, TJPF_BGRA, &out, &size, TJSAMP_420, 75,
+                    TJFLAG_NOREALLOC)
+                == 0) {
+                const int headSize = std::snprintf(head, sizeof head,
+                    "POST /live HTTP/1.1\r\nContent-Type: image/jpeg\r\nContent-Length: %lu\r\n\r\n", size);
+                iovec parts[2] = { { head, size_t(headSize) }, { out, size } };
+                if (::writev(connection, parts, 2) < 0)
+                    break;
+            }
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    return 0;
+}
+
+// The seen floor's window: paints the newest frame, held as its sample.
+class FloorPreview : public QWidget {
+public:
+    FloorPreview()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(320, 240);
+    }
+    ~FloorPreview() override { present(nullptr); }
+    // Takes over `sample`'s reference.
+    void present(GstSample* sample)
+    {
+        if (held) {
+            gst_buffer_unmap(gst_sample_get_buffer(held), &map);
+            gst_sample_unref(held);
+        }
+        held = sample;
+        if (held && gst_buffer_map(gst_sample_get_buffer(held), &map, GST_MAP_READ))
+            picture = QImage(map.data, 320, 240, 320 * 4, QImage::Format_RGB32);
+        else
+            picture = QImage();
+        if (held)
+            update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (!picture.isNull())
+            painter.drawImage(QPoint(0, 0), picture);
+    }
+
+private:
+    GstSample* held = nullptr;
+    GstMapInfo map {};
+    QImage picture;
+};
+
+int runSeenFloor(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "videotestsrc is-live=true pattern=0 horizontal-speed=1 ! "
+        "video/x-raw,format=BGRA,width=320,height=240,framerate=30/1,pixel-aspect-ratio=1/1 ! "
+        "textoverlay text=12:00:00 halignment=right valignment=top shaded-background=true "
+        "font-desc=\"Sans 10\" ! appsink name=out max-buffers=1 drop=true",
+        &error);
+    if (!pipeline) {
+        std::fprintf(stderr, "floor: %s\n", error ? error->message : "no pipeline");
+        return 2;
+    }
+    FloorPreview preview;
+    preview.show();
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    GstAppSinkCallbacks callbacks {};
+    callbacks.new_sample = [](GstAppSink* from, gpointer window) {
+        GstSample* sample = gst_app_sink_pull_sample(from);
+        if (sample) {
+            QMetaObject::invokeMethod(
+                static_cast<FloorPreview*>(window),
+                [window, sample] { static_cast<FloorPreview*>(window)->present(sample); },
+                Qt::QueuedConnection);
+        }
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &preview, nullptr);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    return application.exec();
+}
+
+// Takes what the floor writes and drops it, counting the bytes.
+class Drain : public QTcpServer {
+public:
+    qint64 received = 0;
+    Drain()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket,
+                    [this, socket] { received += socket->readAll().size(); });
+        });
+    }
+};
+
+void startFloor(QProcess& floor, quint16 port)
+{
+    floor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start(
+        floor, QCoreApplication::applicationFilePath(), { QStringLiteral("--floor"), QString::number(port) });
+}
+
+void startSeenFloor(QProcess& floor, const QString& display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    floor.setProcessEnvironment(environment);
+    floor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start(floor, QCoreApplication::applicationFilePath(), { QStringLiteral("--seen-floor") });
+}
+
 void stop(QProcess& process)
 {
     process.terminate();
@@ -149,15 +328,18 @@ void stop(QProcess& process)
 struct Window {
     double bare = 0;
     double station = 0;
+    double floor = 0; // the work's floor, when it runs
     double ratio() const { return bare > 0 ? station / bare : 0; }
+    double floorRatio() const { return bare > 0 ? floor / bare : 0; }
 };
 
-// Both processes' CPU over the same `seconds`; `meanwhile` runs every second.
-Window measure(
-    const QProcess& station, const QProcess& bare, int seconds, const std::function<void()>& meanwhile)
+// The processes' CPU over the same `seconds`; `meanwhile` runs every second.
+Window measure(const QProcess& station, const QProcess& bare, const QProcess* floor, int seconds,
+    const std::function<void()>& meanwhile)
 {
     const double stationBefore = StationRun::cpuSeconds(station.processId());
     const double bareBefore = StationRun::cpuSeconds(bare.processId());
+    const double floorBefore = floor ? StationRun::cpuSeconds(floor->processId()) : 0;
     QElapsedTimer clock;
     clock.start();
     for (int second = 1; second <= seconds; ++second) {
@@ -167,7 +349,8 @@ Window measure(
     }
     const double elapsed = clock.nsecsElapsed() / 1e9;
     return Window { (StationRun::cpuSeconds(bare.processId()) - bareBefore) / elapsed * 100,
-        (StationRun::cpuSeconds(station.processId()) - stationBefore) / elapsed * 100 };
+        (StationRun::cpuSeconds(station.processId()) - stationBefore) / elapsed * 100,
+        floor ? (StationRun::cpuSeconds(floor->processId()) - floorBefore) / elapsed * 100 : 0 };
 }
 
 void printRow(int round, int seconds, const Window& window, const QString& extra = {})
@@ -207,9 +390,15 @@ double measureCase(Case kind, int seconds, int rounds)
         std::fprintf(stderr, "cannot start Xvfb for a preview that can be seen\n");
         return -1;
     }
-    QProcess station, bare;
+    QProcess station, bare, floor;
+    Drain drain;
     startStation(station, directory, settings, display);
     startBare(bare);
+    const bool withFloor = broadcasting || kind == Case::Seen;
+    if (broadcasting)
+        startFloor(floor, drain.serverPort());
+    else if (kind == Case::Seen)
+        startSeenFloor(floor, display);
     const auto meanwhile = [&] {
         if (broadcasting)
             keepWatching();
@@ -243,24 +432,47 @@ double measureCase(Case kind, int seconds, int rounds)
         : kind == Case::Idle ? "Idle station (signed in, nobody watching, preview unseen: window offscreen)"
                              : "Idle station, preview seen (window on Xvfb)";
     std::printf("%s:\n\n"
-                "| round | window | bare pipeline | station | ratio | live frames a second |\n"
-                "|---|---|---|---|---|---|\n",
-        title);
+                "| round | window | bare pipeline | station | ratio | live frames a second |%s\n"
+                "|---|---|---|---|---|---|%s\n",
+        title, withFloor ? " floor | floor's ratio |" : "", withFloor ? "---|---|" : "");
     double worst = 0;
     double slowest = 1e9;
+    double floorWorst = 0;
     for (int round = 1; round <= rounds; ++round) {
         const int framesBefore = liveFrames(service);
         QElapsedTimer clock;
         clock.start();
-        const Window window = measure(station, bare, seconds, meanwhile);
+        const Window window = measure(station, bare, withFloor ? &floor : nullptr, seconds, meanwhile);
         const double rate = (liveFrames(service) - framesBefore) / (clock.nsecsElapsed() / 1e9);
         worst = std::max(worst, window.ratio());
         slowest = std::min(slowest, rate);
-        printRow(round, seconds, window, QStringLiteral(" %1 |").arg(rate, 0, 'f', 2));
+        floorWorst = std::max(floorWorst, window.floorRatio());
+        QString extra = QStringLiteral(" %1 |").arg(rate, 0, 'f', 2);
+        if (withFloor)
+            extra += QStringLiteral(" %1 % | %2 × |")
+                         .arg(window.floor, 0, 'f', 2)
+                         .arg(window.floorRatio(), 0, 'f', 2);
+        printRow(round, seconds, window, extra);
     }
     stop(station);
     stop(bare);
+    if (withFloor)
+        stop(floor);
     std::printf("ratio: at most %.2f ×, at least %.2f live frames a second\n\n", worst, slowest);
+    // A floor that sent nothing did none of the work.
+    if (broadcasting && drain.received < qint64(seconds) * rounds * 4 * 1000) {
+        std::fprintf(stderr, "the floor sent too little to be a measure (%lld bytes)\n",
+            static_cast<long long>(drain.received));
+        return -1;
+    }
+    if (broadcasting)
+        std::printf("result: broadcasting floor (pattern at 5 fps, JPEG, sent) / bare pipeline (worst round) "
+                    "| %.2f × | reported | -\n",
+            floorWorst);
+    else if (kind == Case::Seen)
+        std::printf("result: seen floor (pattern painted at 30 fps on Xvfb) / bare pipeline (worst round) "
+                    "| %.2f × | reported | -\n",
+            floorWorst);
     // A station that does not broadcast at the full rate is no measure of broadcasting.
     if (broadcasting && slowest < 4.5) {
         std::fprintf(stderr, "the station broadcast too slowly to be measured\n");
@@ -286,6 +498,10 @@ double swapNanoseconds()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--floor")
+        return runFloor(quint16(atoi(argv[2])));
+    if (argc == 2 && QByteArray(argv[1]) == "--seen-floor")
+        return runSeenFloor(argc, argv);
     QCoreApplication application(argc, argv);
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 30;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
