@@ -88,6 +88,57 @@
     </message>
 </context>
 <context>
+    <name>CameraReasons</name>
+    <message>
+        <source>the camera did not start</source>
+        <translation>die Kamera ist nicht angelaufen</translation>
+    </message>
+    <message>
+        <source>the camera ended its stream</source>
+        <translation>die Kamera hat ihren Bildstrom beendet</translation>
+    </message>
+    <message>
+        <source>the camera was disconnected</source>
+        <translation>die Kamera wurde getrennt</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>no frames for %1 s</source>
+        <translation>seit %1 s keine Bilder</translation>
+    </message>
+    <message>
+        <source>no first frame within %1 s</source>
+        <translation>kein erstes Bild innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>no frame within %1 s of the machine waking</source>
+        <translation>kein Bild innerhalb von %1 s nach dem Aufwachen des Rechners</translation>
+    </message>
+    <message>
+        <source>The camera “%1” is not connected.</source>
+        <translation>Die Kamera „%1“ ist nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>The camera “%1” is not open.</source>
+        <translation>Die Kamera „%1“ ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>The camera “%1” delivers no picture the station can use.</source>
+        <translation>Die Kamera „%1“ liefert kein Bild, das die Station verwenden kann.</translation>
+    </message>
+    <message>
+        <source>The camera “%1” could not be opened: it offers no video source.</source>
+        <translation>Die Kamera „%1“ konnte nicht geöffnet werden: Sie bietet keine Videoquelle.</translation>
+    </message>
+    <message>
+        <source>The camera “%1” could not be opened: %2</source>
+        <translation>Die Kamera „%1“ konnte nicht geöffnet werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>CaptureControl</name>
     <message>
         <source>Your saved camera has been lost - plese add your camera(s) again from the Application Preferences. Sorry for the inconvenience. Please contact </source>

@@ -1,5 +1,6 @@
 #include "app/StationHealth.h"
 
+#include "capture/CameraReasons.h"
 #include "capture/CameraStatus.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
@@ -239,8 +240,8 @@ void StationHealth::cameraStatus(const Notification& notification)
 {
     const auto status = notification.object.value<CameraStatus>();
     set(Area::Camera,
-        HealthRules::camera(
-            CameraStatus::stateName(status.state), status.camera, status.reason, status.route));
+        HealthRules::camera(CameraStatus::stateName(status.state), status.camera,
+            CameraReasons::shown(status.reason), status.route));
 }
 
 void StationHealth::cameraDisconnected(const Notification& notification)

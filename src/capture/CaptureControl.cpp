@@ -1,6 +1,7 @@
 #include "capture/CaptureControl.h"
 
 #include "capture/CameraData.h"
+#include "capture/CameraReasons.h"
 #include "capture/CameraStatus.h"
 #include "capture/CurrentFrame.h"
 #include "capture/UnavailablePicture.h"
@@ -139,7 +140,7 @@ void CaptureControl::setSelectedVideoDevice(const std::optional<DeviceMoniker>& 
         Log::error(QStringLiteral(
             "MainController: setSelectedVideoDevice: Failed to add device to session - error = %1")
                        .arg(failure->error));
-    platform.alerts.showErrorSheet(failure->error, links.sheetWindow);
+    platform.alerts.showErrorSheet(CameraReasons::shown(failure->error), links.sheetWindow);
     watch->failed(failure->error);
 }
 

@@ -5,6 +5,7 @@
 #include "capture/CameraStatus.h"
 #include "platform/Keys.h"
 #include "platform/NotificationBus.h"
+#include "platform/Translations.h"
 #include "platform/capture/DeviceMoniker.h"
 
 #include <QSignalSpy>
@@ -80,6 +81,8 @@ private slots:
     void changeIsSignalledOnceWithItsTime();
     void timesFollowTheLocale_data();
     void timesFollowTheLocale();
+    void theCamerasReasonIsInTheUsersLanguage_data();
+    void theCamerasReasonIsInTheUsersLanguage();
 };
 
 void tst_StationHealth::areaVerdicts_data()
@@ -424,6 +427,54 @@ void tst_StationHealth::timesFollowTheLocale()
     QVERIFY2(conflict.contains(QStringLiteral(" at %1; ").arg(withoutSeconds)), qPrintable(conflict));
     QCOMPARE(since, QStringLiteral("paused since %1").arg(withoutSeconds));
     QCOMPARE(until, QStringLiteral("paused by the schedule until %1").arg(otherDay));
+}
+
+void tst_StationHealth::theCamerasReasonIsInTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("german");
+    // As the capture layer logs them; what the camera itself said stays as it came.
+    QTest::newRow("stalled") << "no frames for 7 s"
+                             << "Cam ist nicht verfügbar (seit 7 s keine Bilder)";
+    QTest::newRow("never delivered") << "no first frame within 10 s"
+                                     << "Cam ist nicht verfügbar (kein erstes Bild innerhalb von 10 s)";
+    QTest::newRow("quiet after waking")
+        << "no frame within 5 s of the machine waking"
+        << "Cam ist nicht verfügbar (kein Bild innerhalb von 5 s nach dem Aufwachen des Rechners)";
+    QTest::newRow("stream ended") << "the camera ended its stream"
+                                  << "Cam ist nicht verfügbar (die Kamera hat ihren Bildstrom beendet)";
+    QTest::newRow("not connected")
+        << "The camera “Cam %2” is not connected."
+        << "Cam ist nicht verfügbar (Die Kamera „Cam %2“ ist nicht angeschlossen.)";
+    QTest::newRow("could not open, said why")
+        << "The camera “Cam” could not be opened: the camera did not start"
+        << "Cam ist nicht verfügbar (Die Kamera „Cam“ konnte nicht geöffnet werden: die Kamera ist nicht "
+           "angelaufen)";
+    QTest::newRow("the driver's own words") << "Device '/dev/video0' is busy"
+                                            << "Cam ist nicht verfügbar (Device '/dev/video0' is busy)";
+}
+
+void tst_StationHealth::theCamerasReasonIsInTheUsersLanguage()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, german);
+    const auto unavailable = [&reason](NotificationBus& bus) {
+        bus.post(QString::fromLatin1(CAMERA_STATE_DID_CHANGE),
+            QVariant::fromValue(
+                CameraStatus { CameraStatus::State::Unavailable, QStringLiteral("Cam"), reason, {} }));
+    };
+    NotificationBus bus;
+    StationHealth health(bus);
+    // In English it reads as it is logged.
+    unavailable(bus);
+    QCOMPARE(health.entry(Area::Camera).text, QStringLiteral("Cam is unavailable (%1)").arg(reason));
+    QVERIFY(Translations::install(QLocale(QStringLiteral("de_DE"))));
+    NotificationBus germanBus;
+    StationHealth germanHealth(germanBus);
+    unavailable(germanBus);
+    const QString shown = germanHealth.entry(Area::Camera).text;
+    Translations::removeAll();
+    QCOMPARE(shown, german);
 }
 
 QTEST_GUILESS_MAIN(tst_StationHealth)
