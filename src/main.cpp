@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/DiagnoseCommand.h"
 #include "app/Headless.h"
+#include "app/HeadlessWindows.h"
 #include "app/LogLevelChoice.h"
 #include "app/PauseCommand.h"
 #include "app/TerminalCommands.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 struct PasswordSource {
@@ -95,11 +97,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!headless.reason.isEmpty())
         Log::warning(headless.reason);
-    // Qt sees only the program name: every argument is ours.
+    // Qt sees only the program name: every argument is ours. A headless
+    // station shows no widget, so it does without the widget toolkit.
     int qtArgc = 1;
-    QApplication qtApplication(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zelvanor"));
-    QApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
+    const bool windowless = options.headless && !verb;
+    const std::unique_ptr<QGuiApplication> qtApplication = windowless
+        ? std::make_unique<QGuiApplication>(qtArgc, argv)
+        : std::make_unique<QApplication>(qtArgc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvanor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
     // A headless station speaks only through its log, which stays English.
     if (verb || !options.headless)
         Translations::install();
@@ -125,6 +131,7 @@ int main(int argc, char** argv)
     std::unique_ptr<SecretStore> secrets;
     if (password.password)
         secrets = std::make_unique<FileSecretStore>(*password.password);
-    Application application(options, ApplicationWindows::factory(), std::move(secrets));
+    Application application(
+        options, windowless ? HeadlessWindows::factory() : ApplicationWindows::factory(), std::move(secrets));
     return application.run();
 }

@@ -64,7 +64,7 @@ Application::Application(const CommandLineOptions& options, const WindowSetFacto
     QIcon icon;
     for (int size : iconSizes)
         icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(applicationId));
-    QApplication::setWindowIcon(icon);
+    QGuiApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(applicationId);
     HealthProbes::postSettingsStatus(bus, settings);
     PortMapperNotifications::postOnBus(*portMapper, bus);
@@ -89,7 +89,7 @@ int Application::run()
             return 1;
         }
     }
-    QApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
+    QGuiApplication::setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
         delegate->applicationWillTerminate();
         // The camera list saved as the window closed, and any save still failing.
@@ -110,7 +110,7 @@ int Application::run()
         }
         delegate->applicationDidFinishLaunching(windowSet->launchWindows());
     });
-    return QApplication::exec();
+    return QCoreApplication::exec();
 }
 
 // The window and its controller exist, with every observer registered, before
@@ -156,6 +156,11 @@ void Application::listenForOtherStarts()
 void Application::closeAllWindowsAndQuit()
 {
     bus.post(QString::fromLatin1(Keys::APPLICATION_WILL_QUIT));
-    QApplication::closeAllWindows();
+    // A headless station has no widgets: its one window is closed as the
+    // widgets' last would be.
+    if (headless)
+        windowSet->mainWindow().closeWindow();
+    else
+        QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
