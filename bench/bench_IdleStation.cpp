@@ -159,22 +159,32 @@ void startBare(QProcess& bare)
             QStringLiteral("!"), QStringLiteral("fakesink") });
 }
 
+// The bare pipeline's pattern at `rate` frames a second into an appsink named
+// "out"; null (said on standard error) when it cannot be made.
+GstElement* floorPipeline(int rate, const char* sinkOptions)
+{
+    gst_init(nullptr, nullptr);
+    const QByteArray description
+        = QByteArray(
+              "videotestsrc is-live=true pattern=0 horizontal-speed=1 ! video/x-raw,format=BGRA,width=320,"
+              "height=240,framerate=%1/1,pixel-aspect-ratio=1/1 ! textoverlay text=12:00:00 halignment=right "
+              "valignment=top shaded-background=true font-desc=\"Sans 10\" ! appsink name=out ")
+              .replace("%1", QByteArray::number(rate))
+        + sinkOptions;
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    if (!pipeline)
+        std::fprintf(stderr, "floor: %s\n", error ? error->message : "no pipeline");
+    return pipeline;
+}
+
 // The floor's child: the pattern at 5 frames a second into an appsink, each
 // frame encoded and written to the benchmark on `port` until it is stopped.
 int runFloor(quint16 port)
 {
-    gst_init(nullptr, nullptr);
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(
-        "videotestsrc is-live=true pattern=0 horizontal-speed=1 ! "
-        "video/x-raw,format=BGRA,width=320,height=240,framerate=5/1,pixel-aspect-ratio=1/1 ! "
-        "textoverlay text=12:00:00 halignment=right valignment=top shaded-background=true "
-        "font-desc=\"Sans 10\" ! appsink name=out sync=false max-buffers=1 drop=true",
-        &error);
-    if (!pipeline) {
-        std::fprintf(stderr, "floor: %s\n", error ? error->message : "no pipeline");
+    GstElement* pipeline = floorPipeline(5, "sync=false max-buffers=1 drop=true");
+    if (!pipeline)
         return 2;
-    }
     const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -253,18 +263,9 @@ private:
 int runSeenFloor(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    gst_init(nullptr, nullptr);
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(
-        "videotestsrc is-live=true pattern=0 horizontal-speed=1 ! "
-        "video/x-raw,format=BGRA,width=320,height=240,framerate=30/1,pixel-aspect-ratio=1/1 ! "
-        "textoverlay text=12:00:00 halignment=right valignment=top shaded-background=true "
-        "font-desc=\"Sans 10\" ! appsink name=out max-buffers=1 drop=true",
-        &error);
-    if (!pipeline) {
-        std::fprintf(stderr, "floor: %s\n", error ? error->message : "no pipeline");
+    GstElement* pipeline = floorPipeline(30, "max-buffers=1 drop=true");
+    if (!pipeline)
         return 2;
-    }
     FloorPreview preview;
     preview.show();
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
