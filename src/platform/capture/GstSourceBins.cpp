@@ -2,6 +2,7 @@
 
 #include "platform/capture/GstCameraModes.h"
 #include "platform/capture/GstHandles.h"
+#include "platform/capture/PatternClock.h"
 
 #include <algorithm>
 #include <ctime>
@@ -12,56 +13,42 @@ namespace {
 constexpr const char* testPatternCaps
     = "video/x-raw,format=BGRA,width=320,height=240,framerate=30/1,pixel-aspect-ratio=1/1";
 constexpr int testPatternRate = 30;
+constexpr int testPatternWidth = 320;
+constexpr int testPatternHeight = 240;
+constexpr int testPatternStride = testPatternWidth * 4;
 
 GstElement* makeElement(const char* factory, const char* name)
 {
     return gst_element_factory_make(factory, name);
 }
 
-// The time of day on the pattern: a text overlay whose text is set again when
-// the second changes, on the streaming thread just before the overlay draws
-// the frame. (The clock overlay asks the C library to look the time zone up
-// again for every frame: a file status call 30 times a second.)
-struct ClockText {
-    GstElement* overlay = nullptr; // owns the pad the probe is on
-    std::time_t shown = -1;
-    std::time_t zoneRead = 0;
-};
-
-GstPadProbeReturn showTimeOfDay(GstPad*, GstPadProbeInfo*, gpointer data)
+// The time of day on the pattern, laid over each frame where the pattern
+// hands it on (frames the station does not want are dropped before that).
+GstPadProbeReturn drawTimeOfDay(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
-    auto* clock = static_cast<ClockText*>(data);
-    const std::time_t now = std::time(nullptr);
-    if (now == clock->shown)
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer)
         return GST_PAD_PROBE_OK;
-    // A change of the system's time zone shows within a minute.
-    if (now - clock->zoneRead >= 60) {
-        tzset();
-        clock->zoneRead = now;
+    // The pattern's own buffer, written in place; a copy only if it is shared.
+    buffer = gst_buffer_make_writable(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map {};
+    if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
+        if (map.size >= std::size_t(testPatternStride) * testPatternHeight)
+            static_cast<PatternClock*>(data)->drawOn(
+                map.data, testPatternWidth, testPatternHeight, testPatternStride, std::time(nullptr));
+        gst_buffer_unmap(buffer, &map);
     }
-    std::tm local {};
-    char text[16];
-    if (localtime_r(&now, &local) && std::strftime(text, sizeof text, "%H:%M:%S", &local) > 0)
-        g_object_set(clock->overlay, "text", text, nullptr);
-    clock->shown = now;
     return GST_PAD_PROBE_OK;
 }
 
-// The clock is optional: without the text plugins the pattern still runs.
-GstElement* makeClock()
+void addClock(GstElement* last)
 {
-    GstElement* overlay = makeElement("textoverlay", "clock");
-    if (!overlay)
-        return nullptr;
-    g_object_set(overlay, "halignment", 2 /* right */, "valignment", 2 /* top */, "shaded-background", TRUE,
-        "font-desc", "Sans 10", nullptr);
-    GstHandle<GstPad> pad(gst_element_get_static_pad(overlay, "video_sink"));
-    auto clock = std::make_unique<ClockText>();
-    clock->overlay = overlay;
-    // The probe owns its state from here on.
-    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, showTimeOfDay, clock.release(),
-        [](gpointer data) { delete static_cast<ClockText*>(data); });
-    return overlay;
+    GstHandle<GstPad> pad(gst_element_get_static_pad(last, "src"));
+    auto clock = std::make_unique<PatternClock>();
+    // The probe owns the clock from here on.
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, drawTimeOfDay, clock.release(),
+        [](gpointer data) { delete static_cast<PatternClock*>(data); });
 }
 
 void exposeSource(GstElement* bin, GstElement* last)
@@ -143,13 +130,8 @@ GstElement* GstSourceBins::testPattern()
     g_object_set(filter, "caps", caps.get(), nullptr);
     gst_bin_add_many(GST_BIN(bin), source, filter, nullptr);
     gst_element_link(source, filter);
-    GstElement* last = filter;
-    if (GstElement* clock = makeClock()) {
-        gst_bin_add(GST_BIN(bin), clock);
-        gst_element_link(filter, clock);
-        last = clock;
-    }
-    exposeSource(bin, last);
+    addClock(filter);
+    exposeSource(bin, filter);
     return bin;
 }
 
