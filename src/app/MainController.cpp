@@ -40,6 +40,7 @@ MainController::MainController(Environment environment)
     , settings(env.platform.settings)
     , bus(env.platform.bus)
     , state(env.state)
+    , stamping(settings, QString::fromLatin1(Keys::SETTS_STAMP))
     , frames(makeFrameSource(env, timestampText))
     , start(StationStart::Actions { [this](const char* operation) { startDiscovery(operation); },
           [this] { firstFullStart(); }, [this] { resumeServices(); },
@@ -54,6 +55,7 @@ MainController::MainController(Environment environment)
               },
               *frames }))
 {
+    timestampText.setWording([this] { return MediumDateTime::format(env.now()); });
 }
 
 MainController::~MainController()
@@ -287,6 +289,14 @@ void MainController::updateHeartbeat()
 
 void MainController::fire()
 {
+    // Wording a date in the locale's medium form loads the locale's calendar
+    // data and is most of the tick's work: only done while it is drawn. A
+    // stamp turned on between ticks is worded as it is drawn.
+    if (!stamping.value()) {
+        if (!timestampText.get().isNull())
+            timestampText.set(QString());
+        return;
+    }
     timestampText.set(MediumDateTime::format(env.now()));
 }
 

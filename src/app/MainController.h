@@ -14,6 +14,7 @@
 #include "capture/TimestampText.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "platform/SettingsFlag.h"
 #include "service/ServerDetails.h"
 
 #include <QDateTime>
@@ -116,6 +117,8 @@ private:
 
     ServerDetails details;
     TimestampText timestampText;
+    // The clock's text is worded only while frames are stamped with it.
+    SettingsFlag stamping;
     std::unique_ptr<FrameSource> frames;
     StationStart start;
     CameraData cameraData;

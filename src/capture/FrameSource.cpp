@@ -311,7 +311,7 @@ std::optional<QString> FrameSource::stampText() const
     if (!stamping.value())
         return std::nullopt;
     // Stamping on before the clock has run draws nothing, as stamping off.
-    QString text = timestamp.get();
+    QString text = timestamp.toDraw();
     if (text.isNull())
         return std::nullopt;
     return text;

@@ -71,21 +71,30 @@ private slots:
         QVERIFY(log.contains("MainController: updateArchive: currently broadcasting = 0"));
     }
 
-    void clockIsSetAtStartThenEverySecond()
+    void clockIsWordedEverySecondWhileStamping()
     {
         ControllerHarness h;
         h.start();
+        // Stamping is off at every start: no date is worded for nothing.
+        QCOMPARE(h.clockReadings, 0);
+        QVERIFY(h.controller->timestamp().isNull());
+        h.settings().setBool(Keys::SETTS_STAMP, true);
+        h.test.scheduler.advance(999ms);
+        QCOMPARE(h.clockReadings, 0);
+        h.test.scheduler.advance(1ms);
         QCOMPARE(h.clockReadings, 1);
         const QString first = h.controller->timestamp();
         QCOMPARE(first, MediumDateTime::format(h.clock));
-        h.test.scheduler.advance(999ms);
-        QCOMPARE(h.clockReadings, 1);
-        h.test.scheduler.advance(1ms);
-        QCOMPARE(h.clockReadings, 2);
+        h.test.scheduler.advance(1s);
         QCOMPARE(h.controller->timestamp(), MediumDateTime::format(h.clock.addSecs(1)));
         QVERIFY(h.controller->timestamp() != first);
         h.test.scheduler.advance(3s);
         QCOMPARE(h.clockReadings, 5);
+        // Off again: the last text is not kept to be drawn later at another time.
+        h.settings().setBool(Keys::SETTS_STAMP, false);
+        h.test.scheduler.advance(1s);
+        QCOMPARE(h.clockReadings, 5);
+        QVERIFY(h.controller->timestamp().isNull());
     }
 
     void mediumDateAndTimeFollowTheLocale()

@@ -50,7 +50,8 @@ private slots:
         QCOMPARE(*WindowLook::textColor(window.form().butStatus), QColor(Qt::white));
         QVERIFY(!window.form().chkStatus->isChecked());
         QVERIFY(!window.form().chkDirectStatus->isChecked());
-        QVERIFY(!controller.timestamp().isEmpty());
+        // Stamping is off at every start, so the clock has worded nothing.
+        QVERIFY(controller.timestamp().isNull());
     }
 
     void resizesWithThePreview()
