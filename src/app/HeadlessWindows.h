@@ -9,6 +9,7 @@
 #include "app/MainWindowView.h"
 #include "app/WindowFactory.h"
 #include "app/WindowSet.h"
+#include "capture/FrameSource.h"
 
 class HeadlessWindows : public WindowSet {
 public:
@@ -40,7 +41,7 @@ private:
         void selectCamera(int index) override;
         // The picture's own size: the stamps are laid out for it as for a
         // window's preview.
-        QRect captureViewFrame() const override { return QRect(0, 0, 320, 240); }
+        QRect captureViewFrame() const override { return QRect(QPoint(), FrameSource::pictureSize); }
         void setPreviewImage(const QImage&) override { }
 
     private:

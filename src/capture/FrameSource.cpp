@@ -310,7 +310,8 @@ std::optional<QString> FrameSource::stampText() const
     // A change in the preferences shows on the next frame.
     if (!stamping.value())
         return std::nullopt;
-    // Stamping on before the clock has run draws nothing, as stamping off.
+    // Stamping just turned on is worded on the spot; with no clock at all
+    // (a diagnosis's frames) nothing is drawn, as stamping off.
     QString text = timestamp.toDraw();
     if (text.isNull())
         return std::nullopt;
